@@ -1,0 +1,30 @@
+# Third-party libraries, all from Debian 12 (deps.txt). Imported targets are SYSTEM so their
+# headers do not trip our warnings-as-errors.
+include_guard(GLOBAL)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+find_package(benchmark CONFIG REQUIRED)
+find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3.0 REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3-c++)
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+pkg_check_modules(CDB REQUIRED IMPORTED_TARGET libcdb)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+
+add_library(qm_asio INTERFACE)
+target_link_libraries(qm_asio INTERFACE Threads::Threads)
+target_compile_definitions(qm_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+
+add_library(qm_concurrentqueue INTERFACE)
+target_include_directories(qm_concurrentqueue SYSTEM INTERFACE /usr/include/concurrentqueue)
+
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+add_library(qm_recast INTERFACE)
+target_include_directories(qm_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(qm_recast INTERFACE ${DETOUR_LIB} ${RECAST_LIB})

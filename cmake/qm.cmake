@@ -1,0 +1,44 @@
+# Shared build rules. Every folder is one static library whose sources are found by glob, with
+# its tests in <folder>/tests/ as one GoogleTest executable, so adding a file never means editing
+# a list another developer is also editing.
+include_guard(GLOBAL)
+
+set(QM_SANITIZER "none" CACHE STRING "address | thread | none")
+
+add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+if(QM_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QM_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# qm_library(<target> DIR <folder> [DEPS <targets...>] [THREADED])
+#   THREADED: the folder's tests also run under the thread sanitizer preset.
+function(qm_library target)
+  cmake_parse_arguments(Q "THREADED" "DIR" "DEPS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/${Q_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${Q_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${Q_DEPS})
+  endif()
+
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(tests AND QM_BUILD_TESTS)
+    if(QM_SANITIZER STREQUAL "thread" AND NOT Q_THREADED)
+      return()
+    endif()
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} qm_testing GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+endfunction()
