@@ -1,0 +1,143 @@
+#include "resources/async_workers.h"
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "host/lzma_tools.h"
+#include "resources/steady_time.h"
+
+namespace QM::ABTools {
+namespace {
+
+// A file reader that reports end of file once cancel is set, so a running decoder stops at its
+// next read instead of decoding to the end.
+class CancellableInput : public std::filebuf {
+  public:
+    explicit CancellableInput(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+
+  protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        if (cancel_.load(std::memory_order_relaxed)) return 0;
+        return std::filebuf::xsgetn(s, n);
+    }
+    int_type underflow() override {
+        if (cancel_.load(std::memory_order_relaxed)) return traits_type::eof();
+        return std::filebuf::underflow();
+    }
+
+  private:
+    const std::atomic<bool>& cancel_;
+};
+
+}  // namespace
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string FileMd5Hex(const std::string& fileName, const std::atomic<bool>* cancel,
+                       std::atomic<bool>* fileOpen) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+    if (!f) return {};
+    if (fileOpen) fileOpen->store(true);
+    EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    std::string out;
+    bool ok = md && ctx && EVP_DigestInit_ex2(ctx, md, nullptr) == 1;
+    std::vector<unsigned char> buf(256 * 1024);
+    while (ok) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            ok = false;
+            break;
+        }
+        std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        if (n > 0 && EVP_DigestUpdate(ctx, buf.data(), n) != 1) ok = false;
+        if (n < buf.size()) {
+            if (std::ferror(f.get())) ok = false;
+            break;
+        }
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (ok && EVP_DigestFinal_ex(ctx, digest, &len) == 1) {
+        static const char* hex = "0123456789abcdef";
+        for (unsigned int i = 0; i < len; ++i) {
+            out.push_back(hex[digest[i] >> 4]);
+            out.push_back(hex[digest[i] & 15]);
+        }
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+    f.reset();
+    if (fileOpen) fileOpen->store(false);
+    return out;
+}
+
+AsyncDecompress::AsyncDecompress(std::string inFileName, std::string outFileName)
+    : inFileName_(std::move(inFileName)), outFileName_(std::move(outFileName)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+AsyncDecompress::~AsyncDecompress() {
+    Abort();
+}
+
+void AsyncDecompress::Run() {
+    bool ok = false;
+    {
+        CancellableInput in(cancel_);
+        if (in.open(inFileName_, std::ios::in | std::ios::binary)) {
+            std::istream input(&in);
+            std::ofstream out(outFileName_, std::ios::binary | std::ios::trunc);
+            if (out) ok = LZMAtools::Decompress(input, out);
+        }
+    }
+    if (cancel_.load()) {
+        std::error_code ec;
+        std::filesystem::remove(outFileName_, ec);
+        ok = false;
+    }
+    isSuccess_ = ok;
+    isDone_.store(true, std::memory_order_release);
+}
+
+void AsyncDecompress::Abort() {
+    cancel_.store(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+AsyncHash::AsyncHash(std::string fileName, std::string hash)
+    : fileName_(std::move(fileName)), hash_(std::move(hash)), initTime_(SteadyNow()) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+AsyncHash::~AsyncHash() {
+    Abort();
+}
+
+void AsyncHash::Run() {
+    caclHash_ = FileMd5Hex(fileName_, &cancel_, &fileOpen_);
+    isSame_ = !caclHash_.empty() && EqualsIgnoreCase(caclHash_, hash_);
+    isDone_.store(true, std::memory_order_release);
+}
+
+bool AsyncHash::IsTimeout() const {
+    return SteadyNow() - initTime_ >= MAX_HASH_TIMEOUT_TIME;
+}
+
+void AsyncHash::Abort() {
+    cancel_.store(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace QM::ABTools

@@ -1,0 +1,80 @@
+#pragma once
+// Verification workers of the download engine: unpacking and MD5 checking off the main thread.
+//
+// Thread safety: each object owns one thread, started by its constructor. The main thread polls
+// IsDone() (an acquire load); the result fields are written before IsDone is published with a
+// release store, so they are complete once IsDone() reads true. Nothing else is shared.
+// Abort() (main thread, any time) stops the worker cooperatively and joins it: the worker checks a
+// cancel flag between read blocks, closes its files and removes its own partial output, so an
+// aborted worker never touches the download files after Abort returns. The destructor aborts.
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace QM::ABTools {
+
+class AsyncDecompress {
+  public:
+    AsyncDecompress(std::string inFileName, std::string outFileName);
+    ~AsyncDecompress();
+    AsyncDecompress(const AsyncDecompress&) = delete;
+    AsyncDecompress& operator=(const AsyncDecompress&) = delete;
+
+    const std::string& InFileName() const { return inFileName_; }
+    const std::string& OutFileName() const { return outFileName_; }
+    bool IsDone() const { return isDone_.load(std::memory_order_acquire); }
+    // REQUIRES: IsDone().
+    bool IsSuccess() const { return isSuccess_; }
+    void Abort();
+
+  private:
+    void Run();
+    std::string inFileName_, outFileName_;
+    bool isSuccess_ = false;
+    std::atomic<bool> isDone_{false};
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
+};
+
+class AsyncHash {
+  public:
+    static constexpr double MAX_HASH_TIMEOUT_TIME = 30;
+
+    AsyncHash(std::string fileName, std::string hash);
+    ~AsyncHash();
+    AsyncHash(const AsyncHash&) = delete;
+    AsyncHash& operator=(const AsyncHash&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Hash() const { return hash_; }
+    bool IsDone() const { return isDone_.load(std::memory_order_acquire); }
+    // REQUIRES: IsDone(). 32 lower-case hex digits; empty when the file could not be read.
+    const std::string& CaclHash() const { return caclHash_; }
+    // REQUIRES: IsDone(). The computed hash equals the expected one without regard to case.
+    bool IsSame() const { return isSame_; }
+    double InitTime() const { return initTime_; }
+    // 30 seconds or more since construction (steady clock); does not stop the worker.
+    bool IsTimeout() const;
+    // Whether the worker holds its file open now (for tests of Abort).
+    bool IsFileOpen() const { return fileOpen_.load(); }
+    void Abort();
+
+  private:
+    void Run();
+    std::string fileName_, hash_;
+    std::string caclHash_;
+    bool isSame_ = false;
+    double initTime_;
+    std::atomic<bool> isDone_{false};
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> fileOpen_{false};
+    std::thread thread_;
+};
+
+// MD5 of a file as 32 lower-case hex digits; empty when it cannot be read or cancel turns true.
+std::string FileMd5Hex(const std::string& fileName, const std::atomic<bool>* cancel = nullptr,
+                       std::atomic<bool>* fileOpen = nullptr);
+bool EqualsIgnoreCase(const std::string& a, const std::string& b);
+
+}  // namespace QM::ABTools

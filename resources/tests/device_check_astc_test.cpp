@@ -1,0 +1,89 @@
+#include "resources/device_check_astc.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/log_capture.h"
+
+namespace {
+
+using QM::DeviceCheckASTC;
+
+class DeviceCheck : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = DeviceCheckASTC::device_pat_forceUsingSD;
+        DeviceCheckASTC::Device() = QM::DeviceInfo{};
+        DeviceCheckASTC::Device().supportsTextureFormat = [](QM::TextureFormat) { return true; };
+    }
+    void TearDown() override {
+        DeviceCheckASTC::SetForceUsingSDDeviceList(saved);
+        DeviceCheckASTC::Device() = QM::DeviceInfo{};
+    }
+    std::shared_ptr<std::vector<std::string>> saved;
+};
+
+TEST_F(DeviceCheck, TablesAreAsGiven) {
+    EXPECT_EQ(DeviceCheckASTC::device_pat_forceUsingSD->size(), 40u);
+    EXPECT_EQ(DeviceCheckASTC::iosDevice_memory_lowThan2G.size(), 46u);
+    EXPECT_EQ(DeviceCheckASTC::astcFmtList.size(), 12u);
+    EXPECT_EQ(DeviceCheckASTC::astcFmtList.front(), QM::TextureFormat::ASTC_RGB_4x4);
+    EXPECT_EQ(DeviceCheckASTC::astcFmtList.back(), QM::TextureFormat::ASTC_RGBA_12x12);
+}
+
+struct AndroidCase {
+    const char* os;
+    bool ok;
+    const char* line;
+};
+class AndroidVersions : public DeviceCheck, public ::testing::WithParamInterface<AndroidCase> {};
+
+TEST_P(AndroidVersions, MajorVersionAboveFour) {
+    qmtest::LogCapture log;
+    DeviceCheckASTC::Device().platform = "Android";
+    DeviceCheckASTC::Device().operatingSystem = GetParam().os;
+    EXPECT_EQ(DeviceCheckASTC::CheckCanUseASTC(), GetParam().ok);
+    EXPECT_TRUE(log.Contains(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AndroidVersions,
+    ::testing::Values(AndroidCase{"Android OS 4.4.4 / API-19", false,
+                                  "DeviceCheckASTC:CheckAndroidVersion: mainVer = 4 useDefault = False"},
+                      AndroidCase{"Android OS 8.1.0 / API-27", true,
+                                  "DeviceCheckASTC:CheckAndroidVersion: versionStr = Android OS 8.1.0"},
+                      AndroidCase{"Android 9", true,
+                                  "DeviceCheckASTC:CheckAndroidVersion: mainVer = 5 useDefault = True"}));
+
+TEST_F(DeviceCheck, ModelPatternsIgnoreCase) {
+    DeviceCheckASTC::Device().deviceModel = "samsung sm-g9208 x";
+    EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
+    DeviceCheckASTC::Device().deviceModel = "Samsung SM-G9208";
+    EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
+    DeviceCheckASTC::SetForceUsingSDDeviceList(std::make_shared<std::vector<std::string>>());
+    EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
+}
+
+TEST_F(DeviceCheck, SmallIosDevicesAreKeptOnStandardDefinition) {
+    DeviceCheckASTC::Device().platform = "IPhonePlayer";
+    for (const char* m : {"iPhone5,2", "iphone5,2"}) {
+        DeviceCheckASTC::Device().deviceModel = m;
+        EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC()) << m;
+    }
+    DeviceCheckASTC::Device().deviceModel = "iPhone8,1";
+    EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
+    DeviceCheckASTC::Device().platform = "WindowsPlayer";
+    DeviceCheckASTC::Device().deviceModel = "iPhone5,2";  // only the pattern and format tests apply
+    EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
+}
+
+TEST_F(DeviceCheck, EveryFormatMustBeSupportedAndTheQueryStopsAtTheFirstMissing) {
+    int asked = 0;
+    DeviceCheckASTC::Device().supportsTextureFormat = [&](QM::TextureFormat f) {
+        ++asked;
+        return f != QM::TextureFormat::ASTC_RGB_6x6;
+    };
+    EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
+    EXPECT_EQ(asked, 3);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "resources/version_check.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "resources/steady_time.h"
+
+namespace QM::ABTools {
+namespace {
+std::string& PlatformName() {
+    static std::string name = "LinuxPlayer";
+    return name;
+}
+
+bool ReadUint32(const nlohmann::json& j, const char* key, std::uint32_t& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<std::int64_t>() >= 0)) return false;
+    auto v = it->get<std::uint64_t>();
+    if (v > 0xFFFFFFFFull) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+}  // namespace
+
+bool VersionData::FromJson(const std::string& text, VersionData& out) {
+    if (text.empty()) return false;
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        engine::Log::Error(e.what());
+        return false;
+    }
+    if (!j.is_object()) return false;
+    VersionData v;
+    if (!ReadUint32(j, "MainCfgVersion", v.MainCfgVersion) ||
+        !ReadUint32(j, "SubCfgVersion", v.SubCfgVersion)) {
+        engine::Log::Error("version answer: a version is not an unsigned 32-bit number");
+        return false;
+    }
+    if (auto it = j.find("Url"); it != j.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            engine::Log::Error("version answer: Url is not a text");
+            return false;
+        }
+        v.Url = it->get<std::string>();
+    }
+    out = std::move(v);
+    return true;
+}
+
+const std::string& RunningPlatform() {
+    return PlatformName();
+}
+void SetRunningPlatform(std::string platform) {
+    PlatformName() = platform.empty() ? "LinuxPlayer" : platform;
+}
+
+std::string PlatformWord() {
+    const auto& p = PlatformName();
+    if (p == "WindowsPlayer") return "Windows";
+    if (p == "IPhonePlayer") return "iOS";
+    if (p == "Android") return "Android";
+    return "";
+}
+
+std::string VersionRequestName(const std::string& tag, const std::string& variant) {
+    return "version-" + PlatformWord() + "-" + tag + "-" + variant;
+}
+
+}  // namespace QM::ABTools
+
+namespace QM {
+
+URLVerifier::URLVerifier(std::vector<std::string> urlGroup) : urlGroup_(std::move(urlGroup)) {}
+
+URLVerifier::~URLVerifier() {
+    DropRequest();
+}
+
+void URLVerifier::DropRequest() {
+    if (requestIns_) {
+        auto r = std::move(requestIns_);
+        requestIns_.reset();
+        r->Abort();
+    }
+}
+
+void URLVerifier::Start() {
+    if (urlGroup_.empty()) {
+        isDone_ = true;
+        return;
+    }
+    TryCheckURLGroup();
+}
+
+void URLVerifier::TryCheckURLGroup() {
+    if (isDone_) return;
+    if (verifyIndex_ >= static_cast<int>(urlGroup_.size())) {
+        isDone_ = true;
+        return;
+    }
+    DropRequest();
+    lastRequestTime_ = ABTools::SteadyNow();
+    const std::string& url = urlGroup_[static_cast<std::size_t>(verifyIndex_++)];
+    if (url.rfind("http://", 0) == 0)
+        engine::Log::Warningf("[Updater] version address is plain http, answers cannot be authenticated: {}",
+                              url);
+    auto req = engine::HttpRequest::Get(
+        url, [this](engine::HttpRequest& r, engine::HttpResponse* resp) { OnRequestFinished(r, resp); });
+    req->DisableKeepAlive = true;
+    req->UseStreaming = false;
+    req->ConnectTimeout = kConnectTimeout;
+    req->Timeout = kTimeout;
+    req->MaxResponseSize = ABTools::kMaxVersionAnswerBytes;
+    requestIns_ = req;
+    req->Send();
+}
+
+void URLVerifier::OnRequestFinished(engine::HttpRequest& request, engine::HttpResponse* response) {
+    if (requestIns_.get() != &request) return;  // an abandoned attempt
+    auto keep = std::move(requestIns_);
+    requestIns_.reset();
+    if (isDone_) return;
+    if (request.State() == engine::HttpState::Finished && response && response->IsSuccess()) {
+        versionDataString_ = response->DataAsText();
+        ABTools::VersionData data;
+        if (ABTools::VersionData::FromJson(versionDataString_, data) && data.IsValid()) {
+            versionData_ = std::move(data);
+            isDone_ = true;
+            return;
+        }
+    }
+    TryCheckURLGroup();
+}
+
+void URLVerifier::OnUpdate() {
+    if (isDone_ || !requestIns_) return;
+    if (ABTools::SteadyNow() - lastRequestTime_ >= MAX_TIMEOUT_TIME) {
+        DropRequest();
+        TryCheckURLGroup();
+    }
+}
+
+void URLVerifier::Abort() {
+    DropRequest();
+    isDone_ = true;
+}
+
+}  // namespace QM
