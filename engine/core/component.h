@@ -1,0 +1,94 @@
+#pragma once
+// Component: the base of everything attached to a game object, with the lifecycle callbacks.
+//
+// Contract (main thread only). For one component, the engine calls, in this order:
+//  1. Awake: once, when the component is added to an active game object, or when its object
+//     first becomes active in the hierarchy.
+//  2. OnEnable: after Awake, and each time it becomes enabled while its object is active.
+//  3. Start: once, at the start of the first frame in which it is enabled and active; always
+//     before its first FixedUpdate, Update or LateUpdate.
+//  4. Each frame while enabled and active: FixedUpdate (zero or more fixed steps), Update,
+//     LateUpdate. Components run in ascending executionOrder(), then in creation order.
+//  5. OnDisable: when disabled, when its object leaves the active hierarchy, or before OnDestroy.
+//  6. OnDestroy: once, when destroyed, only if Awake ran.
+// Application events (OnApplicationPause/Focus/Quit) go to every enabled, active component.
+// A component added during a frame's Update gets its Start at the next frame's start.
+// Routines started on a component end when it is destroyed or its object is deactivated.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+template <class T>
+class ValueRoutine;
+using Routine = ValueRoutine<void>;
+class RoutineHandle;
+
+class Component : public Object {
+  public:
+    ~Component() override;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+
+    bool enabled() const { return enabled_; }
+    // Enables or disables the per-frame callbacks; OnEnable/OnDisable run at once when the
+    // object is active. The transform is always enabled.
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool awoken() const { return awoken_; }
+    bool started() const { return started_; }
+
+    // Lower values run earlier in every phase of the frame (0 is the default). Read once, when
+    // the component is added.
+    virtual int executionOrder() const { return 0; }
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const;
+
+    // Starts a routine owned by this component; its first step runs inside this call. Returns
+    // an empty handle (and logs) when the object is inactive or the component destroyed.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+
+    // Lifecycle callbacks; override what you need (see the contract above).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+
+  protected:
+    Component();
+    void DestroyNow() override;
+
+  private:
+    friend class GameObject;
+    friend struct WorldAccess;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool destroying_ = false;
+    bool isTransform_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,456 @@
+// Objects, components, game objects and the world's bookkeeping.
+
+#include <algorithm>
+
+#include "engine/core/world_internal.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+void (*g_stopRoutinesOf)(Component*) = nullptr;
+
+namespace {
+InstanceId g_nextId = 1;
+
+void StopRoutines(Component* c) {
+    if (g_stopRoutinesOf) g_stopRoutinesOf(c);
+}
+}  // namespace
+
+WorldState& State() {
+    static WorldState state;
+    return state;
+}
+
+void LogCallbackFailure(const char* what, const Component* c, const char* message) {
+    const GameObject* go = c ? c->gameObject() : nullptr;
+    Log::Errorf("[Engine] {} on \"{}\" failed: {}", what, go ? go->name() : std::string(), message);
+}
+
+// ---- Object ----
+
+Object::Object(std::string name)
+    : name_(std::move(name)), id_(g_nextId++), control_(std::make_shared<detail::ObjectControl>()) {
+    control_->object = this;
+}
+
+Object::~Object() {
+    control_->alive = false;
+    control_->object = nullptr;
+}
+
+void Object::Destroy(Object* obj) {
+    if (!IsAlive(obj) || obj->control_->destroyQueued) return;
+    obj->control_->destroyQueued = true;
+    State().destroyQueue.push_back(obj->control_);
+}
+
+void Object::DestroyImmediate(Object* obj) {
+    if (IsAlive(obj)) obj->DestroyNow();
+}
+
+void Object::DontDestroyOnLoad(Object* obj) {
+    if (!IsAlive(obj)) return;
+    GameObject* go = dynamic_cast<GameObject*>(obj);
+    if (!go) go = static_cast<Component*>(obj)->gameObject();
+    if (!go) return;
+    WorldAccess::SetScene(go->transform()->root()->gameObject(), kDontDestroyOnLoadScene);
+}
+
+// ---- WorldAccess ----
+
+void WorldAccess::Register(Component* c) {
+    auto& s = State();
+    s.pending.push_back({c, c->control(), c->executionOrder(), s.nextSeq++});
+}
+
+void WorldAccess::Awake(Component* c) {
+    c->awoken_ = true;
+    Guarded("Awake", c, [c] { c->Awake(); });
+}
+
+void WorldAccess::Enable(Component* c) {
+    c->onEnableCalled_ = true;
+    Guarded("OnEnable", c, [c] { c->OnEnable(); });
+}
+
+void WorldAccess::Disable(Component* c) {
+    c->onEnableCalled_ = false;
+    Guarded("OnDisable", c, [c] { c->OnDisable(); });
+}
+
+void WorldAccess::Destroyed(Component* c) {
+    Guarded("OnDestroy", c, [c] { c->OnDestroy(); });
+}
+
+void WorldAccess::MarkDead(Object* o) {
+    o->control()->alive = false;
+}
+
+GameObject* WorldAccess::NewObject(std::string name) {
+    auto& s = State();
+    auto go = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+    GameObject* raw = go.get();
+    auto t = std::unique_ptr<Transform>(new Transform());
+    t->gameObject_ = raw;
+    t->isTransform_ = true;
+    t->awoken_ = t->started_ = true;
+    raw->transform_ = t.get();
+    raw->components_.push_back(std::move(t));
+    raw->scene_ = s.activeScene;
+    s.owned.push_back(std::move(go));
+    s.objects.push_back(raw);
+    return raw;
+}
+
+void WorldAccess::RemoveObject(GameObject* go) {
+    auto& s = State();
+    std::erase(s.objects, go);
+    std::erase_if(s.owned, [go](const std::unique_ptr<GameObject>& p) { return p.get() == go; });
+}
+
+// ---- Component ----
+
+Component::Component() : Object("") {}
+Component::~Component() = default;
+
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && alive() && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (isTransform_ || enabled == enabled_) return;
+    enabled_ = enabled;
+    if (destroying_ || !gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+    if (enabled && !onEnableCalled_)
+        WorldAccess::Enable(this);
+    else if (!enabled && onEnableCalled_)
+        WorldAccess::Disable(this);
+}
+
+void Component::DestroyNow() {
+    if (isTransform_) {
+        Log::Error("[Engine] a transform cannot be destroyed on its own; destroy its game object");
+        return;
+    }
+    if (destroying_) return;
+    destroying_ = true;
+    if (onEnableCalled_) WorldAccess::Disable(this);
+    StopRoutines(this);
+    if (awoken_) WorldAccess::Destroyed(this);
+    MarkDead();
+    if (gameObject_ && !gameObject_->destroying()) gameObject_->DetachComponent(this);  // frees this
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string name) : Object(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name) {
+    return WorldAccess::NewObject(std::move(name));
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+    std::vector<std::string_view> parts;
+    bool rooted = !name.empty() && name.front() == '/';
+    if (rooted) name.remove_prefix(1);
+    for (std::size_t start = 0;;) {
+        std::size_t slash = name.find('/', start);
+        parts.push_back(name.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (parts.empty() || parts.back().empty()) return nullptr;
+    for (GameObject* go : State().objects) {
+        if (!go->alive() || go->name() != parts.back() || !go->activeInHierarchy()) continue;
+        const Transform* t = go->transform();
+        bool match = true;
+        for (std::size_t i = parts.size() - 1; i-- > 0;) {
+            t = t->parent();
+            if (!t || t->gameObject()->name() != parts[i]) {
+                match = false;
+                break;
+            }
+        }
+        if (match && (!rooted || t->parent() == nullptr)) return go;
+    }
+    return nullptr;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t != nullptr; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_ || destroying_) return;
+    bool before = activeInHierarchy();
+    activeSelf_ = active;
+    bool after = activeInHierarchy();
+    if (before != after) PropagateActive(after);
+}
+
+SceneHandle GameObject::scene() const {
+    return WorldAccess::RawScene(transform_->root()->gameObject());
+}
+
+void GameObject::PropagateActive(bool nowActive) {
+    // Index loops: callbacks may add components or children while we walk.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        if (nowActive != activeInHierarchy() || destroying_) return;
+        Component* c = components_[i].get();
+        if (c->isTransform_ || !c->alive() || c->destroying_) continue;
+        if (nowActive) {
+            if (!c->awoken_) WorldAccess::Awake(c);
+            if (c->alive() && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy())
+                WorldAccess::Enable(c);
+        } else {
+            if (c->onEnableCalled_) WorldAccess::Disable(c);
+            StopRoutines(c);
+        }
+    }
+    for (std::size_t i = 0; i < transform_->children_.size(); ++i) {
+        GameObject* child = transform_->children_[i]->gameObject();
+        if (child->activeSelf_ && child->alive()) child->PropagateActive(nowActive);
+    }
+}
+
+bool GameObject::Attach(std::unique_ptr<Component> component) {
+    if (!component) return false;
+    if (destroying_ || !alive()) {
+        Log::Warningf("[Engine] cannot add a component to \"{}\": it is being destroyed", name());
+        return false;
+    }
+    Component* c = component.get();
+    auto control = c->control();
+    c->gameObject_ = this;
+    components_.push_back(std::move(component));
+    WorldAccess::Register(c);
+    if (activeInHierarchy()) {
+        WorldAccess::Awake(c);
+        if (control->alive && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy())
+            WorldAccess::Enable(c);
+    }
+    return control->alive;
+}
+
+void GameObject::DetachComponent(Component* c) {
+    std::erase_if(components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+}
+
+namespace {
+void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
+    out.push_back(go);
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i) CollectSubtree(t->GetChild(i)->gameObject(), out);
+}
+}  // namespace
+
+void GameObject::DestroyNow() {
+    if (destroying_) return;
+    std::vector<GameObject*> subtree;
+    CollectSubtree(this, subtree);
+    std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
+    for (GameObject* go : subtree) go->destroying_ = true;
+    // Every OnDisable before any OnDestroy, as when a whole hierarchy goes away.
+    for (auto& ref : refs) {
+        GameObject* go = ref.get();
+        if (!go) continue;
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            if (c->onEnableCalled_) WorldAccess::Disable(c);
+            StopRoutines(c);
+        }
+    }
+    for (auto& ref : refs) {
+        GameObject* go = ref.get();
+        if (!go) continue;
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            if (c->destroying_) continue;
+            c->destroying_ = true;
+            if (c->awoken_ && !c->isTransform_) WorldAccess::Destroyed(c);
+        }
+    }
+    if (Transform* p = transform_->parent_) std::erase(p->children_, transform_);
+    for (GameObject* go : subtree) {
+        for (auto& c : go->components_) WorldAccess::MarkDead(c.get());
+        go->MarkDead();
+    }
+    for (GameObject* go : subtree) WorldAccess::RemoveObject(go);  // frees them
+}
+
+// ---- World ----
+
+const std::vector<GameObject*>& World::AllObjects() {
+    return State().objects;
+}
+
+std::vector<GameObject*> World::RootObjects(SceneHandle scene) {
+    std::vector<GameObject*> out;
+    for (GameObject* go : State().objects)
+        if (go->alive() && go->transform()->parent() == nullptr && WorldAccess::RawScene(go) == scene)
+            out.push_back(go);
+    return out;
+}
+
+SceneHandle World::activeScene() {
+    return State().activeScene;
+}
+void World::SetActiveScene(SceneHandle scene) {
+    State().activeScene = scene;
+}
+SceneHandle World::NewSceneHandle() {
+    return State().nextScene++;
+}
+
+bool World::MoveToScene(GameObject* root, SceneHandle scene) {
+    if (!IsAlive(root) || root->transform()->parent() != nullptr) return false;
+    WorldAccess::SetScene(root, scene);
+    return true;
+}
+
+void World::DestroyScene(SceneHandle scene) {
+    for (GameObject* root : RootObjects(scene)) Object::DestroyImmediate(root);
+}
+
+World::SubscriptionId World::SubscribeLowMemory(std::function<void()> handler) {
+    auto& s = State();
+    s.lowMemory.emplace_back(s.nextSubscription, std::move(handler));
+    return s.nextSubscription++;
+}
+
+void World::UnsubscribeLowMemory(SubscriptionId id) {
+    std::erase_if(State().lowMemory, [id](const auto& p) { return p.first == id; });
+}
+
+void World::SendLowMemory() {
+    auto handlers = State().lowMemory;  // a handler may unsubscribe while we call
+    for (auto& [id, fn] : handlers) {
+        bool still = std::any_of(State().lowMemory.begin(), State().lowMemory.end(),
+                                 [id = id](const auto& p) { return p.first == id; });
+        if (still && fn) fn();
+    }
+}
+
+namespace {
+void MergePending() {
+    auto& s = State();
+    if (s.pending.empty()) return;
+    std::vector<ComponentEntry> pending;
+    pending.swap(s.pending);
+    for (auto& e : pending) {
+        if (!e.control->alive) continue;
+        auto at = std::upper_bound(s.components.begin(), s.components.end(), e,
+                                   [](const ComponentEntry& a, const ComponentEntry& b) {
+                                       return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+                                   });
+        s.components.insert(at, std::move(e));
+    }
+}
+
+template <class F>
+void ForEachRunnable(const char* what, F&& call) {
+    auto& s = State();
+    for (std::size_t i = 0; i < s.components.size(); ++i) {
+        Component* c = s.components[i].component;
+        if (!s.components[i].control->alive || !c->started() || !c->isActiveAndEnabled()) continue;
+        Guarded(what, c, [&] { call(c); });
+    }
+}
+
+template <class F>
+void SendToAll(const char* what, F&& call) {
+    MergePending();
+    auto& s = State();
+    // Index loops: handlers may add components (they land in pending and get the event too).
+    for (std::size_t i = 0; i < s.components.size(); ++i) {
+        Component* c = s.components[i].component;
+        if (s.components[i].control->alive && c->awoken() && c->isActiveAndEnabled())
+            Guarded(what, c, [&] { call(c); });
+    }
+    for (std::size_t i = 0; i < s.pending.size(); ++i) {
+        Component* c = s.pending[i].component;
+        if (s.pending[i].control->alive && c->awoken() && c->isActiveAndEnabled())
+            Guarded(what, c, [&] { call(c); });
+    }
+}
+}  // namespace
+
+void World::SendApplicationPause(bool paused) {
+    SendToAll("OnApplicationPause", [paused](Component* c) { c->OnApplicationPause(paused); });
+}
+void World::SendApplicationFocus(bool focused) {
+    SendToAll("OnApplicationFocus", [focused](Component* c) { c->OnApplicationFocus(focused); });
+}
+void World::SendApplicationQuit() {
+    SendToAll("OnApplicationQuit", [](Component* c) { c->OnApplicationQuit(); });
+}
+
+void World::RunPendingStarts() {
+    auto& s = State();
+    // Starts may add components; those start in the same pass, before any Update.
+    for (int pass = 0; pass < 64; ++pass) {
+        MergePending();
+        for (std::size_t i = 0; i < s.components.size(); ++i) {
+            Component* c = s.components[i].component;
+            if (!s.components[i].control->alive || c->started() || !c->isActiveAndEnabled()) continue;
+            WorldAccess::SetStarted(c);
+            Guarded("Start", c, [c] { c->Start(); });
+        }
+        if (s.pending.empty()) break;
+    }
+}
+
+void World::RunFixedUpdate() {
+    ForEachRunnable("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+}
+void World::RunUpdate() {
+    ForEachRunnable("Update", [](Component* c) { c->Update(); });
+}
+void World::RunLateUpdate() {
+    ForEachRunnable("LateUpdate", [](Component* c) { c->LateUpdate(); });
+}
+
+void World::ProcessDeferredDestroys() {
+    auto& s = State();
+    // OnDestroy may queue more destroys; they happen in this same frame.
+    for (int pass = 0; pass < 64 && !s.destroyQueue.empty(); ++pass) {
+        std::vector<std::shared_ptr<detail::ObjectControl>> queue;
+        queue.swap(s.destroyQueue);
+        for (auto& ctl : queue)
+            if (ctl->alive && ctl->object) Object::DestroyImmediate(ctl->object);
+    }
+    std::erase_if(s.components, [](const ComponentEntry& e) { return !e.control->alive; });
+}
+
+void World::Reset() {
+    auto& s = State();
+    s.resetting = true;
+    for (int pass = 0; pass < 16 && !s.objects.empty(); ++pass) {
+        std::vector<Ref<GameObject>> roots;
+        for (GameObject* go : s.objects)
+            if (go->transform()->parent() == nullptr) roots.emplace_back(go);
+        for (auto& r : roots) Object::DestroyImmediate(r.get());
+    }
+    if (!s.objects.empty()) {
+        Log::Error("[Engine] objects kept being created while the world was reset; dropping them");
+        s.objects.clear();
+        s.owned.clear();
+    }
+    s.components.clear();
+    s.pending.clear();
+    s.destroyQueue.clear();
+    s.lowMemory.clear();
+    s.activeScene = 0;
+    s.nextScene = 1;
+    s.resetting = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+#pragma once
+// The engine core in one include: objects and handles, game objects, components, transforms,
+// the world's queries, the frame loop, time and routines.
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/loop/async_operation.h"
+#include "engine/loop/clock.h"
+#include "engine/loop/loop.h"
+#include "engine/loop/routine.h"
+#include "engine/loop/time.h"

@@ -1,0 +1,144 @@
+// Transform: local and world placement and the parent/child tree.
+
+#include "engine/core/transform.h"
+
+#include "engine/core/game_object.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+Transform::Transform() = default;
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(const Vector3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+    return position() + rotation() * Vector3::Scale(lossyScale(), local);
+}
+
+namespace {
+float SafeDiv(float a, float b) {
+    return b == 0.0f ? 0.0f : a / b;
+}
+}  // namespace
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    Vector3 d = Quaternion::Inverse(rotation()) * (world - position());
+    Vector3 s = lossyScale();
+    return {SafeDiv(d.x, s.x), SafeDiv(d.y, s.y), SafeDiv(d.z, s.z)};
+}
+
+bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return true;
+    if (gameObject()->destroying() || (parent && parent->gameObject()->destroying())) {
+        Log::Warningf("[Engine] SetParent on \"{}\" refused: an object involved is being destroyed",
+                      gameObject()->name());
+        return false;
+    }
+    if (parent && parent->IsChildOf(this)) {
+        Log::Errorf("[Engine] SetParent on \"{}\" refused: the new parent is inside its own subtree",
+                    gameObject()->name());
+        return false;
+    }
+    Vector3 wpos = position();
+    Quaternion wrot = rotation();
+    Vector3 wscale = lossyScale();
+    GameObject* go = gameObject();
+    bool wasActive = go->activeInHierarchy();
+    SceneHandle scene = go->scene();
+
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        go->scene_ = scene;  // a new root stays in the scene it was in
+    }
+    if (worldPositionStays) {
+        SetPosition(wpos);
+        SetRotation(wrot);
+        Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+        localScale_ = {SafeDiv(wscale.x, ps.x), SafeDiv(wscale.y, ps.y), SafeDiv(wscale.z, ps.z)};
+    }
+    bool isActive = go->activeInHierarchy();
+    if (wasActive != isActive) go->PropagateActive(isActive);
+    return true;
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) {
+        Log::Errorf("[Engine] GetChild({}) on \"{}\": out of range (children: {})", index,
+                    gameObject()->name(), childCount());
+        return nullptr;
+    }
+    return children_[static_cast<std::size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    std::erase(sib, this);
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<int>(parent_ ? parent_->children_.size() : 0));
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    const Transform* cur = this;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = path.find('/', start);
+        std::string_view part = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject()->alive() && c->gameObject()->name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) return const_cast<Transform*>(cur);
+        start = slash + 1;
+    }
+}
+
+}  // namespace engine

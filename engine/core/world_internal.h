@@ -1,0 +1,69 @@
+#pragma once
+// Internal state shared by the core's translation units; not for use outside engine/core and
+// engine/loop.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+struct ComponentEntry {
+    Component* component;
+    std::shared_ptr<detail::ObjectControl> control;
+    int order;
+    std::uint64_t seq;
+};
+
+struct WorldState {
+    std::vector<std::unique_ptr<GameObject>> owned;  // creation order
+    std::vector<GameObject*> objects;                // same order, raw view for queries
+    std::vector<ComponentEntry> components;          // frame order
+    std::vector<ComponentEntry> pending;             // added since the last merge
+    std::vector<std::shared_ptr<detail::ObjectControl>> destroyQueue;
+    std::uint64_t nextSeq = 0;
+    SceneHandle activeScene = 0;
+    SceneHandle nextScene = 1;
+    std::vector<std::pair<World::SubscriptionId, std::function<void()>>> lowMemory;
+    World::SubscriptionId nextSubscription = 1;
+    bool resetting = false;
+};
+
+WorldState& State();
+
+// Set by the routine scheduler: ends every routine owned by a component.
+extern void (*g_stopRoutinesOf)(Component*);
+
+// Friend access to private members of objects and components.
+struct WorldAccess {
+    static void Register(Component* c);
+    static void Awake(Component* c);
+    static void Enable(Component* c);
+    static void Disable(Component* c);
+    static void Destroyed(Component* c);
+    static void RemoveObject(GameObject* go);
+    static void MarkDead(Object* o);
+    static void SetStarted(Component* c) { c->started_ = true; }
+    static GameObject* NewObject(std::string name);
+    static void SetScene(GameObject* go, SceneHandle s) { go->scene_ = s; }
+    static SceneHandle RawScene(const GameObject* go) { return go->scene_; }
+};
+
+void LogCallbackFailure(const char* what, const Component* c, const char* message);
+
+// Calls a callback, logging (not propagating) a std::exception so one faulty component cannot
+// stop the frame.
+template <class F>
+void Guarded(const char* what, Component* c, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LogCallbackFailure(what, c, e.what());
+    }
+}
+
+}  // namespace engine
