@@ -109,7 +109,7 @@ std::string AssetObjectName(std::string_view path) {
     return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
 }
 
-void Font::RequestCharactersInTexture(std::string_view text) {
+void FontAsset::RequestCharactersInTexture(std::string_view text) {
     // UTF-8 decode; malformed bytes count as themselves.
     for (std::size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
@@ -131,14 +131,14 @@ void Font::RequestCharactersInTexture(std::string_view text) {
         if (it == glyphs_.end() || *it != cp) glyphs_.insert(it, cp);
     }
     // Each glyph takes a size x size cell; the texture is square and grows in 256-pixel steps.
-    auto cell = static_cast<long long>(std::max(size_, 1));
+    auto cell = static_cast<long long>(std::max(font_.referenceSize, 1));
     auto need = static_cast<long long>(glyphs_.size()) * cell * cell;
     long long side = 256;
     while (side * side < need && side < 8192) side += 256;
     textureWidth_ = textureHeight_ = static_cast<int>(side);
 }
 
-bool Font::HasCharacter(char32_t c) const {
+bool FontAsset::HasCharacterInTexture(char32_t c) const {
     return std::binary_search(glyphs_.begin(), glyphs_.end(), c);
 }
 
@@ -173,10 +173,18 @@ AssetPtr DecodeAsset(AssetKind kind, std::string name, std::span<const std::uint
             return std::make_shared<Material>(std::move(name), std::move(shader), std::move(props));
         }
         case AssetKind::Font: {
-            int size = 16;
+            Font font;
+            font.name = name;
+            // A font description in JSON sets the metrics; other payloads (font files) keep the defaults.
             auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-            if (!json.is_discarded() && json.is_object()) size = std::clamp(json.value("size", 16), 1, 512);
-            return std::make_shared<Font>(std::move(name), size);
+            if (!json.is_discarded() && json.is_object()) {
+                font.name = json.value("name", font.name);
+                font.referenceSize = std::clamp(json.value("referenceSize", font.referenceSize), 1, 512);
+                font.advance = json.value("advance", font.advance);
+                font.ascent = json.value("ascent", font.ascent);
+                font.descent = json.value("descent", font.descent);
+            }
+            return std::make_shared<FontAsset>(std::move(name), std::move(font));
         }
     }
     if (error) *error = "unknown asset kind";

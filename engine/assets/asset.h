@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/text_generator.h"
+
 namespace engine {
 
 // The stored kind of a bundle entry (one byte in the bundle index; values never change).
@@ -138,19 +140,21 @@ class Material : public Asset {
     nlohmann::json properties_;
 };
 
-// A dynamic font: characters requested for a text are added to its glyph texture.
-class Font : public Asset {
+// A dynamic font asset: the text generator's metrics plus the glyph texture that characters are
+// requested into.
+class FontAsset : public Asset {
   public:
-    Font(std::string name, int size) : Asset(std::move(name), AssetKind::Font), size_(size) {}
-    int size() const { return size_; }
+    FontAsset(std::string name, Font font)
+        : Asset(std::move(name), AssetKind::Font), font_(std::move(font)) {}
+    const Font& font() const { return font_; }
     // Adds the text's characters to the glyph texture; the texture grows in 256-pixel steps.
     void RequestCharactersInTexture(std::string_view text);
-    bool HasCharacter(char32_t c) const;
+    bool HasCharacterInTexture(char32_t c) const;
     int textureWidth() const { return textureWidth_; }
     int textureHeight() const { return textureHeight_; }
 
   private:
-    int size_;
+    Font font_;
     std::vector<char32_t> glyphs_;  // sorted
     int textureWidth_ = 256;
     int textureHeight_ = 256;

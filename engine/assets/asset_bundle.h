@@ -39,7 +39,7 @@ constexpr AssetQuery QueryOf() {
         return AssetQuery::Sprite;
     else if constexpr (std::is_same_v<T, Material>)
         return AssetQuery::Material;
-    else if constexpr (std::is_same_v<T, Font>)
+    else if constexpr (std::is_same_v<T, FontAsset>)
         return AssetQuery::Font;
     else {
         static_assert(std::is_same_v<T, Asset>, "not a loadable asset type");

@@ -4,12 +4,21 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/app/application.h"
+
 namespace engine {
 namespace {
 
-std::string& RootRef() {
+std::string& ExplicitRoot() {
     static std::string root;
     return root;
+}
+
+// The explicitly set folder, else the application's read-only data folder.
+const std::string& RootRef() {
+    static std::string current;
+    current = ExplicitRoot().empty() ? Application::streamingAssetsPath() : ExplicitRoot();
+    return current;
 }
 
 }  // namespace
@@ -29,7 +38,7 @@ bool IsSafeRelativeName(std::string_view name) {
 }
 
 void PackageFiles::SetRoot(std::string root) {
-    RootRef() = std::move(root);
+    ExplicitRoot() = std::move(root);
 }
 const std::string& PackageFiles::Root() {
     return RootRef();

@@ -29,7 +29,7 @@ class AssetBundleTest : public ::testing::Test {
         w.Add("assets/res/env/cube.exr", AssetKind::Texture, R"({"width":8,"height":8})");
         w.Add("assets/res/mat/stone.mat", AssetKind::Material,
               R"({"shader":"k7/stone","properties":{"_Gloss":0.5}})");
-        w.Add("assets/res/font/main.ttf", AssetKind::Font, R"({"size":20})");
+        w.Add("assets/res/font/main.ttf", AssetKind::Font, R"({"referenceSize":20})");
         w.Add("assets/res/scenes/town.unity", AssetKind::Scene, R"({"objects":[]})");
         auto path = (dir.path() / file).string();
         w.Write(path);
@@ -67,11 +67,11 @@ TEST_F(AssetBundleTest, TypedLoadsReturnTheStoredObjects) {
     auto mat = bundle->LoadAsset<engine::Material>("assets/res/mat/stone.mat");
     ASSERT_TRUE(mat);
     EXPECT_EQ(mat->shader(), "k7/stone");
-    auto font = bundle->LoadAsset<engine::Font>("assets/res/font/main.ttf");
+    auto font = bundle->LoadAsset<engine::FontAsset>("assets/res/font/main.ttf");
     ASSERT_TRUE(font);
     font->RequestCharactersInTexture("abc");
-    EXPECT_TRUE(font->HasCharacter(U'b'));
-    EXPECT_FALSE(font->HasCharacter(U'z'));
+    EXPECT_TRUE(font->HasCharacterInTexture(U'b'));
+    EXPECT_FALSE(font->HasCharacterInTexture(U'z'));
 
     EXPECT_FALSE(bundle->LoadAsset<engine::TextAsset>("assets/res/ui/panel.prefab")) << "wrong type";
     EXPECT_FALSE(bundle->LoadAsset("assets/res/scenes/town.unity")) << "scenes are not assets";
@@ -227,7 +227,7 @@ TEST(BuiltinResourcesTest, LoadsByPathWithoutExtension) {
     EXPECT_EQ(engine::Resources::LoadText("lua/boot"), "function main() end");
     EXPECT_TRUE(engine::Resources::Load<engine::Sprite>("Common/tex/logo"));
     EXPECT_FALSE(engine::Resources::Load("Common/prefab/none"));
-    EXPECT_FALSE(engine::Resources::Load<engine::Font>("Common/prefab/ui_background"));
+    EXPECT_FALSE(engine::Resources::Load<engine::FontAsset>("Common/prefab/ui_background"));
     EXPECT_FALSE(engine::Resources::Load("../x"));
     engine::Resources::SetRoot("");
 }
