@@ -1,0 +1,174 @@
+#pragma once
+// Templates: game-object trees described as JSON, and the registry of component types that lets
+// a template name its components by full type name ("QM.GameMain").
+//
+// Template JSON (every key optional except where noted):
+//   { "name": "ui_root", "active": true, "layer": 5, "tag": "Untagged",
+//     "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],      // local; rotation as
+//                                                   // Euler degrees [x,y,z] or a quaternion [x,y,z,w]
+//     "components": [ { "type": "QM.ExtButton", "enabled": true,             // "type" required
+//                       "fields": { "interactable": true, "target": "child/label" } } ],
+//     "children": [ { ...the same shape... } ] }
+// A field whose member is a Ref<GameObject> or Ref<SomeComponent> takes a path relative to the
+// template's root ("" is the root itself, "a/b" a descendant), resolved after the whole tree exists.
+//
+// Contract (main thread only):
+//  1. Instantiate builds the whole tree and sets every field before any Awake/OnEnable runs; then
+//     the tree is activated parents first (as its "active" flags say).
+//  2. Errors never throw: a tree that is not an object gives null and an error line; an unknown
+//     component type, unknown field or badly typed value logs an error ("[Engine] template ...")
+//     and skips just that component or field.
+//  3. Registration: call a folder's registration function (e.g. RegisterHostComponents()) at start;
+//     don't rely on static registrar objects, which a static library may drop at link time.
+//     Registering a name again replaces the earlier entry.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+// JSON forms of the math types: arrays [x, y, (z, (w))] or objects {"x":..}; colours [r,g,b(,a)].
+void from_json(const nlohmann::json& j, Vector2& v);
+void from_json(const nlohmann::json& j, Vector3& v);
+void from_json(const nlohmann::json& j, Vector4& v);
+void from_json(const nlohmann::json& j, Quaternion& q);  // [x,y,z] Euler degrees or [x,y,z,w]
+void from_json(const nlohmann::json& j, Color& c);
+
+// Resolves paths relative to the root of the template being instantiated.
+class TemplateContext {
+  public:
+    explicit TemplateContext(GameObject* root) : root_(root) {}
+    GameObject* root() const { return root_; }
+    // "" is the root; "a/b" a descendant (inactive ones included). Null when missing.
+    GameObject* Resolve(std::string_view path) const;
+
+  private:
+    GameObject* root_;
+};
+
+// Sets one serialized field; returns false with a reason when the value does not fit.
+using FieldSetter =
+    std::function<bool(Component&, const nlohmann::json&, const TemplateContext&, std::string& error)>;
+
+struct ComponentType {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::map<std::string, FieldSetter, std::less<>> fields;
+};
+
+class ComponentRegistry {
+  public:
+    static ComponentType& Register(std::string fullName, std::type_index type,
+                                   std::function<std::unique_ptr<Component>()> create);
+    static const ComponentType* Find(std::string_view fullName);
+    // The registered full name of a component type; empty when not registered.
+    static std::string_view NameOf(std::type_index type);
+    template <class T>
+    static std::string_view NameOf() {
+        return NameOf(std::type_index(typeid(T)));
+    }
+};
+
+namespace detail {
+template <class M>
+struct IsRef : std::false_type {};
+template <class X>
+struct IsRef<Ref<X>> : std::true_type {
+    using Target = X;
+};
+}  // namespace detail
+
+// Fluent registration of a component type T and its serialized fields:
+//   engine::RegisterComponent<QM::GameMain>("QM.GameMain").Field("speed", &QM::GameMain::speed);
+template <class T>
+class ComponentRegistration {
+  public:
+    explicit ComponentRegistration(ComponentType& type) : type_(type) {}
+
+    // A data member set from JSON (any type nlohmann can read, the math types, or a Ref by path).
+    template <class M>
+    ComponentRegistration& Field(std::string name, M T::*member) {
+        type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                                 const TemplateContext& ctx, std::string& error) {
+            T& t = static_cast<T&>(c);
+            if constexpr (detail::IsRef<M>::value) {
+                using Target = typename detail::IsRef<M>::Target;
+                if (v.is_null()) {
+                    t.*member = M();
+                    return true;
+                }
+                if (!v.is_string()) {
+                    error = "a reference must be a path string";
+                    return false;
+                }
+                GameObject* go = ctx.Resolve(v.get<std::string>());
+                if (!go) {
+                    error = "no object at path \"" + v.get<std::string>() + "\"";
+                    return false;
+                }
+                if constexpr (std::is_same_v<Target, GameObject>) {
+                    t.*member = M(go);
+                } else {
+                    Target* target = go->GetComponent<Target>();
+                    if (!target) {
+                        error = "the object at \"" + v.get<std::string>() + "\" lacks the component";
+                        return false;
+                    }
+                    t.*member = M(target);
+                }
+                return true;
+            } else {
+                try {
+                    t.*member = v.get<M>();
+                    return true;
+                } catch (const nlohmann::json::exception& e) {
+                    error = e.what();
+                    return false;
+                }
+            }
+        };
+        return *this;
+    }
+    // A field applied by a function (for setters with side effects or computed values).
+    ComponentRegistration& Setter(std::string name, std::function<bool(T&, const nlohmann::json&)> set) {
+        type_.fields[std::move(name)] = [set = std::move(set)](Component& c, const nlohmann::json& v,
+                                                               const TemplateContext&, std::string& error) {
+            try {
+                if (set(static_cast<T&>(c), v)) return true;
+                error = "value not accepted";
+            } catch (const nlohmann::json::exception& e) {
+                error = e.what();
+            }
+            return false;
+        };
+        return *this;
+    }
+
+  private:
+    ComponentType& type_;
+};
+
+template <class T>
+ComponentRegistration<T> RegisterComponent(std::string fullName) {
+    static_assert(std::is_base_of_v<Component, T>, "templates hold components");
+    return ComponentRegistration<T>(ComponentRegistry::Register(
+        std::move(fullName), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); }));
+}
+
+// Builds a template under parent (null: a new root in the active scene). Returns its root or null.
+GameObject* Instantiate(const nlohmann::json& tree, Transform* parent = nullptr);
+// Parses text as a template and builds it; a parse error gives null and an error line.
+GameObject* InstantiateFromText(std::string_view json, Transform* parent = nullptr);
+
+}  // namespace engine
