@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/assets/package_files.h"
 #include "engine/log/log.h"
 
 namespace QM {
@@ -26,6 +27,39 @@ void CreateParent(const fs::path& p) {
 }
 
 }  // namespace
+
+bool FileHelper::CopyPackedFile(const std::string& src, const std::string& dest) {
+    if (!engine::PackageFiles::Exists(src)) return false;
+    CreateParent(dest);
+    if (fs::exists(fs::symlink_status(dest))) fs::remove(dest);
+    std::unique_ptr<std::istream> in = engine::PackageFiles::Open(src);
+    if (!in) throw std::runtime_error("Could not open packed file '" + src + "'");
+    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Could not create file '" + dest + "'");
+    std::vector<char> buf(64 * 1024);  // the block size changes nothing but the speed
+    for (;;) {
+        in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        if (in->bad()) throw std::runtime_error("Could not read packed file '" + src + "'");
+        std::streamsize n = in->gcount();
+        if (n <= 0) break;
+        out.write(buf.data(), n);
+        if (!out) throw std::runtime_error("Could not write file '" + dest + "'");
+    }
+    out.close();
+    if (!out) throw std::runtime_error("Could not write file '" + dest + "'");
+    return true;
+}
+
+engine::ValueRoutine<bool> FileHelper::CopyFileDirectOrWWW(std::string src, std::string dest) {
+    bool ok = CopyPackedFile(src, dest);
+    co_return ok;
+}
+
+engine::ValueRoutine<FileHelper::Bytes> FileHelper::ReadTextDirectOrWWW(std::string filePath) {
+    auto bytes = engine::PackageFiles::ReadAllBytes(filePath);
+    Bytes out = bytes ? std::move(*bytes) : Bytes{};
+    co_return out;
+}
 
 FileAttributes FileHelper::GetAttributes(const std::string& path) {
     std::error_code ec;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/loop/routine.h"
+
 namespace QM {
 
 enum class FileAttributes : std::uint32_t {
@@ -39,6 +41,15 @@ class FileHelper {
   public:
     using Bytes = std::vector<std::uint8_t>;
     using NotifyCallback = std::function<void(const std::string&)>;
+
+    // Copies the packed file src (a name inside the application package) to dest: false when the
+    // package has no such file; otherwise creates dest's folder, replaces dest and returns true.
+    // A failure while copying is raised after both files are closed.
+    static bool CopyPackedFile(const std::string& src, const std::string& dest);
+    // One-step routines for routines resumed once per frame: the first step yields the result.
+    static engine::ValueRoutine<bool> CopyFileDirectOrWWW(std::string src, std::string dest);
+    // The packed file's bytes, or an empty array when the package has no such file.
+    static engine::ValueRoutine<Bytes> ReadTextDirectOrWWW(std::string filePath);
 
     // The attributes of an existing file or folder (None when it does not exist).
     static FileAttributes GetAttributes(const std::string& path);

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
+#include "engine/assets/package_files.h"
+#include "engine/loop/routine.h"
+#include "testing/engine_test.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -208,6 +212,68 @@ TEST(EncodeHelpers, ShortReadFailsWithCounts) {
     } catch (const QM::EndOfStreamError& e) {
         EXPECT_STREQ(e.what(), "2 bytes required from stream, but only 1 returned.");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Packed files come from a package folder of the test's own.
+class PackedFileTest : public qmtest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        oldRoot_ = engine::PackageFiles::Root();
+        engine::PackageFiles::SetRoot((dir_.path() / "package").string());
+        dir_.Write("package/Res/MainRes.cfg", std::string(5000, 'm'));
+    }
+    void TearDown() override {
+        engine::PackageFiles::SetRoot(oldRoot_);
+        EngineTest::TearDown();
+    }
+    qmtest::TempDir dir_;
+    std::string oldRoot_;
+};
+
+engine::Routine CopyInRoutine(std::string src, std::string dest, std::optional<bool>* result) {
+    bool ok = co_await QM::FileHelper::CopyFileDirectOrWWW(std::move(src), std::move(dest));
+    *result = ok;
+}
+
+engine::Routine ReadInRoutine(std::string path, std::optional<QM::FileHelper::Bytes>* result) {
+    auto bytes = co_await QM::FileHelper::ReadTextDirectOrWWW(std::move(path));
+    *result = std::move(bytes);
+}
+
+TEST_F(PackedFileTest, CopyReplacesOldCopyAndCreatesFolders) {
+    auto dest = (dir_.path() / "data/a/b/MainRes.cfg").string();
+    dir_.Write("data/a/b/MainRes.cfg", "old copy that is longer than nothing");
+    std::optional<bool> result;
+    engine::StartGlobalRoutine(CopyInRoutine("Res/MainRes.cfg", dest, &result));
+    ASSERT_TRUE(result.has_value());  // completes in its first step
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(dir_.Read("data/a/b/MainRes.cfg"), std::string(5000, 'm'));
+}
+
+TEST_F(PackedFileTest, MissingPackedFileCreatesNothing) {
+    auto dest = (dir_.path() / "data/x/none.cfg").string();
+    std::optional<bool> result;
+    engine::StartGlobalRoutine(CopyInRoutine("Res/none.cfg", dest, &result));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(fs::exists(dir_.path() / "data"));
+    EXPECT_FALSE(QM::FileHelper::CopyPackedFile("../outside", dest));
+}
+
+TEST_F(PackedFileTest, ReadGivesBytesOrEmptyArray) {
+    std::optional<QM::FileHelper::Bytes> bytes;
+    engine::StartGlobalRoutine(ReadInRoutine("Res/MainRes.cfg", &bytes));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->size(), 5000u);
+    std::optional<QM::FileHelper::Bytes> none;
+    engine::StartGlobalRoutine(ReadInRoutine("Res/none", &none));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
 }
 
 }  // namespace
