@@ -6,6 +6,12 @@ include_guard(GLOBAL)
 set(QM_SANITIZER "none" CACHE STRING "address | thread | none")
 
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+# g++ 12's flow-based string and bounds warnings misfire on inlined standard-library code at
+# -O2 and above (vector and string copies); keep them visible, but not fatal there.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
+    -Wno-error=stringop-overread -Wno-error=maybe-uninitialized)
+endif()
 if(QM_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
