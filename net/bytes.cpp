@@ -1,0 +1,86 @@
+#include "net/bytes.h"
+
+namespace QM::Net {
+
+Bytes Bytes::Copy(std::span<const std::uint8_t> bytes) {
+    auto* b = new detail::BytesBlock();
+    b->data.assign(bytes.begin(), bytes.end());
+    return Bytes(b);
+}
+
+Bytes Bytes::Copy(std::string_view text) {
+    return Copy(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Bytes Bytes::Adopt(std::vector<std::uint8_t>&& bytes) {
+    auto* b = new detail::BytesBlock();
+    b->data = std::move(bytes);
+    return Bytes(b);
+}
+
+void Bytes::Drop() noexcept {
+    if (!b_) return;
+    if (b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (b_->pool) {
+            b_->pool->GiveBack(b_);
+        } else {
+            delete b_;
+        }
+    }
+    b_ = nullptr;
+}
+
+BytesPool* BytesPool::Create(int maxCached) {
+    return new BytesPool(maxCached);
+}
+
+BytesPool::~BytesPool() {
+    detail::BytesBlock* b = free_.exchange(nullptr);
+    while (b) {
+        detail::BytesBlock* next = b->nextFree;
+        delete b;
+        b = next;
+    }
+}
+
+Bytes BytesPool::Take(std::size_t size) {
+    detail::BytesBlock* b = free_.load(std::memory_order_acquire);
+    while (b && !free_.compare_exchange_weak(b, b->nextFree, std::memory_order_acquire)) {
+    }
+    if (b) {
+        cached_.fetch_sub(1, std::memory_order_relaxed);
+        b->nextFree = nullptr;
+        b->refs.store(1, std::memory_order_relaxed);
+    } else {
+        b = new detail::BytesBlock();
+        b->pool = this;
+    }
+    refs_.fetch_add(1, std::memory_order_relaxed);  // every array out holds the pool
+    b->data.resize(size);                           // no allocation once the array has held this many bytes
+    return Bytes(b);
+}
+
+void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
+    if (cached_.load(std::memory_order_relaxed) >= maxCached_) {
+        delete b;
+        Unref();
+        return;
+    }
+    cached_.fetch_add(1, std::memory_order_relaxed);
+    detail::BytesBlock* top = free_.load(std::memory_order_relaxed);
+    do {
+        b->nextFree = top;
+    } while (!free_.compare_exchange_weak(top, b, std::memory_order_release, std::memory_order_relaxed));
+    // The owner may have let go while this array was out: the cached arrays then go with the pool.
+    Unref();
+}
+
+void BytesPool::Unref() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void BytesPool::Release() {
+    Unref();
+}
+
+}  // namespace QM::Net

@@ -1,0 +1,104 @@
+#pragma once
+// Bytes: a shared, reference-counted byte array, or none. Copying a Bytes shares the array (a
+// message owns "its" array without a copy); a null Bytes is "no data", distinct from an empty
+// array.
+//
+// BytesPool recycles arrays so the receive path allocates nothing once warm: an array taken from
+// a pool returns to it when its last Bytes goes away, on whatever thread that happens.
+//
+// Thread safety: a Bytes handle is used by one thread at a time, but copies of it may live and
+// die on different threads (the count is atomic). The array's content is written only by its
+// maker before it is shared. BytesPool::Take is called by one thread at a time (the decoder's
+// receive chain); arrays may come back from any thread.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace QM::Net {
+
+class BytesPool;
+
+namespace detail {
+struct BytesBlock {
+    std::atomic<int> refs{1};
+    BytesPool* pool = nullptr;  // null: freed when the last handle goes
+    BytesBlock* nextFree = nullptr;
+    std::vector<std::uint8_t> data;
+};
+}  // namespace detail
+
+class Bytes {
+  public:
+    Bytes() = default;
+    Bytes(const Bytes& o) noexcept : b_(o.b_) {
+        if (b_) b_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Bytes(Bytes&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+    Bytes& operator=(const Bytes& o) noexcept {
+        Bytes(o).swap(*this);
+        return *this;
+    }
+    Bytes& operator=(Bytes&& o) noexcept {
+        Bytes(std::move(o)).swap(*this);
+        return *this;
+    }
+    ~Bytes() { Drop(); }
+    void swap(Bytes& o) noexcept { std::swap(b_, o.b_); }
+
+    // A new array holding a copy of the bytes.
+    static Bytes Copy(std::span<const std::uint8_t> bytes);
+    static Bytes Copy(std::string_view text);
+    // A new array taking over the vector's storage (no copy of the bytes).
+    static Bytes Adopt(std::vector<std::uint8_t>&& bytes);
+
+    bool IsNull() const { return b_ == nullptr; }
+    explicit operator bool() const { return b_ != nullptr; }
+    std::size_t size() const { return b_ ? b_->data.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::uint8_t* data() const { return b_ ? b_->data.data() : nullptr; }
+    std::uint8_t* mutable_data() { return b_ ? b_->data.data() : nullptr; }
+    std::span<const std::uint8_t> span() const { return {data(), size()}; }
+    std::string_view str() const { return {reinterpret_cast<const char*>(data()), size()}; }
+    // Handles sharing this array (diagnostics and tests).
+    int use_count() const { return b_ ? b_->refs.load() : 0; }
+
+  private:
+    friend class BytesPool;
+    explicit Bytes(detail::BytesBlock* b) : b_(b) {}
+    void Drop() noexcept;
+    detail::BytesBlock* b_ = nullptr;
+};
+
+class BytesPool {
+  public:
+    // Keeps at most maxCached idle arrays; arrays coming back beyond that are freed.
+    static BytesPool* Create(int maxCached = 64);
+    // An array of `size` bytes (content unspecified), reusing an idle one when there is one.
+    // REQUIRES: one thread at a time.
+    Bytes Take(std::size_t size);
+    // The owner lets go; the pool goes away once every array taken from it has come back.
+    void Release();
+    int cached() const { return cached_.load(); }
+
+  private:
+    friend class Bytes;
+    explicit BytesPool(int maxCached) : maxCached_(maxCached) {}
+    ~BytesPool();
+    void GiveBack(detail::BytesBlock* b) noexcept;
+    void Unref() noexcept;
+
+    // Many pushers (whoever drops the last handle), one popper (Take): a Treiber stack without
+    // the ABA hazard, since only the popper ever removes a node.
+    std::atomic<detail::BytesBlock*> free_{nullptr};
+    std::atomic<int> cached_{0};
+    std::atomic<int> refs_{1};  // the owner plus every array out of the pool
+    int maxCached_;
+};
+
+}  // namespace QM::Net

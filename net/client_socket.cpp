@@ -1,0 +1,406 @@
+#include "net/client_socket.h"
+
+#include <utility>
+
+#include "engine/log/log.h"
+#include "net/client_socket_manager.h"
+#include "net/dispatch_clock.h"
+
+namespace QM::Net {
+
+using Type = Message::Type;
+using Result = SendQueue::DispatchResult;
+
+// One connection: the platform socket and the decoder its receive chain fills. Completion
+// handlers hold this, not the ClientSocket, so they may safely outlive it.
+struct ClientSocket::Connection {
+    std::shared_ptr<engine::TcpSocket> sock;
+    std::shared_ptr<WireProtocolDecoder> decoder;
+    std::weak_ptr<ClientSocket> owner;
+    std::atomic<bool> closeRequested{false};
+};
+
+struct ClientSocket::SendThread {
+    std::thread thread;
+    std::future<void> ended;
+};
+
+namespace {
+
+// The ClientSocket whose send thread is running on this thread, if any.
+thread_local const void* tlsSendThreadOwner = nullptr;
+
+std::string Describe(std::string_view kind, std::string_view message) {
+    std::string s(kind);
+    s += ": ";
+    s += message;
+    return s;
+}
+
+}  // namespace
+
+std::shared_ptr<ClientSocket> ClientSocket::Create() {
+    std::shared_ptr<ClientSocket> s(new ClientSocket());
+    ClientSocketManager::Register(s);
+    return s;
+}
+
+ClientSocket::ClientSocket() : ptoDecoder_(std::make_shared<WireProtocolDecoder>(PTO_DECODER_BUFF_SIZE)) {}
+
+ClientSocket::~ClientSocket() {
+    std::shared_ptr<Connection> c;
+    {
+        std::lock_guard lock(syncLock_);
+        c = socket_;
+        if (c) c->closeRequested.store(true);
+    }
+    {
+        std::lock_guard lock(lifecycleLock_);
+        EndSendThreadLocked(true);
+    }
+    if (c) c->sock->Close();
+}
+
+std::shared_ptr<ClientSocket::Connection> ClientSocket::Current() const {
+    std::lock_guard lock(syncLock_);
+    return socket_;
+}
+
+std::uint64_t ClientSocket::CurrentSerial() const {
+    auto c = Current();
+    return c ? c->sock->Serial() : 0;
+}
+
+bool ClientSocket::Live(const std::shared_ptr<Connection>& c) const {
+    return c == Current() && !c->closeRequested.load() && !c->sock->IsClosed();
+}
+
+bool ClientSocket::IsConnected() const {
+    auto c = Current();
+    return c && c->sock->IsConnected();
+}
+
+std::shared_ptr<engine::TcpSocket> ClientSocket::SocketHandle() const {
+    auto c = Current();
+    return c ? c->sock : nullptr;
+}
+
+void ClientSocket::SetSocketHandle(std::shared_ptr<engine::TcpSocket> socket) {
+    std::shared_ptr<Connection> c;
+    if (socket) {
+        c = std::make_shared<Connection>();
+        c->sock = std::move(socket);
+        c->decoder = ptoDecoder_;
+        c->owner = weak_from_this();
+    }
+    std::lock_guard lock(syncLock_);
+    socket_ = std::move(c);
+}
+
+std::int32_t ClientSocket::handle() const {
+    auto c = Current();
+    return c ? c->sock->Handle() : 0;
+}
+
+ClientSocket::Stat ClientSocket::stat() const {
+    return Stat{stat_.recvMessage.load(), stat_.recvHandle.load(),  stat_.sendMessage.load(),
+                stat_.sendHandle.load(),  stat_.sendSuccess.load(), stat_.sendError.load()};
+}
+
+void ClientSocket::setStat(const Stat& s) {
+    stat_.recvMessage = s.recvMessage;
+    stat_.recvHandle = s.recvHandle;
+    stat_.sendMessage = s.sendMessage;
+    stat_.sendHandle = s.sendHandle;
+    stat_.sendSuccess = s.sendSuccess;
+    stat_.sendError = s.sendError;
+}
+
+bool ClientSocket::HasSendThread() const {
+    std::lock_guard lock(lifecycleLock_);
+    return sendThread_ != nullptr;
+}
+
+// ---- connecting -------------------------------------------------------------------------------
+
+std::optional<ClientSocket::Error> ClientSocket::Connect(std::string_view addr, int port) {
+    Close();
+    asio::ip::address_v4 ip;
+    std::string error;
+    if (!engine::ParseIPv4(addr, ip, error)) return Error{error};
+    if (port < 0 || port > 65535)
+        return Error{"Specified argument was out of the range of valid values: port"};
+    std::error_code ec;
+    auto sock = engine::TcpSocket::Create(ec, kSendTimeout);
+    if (!sock) return Error{Describe("SocketError", ec.message())};
+
+    auto c = std::make_shared<Connection>();
+    c->sock = std::move(sock);
+    // Every connection starts with an empty decoder: bytes of a frame the previous connection left
+    // incomplete must not be read as the start of this one's data. The first connection uses the
+    // decoder made with the object; later ones get a fresh one, because a receive of the old
+    // connection may still be writing into the old ring.
+    if (decoderUsed_) ptoDecoder_ = std::make_shared<WireProtocolDecoder>(PTO_DECODER_BUFF_SIZE);
+    decoderUsed_ = true;
+    c->decoder = ptoDecoder_;
+    c->owner = weak_from_this();
+    {
+        std::lock_guard lock(syncLock_);
+        socket_ = c;
+    }
+    StartSendThread();  // drops blocks queued before this point
+    std::weak_ptr<ClientSocket> weak = weak_from_this();
+    c->sock->AsyncConnect(asio::ip::tcp::endpoint(ip, static_cast<unsigned short>(port)),
+                          [c, weak](std::error_code e) {
+                              if (auto self = weak.lock()) self->ConnectCallback(c, e);
+                          });
+    return std::nullopt;
+}
+
+void ClientSocket::ConnectCallback(const std::shared_ptr<Connection>& c, std::error_code ec) {
+    if (c != Current()) return;
+    if (ec) {
+        // A connect ended by Close reports nothing: the scripts asked for it.
+        if (c->closeRequested.load() || ec == asio::error::operation_aborted) return;
+        ExceptionInThread(c, Type::CONNECT_ERROR, Describe("SocketError", ec.message()));
+        return;
+    }
+    {
+        std::lock_guard lock(syncLock_);
+        if (socket_ != c || c->closeRequested.load()) return;
+        state_.store(SocketState::CONNECTED);
+    }
+    PostEvent(c, Type::CONNECT_ESTABLISH);
+    Receive(c);
+}
+
+// ---- receiving --------------------------------------------------------------------------------
+
+void ClientSocket::Receive(const std::shared_ptr<Connection>& c) {
+    auto self = c->owner.lock();
+    if (!self || !self->Live(c) || !c->sock->IsConnected()) return;
+    std::array<WireProtocolDecoder::Segment, 2> segs;
+    int n = c->decoder->GetFreeSpace(segs);
+    if (n == 0) {
+        // Cannot happen: complete frames are taken out before asking, and one frame is far
+        // smaller than the ring. Reported rather than spinning on an empty receive.
+        self->ExceptionInThread(c, Type::RECV_ERROR, Describe("DecodeError", "decode"));
+        return;
+    }
+    std::array<asio::mutable_buffer, 2> bufs{
+        asio::buffer(segs[0].begin(), static_cast<std::size_t>(segs[0].count)),
+        n > 1 ? asio::buffer(segs[1].begin(), static_cast<std::size_t>(segs[1].count))
+              : asio::mutable_buffer()};
+    c->sock->AsyncReceive(bufs, static_cast<std::size_t>(n), [c](std::error_code ec, std::size_t bytes) {
+        if (auto owner = c->owner.lock()) owner->ReceiveCallback(c, ec, bytes);
+    });
+}
+
+void ClientSocket::ReceiveCallback(const std::shared_ptr<Connection>& c, std::error_code ec, std::size_t n) {
+    // A receive pending at a local Close (or of a replaced connection) ends here, silently.
+    if (!Live(c)) return;
+    if (ec) {
+        ExceptionInThread(c, Type::RECV_ERROR, Describe("SocketError", ec.message()));
+        return;
+    }
+    if (n == 0) {
+        PostEvent(c, Type::CONNECT_CLOSE);
+        return;
+    }
+    try {
+        for (Bytes p = c->decoder->Decode(static_cast<std::int32_t>(n)); p; p = c->decoder->Decode(0)) {
+            PostEvent(c, Type::RECV, std::move(p));
+        }
+    } catch (const DecodeError& e) {
+        ExceptionInThread(c, Type::RECV_ERROR, Describe("DecodeError", e.what()));
+        return;
+    }
+    Receive(c);
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+void ClientSocket::PostEvent(const std::shared_ptr<Connection>& c, Type type, Bytes data) {
+    stat_.recvMessage.fetch_add(1);
+    Message m = Message::New(c ? c->sock->Handle() : handle(), type, std::move(data));
+    m.connection = c ? c->sock->Serial() : 0;
+    recvQueue_.Enqueue(std::move(m));
+}
+
+void ClientSocket::ExceptionInThread(const std::shared_ptr<Connection>& c, Type type,
+                                     std::string_view failure) {
+    // Failures of a connection that is no longer the current one are nobody's business.
+    if (c != Current()) return;
+    PostEvent(c, type, Bytes::Copy(failure));
+    if (c && c->sock->IsConnected()) {
+        EndSendThread(true);
+        c->sock->Close();
+    }
+}
+
+bool ClientSocket::TakeMessage(Message& out) {
+    for (;;) {
+        if (!recvQueue_.TryDequeue(out)) return false;
+        if (out.connection != CurrentSerial()) continue;  // left over from an earlier connection
+        stat_.recvHandle.fetch_add(1);
+        if (out.type == Type::CONNECT_ERROR || out.type == Type::CONNECT_CLOSE ||
+            out.type == Type::CONNECT_RESET) {
+            try {
+                Close();
+            } catch (const std::exception& e) {
+                engine::Log::Errorf("GetMessage Close error: {}", e.what());
+            }
+        }
+        return true;
+    }
+}
+
+std::int32_t ClientSocket::GetMessage(std::string_view& typ, Bytes& data) {
+    typ = {};
+    data = Bytes();
+    Message m;
+    if (!TakeMessage(m)) return 0;
+    typ = Message::TypeToString(m.type);
+    data = std::move(m.data);
+    return m.socketId;
+}
+
+std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
+    DispatchStopwatch watch;
+    std::int64_t used = 0;
+    Message m;
+    while (TakeMessage(m)) {
+        if (onMessage_) {
+            // One failing handler must not hold up this socket's other events or other sockets.
+            try {
+                onMessage_(m.socketId, Message::TypeToString(m.type), m.data);
+            } catch (const std::exception& e) {
+                engine::Log::Errorf("[Net] onMessage failed: {}", e.what());
+            }
+        }
+        m = Message();
+        used = watch.ElapsedMilliseconds();
+        if (used >= maxTicks) break;
+    }
+    return used;
+}
+
+// ---- sending ----------------------------------------------------------------------------------
+
+void ClientSocket::SendBytes(Bytes data) {
+    stat_.sendMessage.fetch_add(1);
+    sendQueue_.PostMessage(Message::New(handle(), Type::SEND, std::move(data)));
+}
+
+void ClientSocket::Close() {
+    std::shared_ptr<Connection> c;
+    bool wasConnected = false;
+    {
+        std::lock_guard lock(syncLock_);
+        c = socket_;
+        if (!c) return;
+        state_.store(SocketState::DISCONNECTED);
+        c->closeRequested.store(true);  // a pending connect can no longer turn CONNECTED
+        wasConnected = c->sock->IsConnected();
+    }
+    // Connected: the queued blocks go first (kill = false). Otherwise nothing can be written, so
+    // the send thread is simply ended.
+    EndSendThread(!wasConnected);
+    c->sock->Close();
+}
+
+void ClientSocket::StartSendThread() {
+    std::lock_guard lock(lifecycleLock_);
+    EndSendThreadLocked(false);
+    sendQueue_.Reset();
+    killSendThread_.store(false);
+    auto t = std::make_unique<SendThread>();
+    std::promise<void> ended;
+    t->ended = ended.get_future();
+    t->thread = std::thread([this, ended = std::move(ended)]() mutable {
+        SendThreadProc();
+        ended.set_value();
+    });
+    sendThread_ = std::move(t);
+}
+
+void ClientSocket::EndSendThread(bool kill) {
+    if (tlsSendThreadOwner == this) {
+        // On the send thread itself: it cannot wait for itself. When another thread holds the
+        // lock it is ending this thread right now and cleans up; otherwise hand the thread over
+        // to be joined by the next holder.
+        std::unique_lock lock(lifecycleLock_, std::try_to_lock);
+        if (!lock.owns_lock() || !sendThread_) return;
+        if (kill) killSendThread_.store(true);
+        endedSendThread_ = std::move(sendThread_);
+        sendQueue_.Reset();
+        return;
+    }
+    std::lock_guard lock(lifecycleLock_);
+    EndSendThreadLocked(kill);
+}
+
+void ClientSocket::EndSendThreadLocked(bool kill) {
+    if (endedSendThread_) {
+        endedSendThread_->thread.join();
+        endedSendThread_.reset();
+    }
+    if (!sendThread_) return;
+    if (kill) killSendThread_.store(true);
+    sendQueue_.PostMessage(Message::New(handle(), Type::SEND_DONE));
+    if (sendThread_->ended.wait_for(kSendThreadEndWait) != std::future_status::ready) {
+        // Blocked in a write (up to the 30 s time-out): shutting the socket down ends the write at
+        // once, and killSendThread keeps the thread from reporting that as a failure.
+        killSendThread_.store(true);
+        if (auto c = Current()) c->sock->Shutdown();
+    }
+    sendThread_->thread.join();
+    sendThread_.reset();
+    sendQueue_.Reset();
+}
+
+void ClientSocket::SendThreadProc() {
+    tlsSendThreadOwner = this;
+    std::string error;
+    Result r = sendQueue_.DispatchMessage([this](Message& m, std::string& e) { return SendDispatcher(m, e); },
+                                          error);
+    if (r == Result::ERROR) {
+        auto c = sendConnection_ ? sendConnection_ : Current();
+        ExceptionInThread(c, Type::CONNECT_ERROR, error);
+    }
+    sendConnection_.reset();
+    tlsSendThreadOwner = nullptr;
+}
+
+SendQueue::DispatchResult ClientSocket::SendDispatcher(Message& m, std::string& error) {
+    stat_.sendHandle.fetch_add(1);
+    if (killSendThread_.load()) return Result::FINISH;
+    if (m.type == Type::SEND_DONE) return Result::FINISH;
+    auto c = Current();
+    sendConnection_ = c;
+    if (!c) {
+        error = "send: invalid socket";
+        return Result::ERROR;
+    }
+    // The connection's own state, not State: Close sets DISCONNECTED before it lets the queued
+    // blocks go, and they must still be written.
+    if (!c->sock->IsConnected()) {
+        error = "send: unconnected";
+        return Result::ERROR;
+    }
+    if (m.data.IsNull()) {
+        stat_.sendError.fetch_add(1);
+        return Result::CONTINUE;
+    }
+    std::error_code ec = c->sock->SendAll(m.data.span());
+    if (!ec) {
+        stat_.sendSuccess.fetch_add(1);
+        return Result::CONTINUE;
+    }
+    stat_.sendError.fetch_add(1);
+    if (killSendThread_.load()) return Result::FINISH;  // the write was ended on purpose
+    error = "send: " + ec.message();
+    return Result::ERROR;
+}
+
+}  // namespace QM::Net
