@@ -45,12 +45,14 @@ bool AssetQueryMatches(AssetQuery query, AssetKind kind) {
     return false;
 }
 
-bool AssetBundleRequest::Advance() {
-    if (--framesLeft_ > 0) return false;
+void AssetBundleRequest::Advance() {
+    if (--framesLeft_ > 0) {
+        SetProgress(0.5f);
+        return;
+    }
     asset_ = bundle_ && bundle_->loaded() ? bundle_->LoadAsset(name_, query_) : nullptr;
     bundle_.reset();
-    MarkDone();
-    return true;
+    Complete();
 }
 
 AssetBundle::~AssetBundle() {

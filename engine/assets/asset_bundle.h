@@ -52,7 +52,7 @@ bool AssetQueryMatches(AssetQuery query, AssetKind kind);
 
 class AssetBundle;
 
-class AssetBundleRequest : public LoadOperation {
+class AssetBundleRequest : public FrameLoad {
   public:
     AssetBundleRequest(std::shared_ptr<AssetBundle> bundle, std::string name, AssetQuery query)
         : bundle_(std::move(bundle)), name_(std::move(name)), query_(query) {}
@@ -60,8 +60,7 @@ class AssetBundleRequest : public LoadOperation {
     const AssetPtr& asset() const { return asset_; }
     const std::string& assetName() const { return name_; }
 
-  protected:
-    bool Advance() override;
+    void Advance() override;
 
   private:
     std::shared_ptr<AssetBundle> bundle_;

@@ -1,13 +1,18 @@
 #include "engine/assets/load_operation.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "engine/loop/loop.h"
 
 namespace engine {
 namespace {
 
 struct State {
-    std::vector<std::shared_ptr<LoadOperation>> pending;
+    std::vector<std::shared_ptr<FrameLoad>> pending;
     int framesToComplete = 1;
+    bool hooked = false;
+    bool resetHookAdded = false;
 };
 
 State& S() {
@@ -15,37 +20,35 @@ State& S() {
     return s;
 }
 
-}  // namespace
-
-void LoadOperation::MarkDone() {
-    if (done_) return;
-    done_ = true;
-    if (completed) {
-        auto cb = std::move(completed);
-        completed = nullptr;
-        cb(*this);
+void EnsureHooked() {
+    auto& s = S();
+    if (!s.resetHookAdded) {
+        s.resetHookAdded = true;
+        Loop::AddResetHook([] { LoadOperations::Reset(); });
+    }
+    if (!s.hooked) {
+        s.hooked = true;
+        Loop::AddHook(FramePhase::EarlyUpdate, [] { LoadOperations::AdvanceFrame(); });
     }
 }
 
-void LoadOperations::Start(const std::shared_ptr<LoadOperation>& op) {
+}  // namespace
+
+void LoadOperations::Start(const std::shared_ptr<FrameLoad>& op) {
+    EnsureHooked();
     op->framesLeft_ = std::max(1, S().framesToComplete);
     S().pending.push_back(op);
 }
 
 void LoadOperations::AdvanceFrame() {
-    // Completions may start further operations: walk a snapshot, never the live list.
+    // Completions may start further loads: walk a snapshot, never the live list.
     auto now = S().pending;
     std::stable_sort(now.begin(), now.end(),
-                     [](const auto& a, const auto& b) { return a->priority > b->priority; });
-    std::vector<LoadOperation*> finished;
+                     [](const auto& a, const auto& b) { return a->priority() > b->priority(); });
     for (auto& op : now)
-        if (op->Advance() || op->isDone()) finished.push_back(op.get());
+        if (!op->isDone()) op->Advance();
     auto& p = S().pending;
-    p.erase(std::remove_if(p.begin(), p.end(),
-                           [&](const auto& op) {
-                               return std::find(finished.begin(), finished.end(), op.get()) != finished.end();
-                           }),
-            p.end());
+    p.erase(std::remove_if(p.begin(), p.end(), [](const auto& op) { return op->isDone(); }), p.end());
 }
 
 std::size_t LoadOperations::PendingCount() {
@@ -59,8 +62,10 @@ int LoadOperations::FramesToComplete() {
 }
 
 void LoadOperations::Reset() {
-    S().pending.clear();
-    S().framesToComplete = 1;
+    auto& s = S();
+    s.pending.clear();
+    s.framesToComplete = 1;
+    s.hooked = false;  // Loop::Reset dropped the hook; the next load adds it again
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/assets/builtin_resources.h"
 #include "engine/assets/bundle_file.h"
 #include "engine/assets/package_files.h"
+#include "testing/engine_test.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -16,11 +17,8 @@ using engine::AssetKind;
 using engine::BundleFile;
 using engine::BundleWriter;
 
-class AssetBundleTest : public ::testing::Test {
+class AssetBundleTest : public qmtest::EngineTest {
   protected:
-    void SetUp() override { engine::LoadOperations::Reset(); }
-    void TearDown() override { engine::LoadOperations::Reset(); }
-
     std::string WriteSample(const std::string& file = "sample.ab") {
         BundleWriter w;
         w.Add("Assets/Res/Text/Hello.txt", AssetKind::Text, "hello world");
@@ -95,24 +93,24 @@ TEST_F(AssetBundleTest, AsyncLoadCompletesAfterAFrame) {
     auto request = bundle->LoadAssetAsync<engine::TextAsset>("Assets/Res/Text/Hello.txt");
     EXPECT_FALSE(request->isDone());
     EXPECT_FALSE(request->asset());
-    engine::LoadOperations::AdvanceFrame();
+    StepFrames(1);
     ASSERT_TRUE(request->isDone());
     ASSERT_TRUE(request->asset());
     EXPECT_EQ(engine::LoadOperations::PendingCount(), 0u);
 
     engine::LoadOperations::SetFramesToComplete(3);
     auto slow = bundle->LoadAssetAsync("assets/res/ui/panel.prefab");
-    engine::LoadOperations::AdvanceFrame();
-    engine::LoadOperations::AdvanceFrame();
+    StepFrames(1);
+    StepFrames(1);
     EXPECT_FALSE(slow->isDone());
-    engine::LoadOperations::AdvanceFrame();
+    StepFrames(1);
     EXPECT_TRUE(slow->isDone());
     EXPECT_TRUE(slow->asset());
 
     auto missing = bundle->LoadAssetAsync("assets/none.txt");
-    engine::LoadOperations::AdvanceFrame();
-    engine::LoadOperations::AdvanceFrame();
-    engine::LoadOperations::AdvanceFrame();
+    StepFrames(1);
+    StepFrames(1);
+    StepFrames(1);
     EXPECT_TRUE(missing->isDone());
     EXPECT_FALSE(missing->asset());
 }
@@ -126,7 +124,7 @@ TEST_F(AssetBundleTest, UnloadKeepsOrDestroysLoadedObjects) {
     bundle->Unload(false);
     EXPECT_TRUE(engine::IsAlive(kept));
     EXPECT_FALSE(bundle->LoadAsset("assets/res/text/hello.txt"));
-    engine::LoadOperations::AdvanceFrame();
+    StepFrames(1);
     EXPECT_TRUE(pending->isDone());
     EXPECT_FALSE(pending->asset()) << "a request of an unloaded bundle completes empty";
 

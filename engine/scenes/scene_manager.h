@@ -1,0 +1,93 @@
+#pragma once
+// Scenes: object trees loaded from asset bundles, single or additive, with progress and an
+// activation hold; unloads; the active scene; scene events; moving objects between scenes.
+//
+// Contract (main thread only):
+//  1. A scene is found by level name (file name without extension, case-insensitive) or by its
+//     path among the scenes of the loaded asset bundles. Its content is {"objects": [template,
+//     ...]}: each template becomes a root object of the new scene.
+//  2. LoadSceneAsync completes in later frames (the asset-load pump): progress climbs to 0.9;
+//     while allowSceneActivation is false the load holds there, not done; once allowed, the next
+//     frame step builds the scene and completes the operation.
+//  3. Single mode unloads every other loaded scene (objects kept across loads stay) and makes the
+//     new scene active; Additive adds it and leaves the active scene.
+//  4. Events run in this order: sceneUnloaded for each scene a single load removed, sceneLoaded,
+//     then activeSceneChanged. Listeners may add or remove listeners.
+//  5. Loop::Reset forgets every scene but the start scene (handle 0, active).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/load_operation.h"
+#include "engine/core/core.h"
+
+namespace engine {
+
+enum class LoadSceneMode { Single, Additive };
+
+struct Scene {
+    SceneHandle handle = -2;  // -2: not a valid scene
+    std::string name;
+    std::string path;
+    bool isLoaded = false;
+    bool IsValid() const { return handle != -2; }
+    friend bool operator==(const Scene& a, const Scene& b) { return a.handle == b.handle; }
+};
+
+class SceneLoadOperation : public FrameLoad {
+  public:
+    SceneLoadOperation(std::string name, std::string path, std::vector<std::uint8_t> content,
+                       LoadSceneMode mode)
+        : name_(std::move(name)), path_(std::move(path)), content_(std::move(content)), mode_(mode) {}
+    void Advance() override;
+    // The scene made by this load (valid once done).
+    const Scene& scene() const { return scene_; }
+
+  private:
+    std::string name_;
+    std::string path_;
+    std::vector<std::uint8_t> content_;
+    LoadSceneMode mode_;
+    int step_ = 0;
+    Scene scene_;
+};
+
+class SceneManager {
+  public:
+    using ListenerId = std::uint64_t;
+
+    // Null (and an error) when no loaded bundle holds the scene.
+    static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view sceneNameOrPath,
+                                                              LoadSceneMode mode = LoadSceneMode::Single);
+    // Unloads a loaded scene in the next frame step; null when it is not loaded.
+    static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const Scene& scene);
+    static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view sceneName);
+
+    static Scene GetActiveScene();
+    // False when the scene is not loaded.
+    static bool SetActiveScene(const Scene& scene);
+    static int sceneCount();
+    static Scene GetSceneAt(int index);
+    static Scene GetSceneByName(std::string_view name);
+    static Scene GetSceneByPath(std::string_view path);
+    // Moves a root object into a loaded scene; false for a child object or a scene not loaded.
+    static bool MoveGameObjectToScene(GameObject* go, const Scene& scene);
+
+    static ListenerId AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> fn);
+    static ListenerId AddSceneUnloaded(std::function<void(const Scene&)> fn);
+    static ListenerId AddActiveSceneChanged(std::function<void(const Scene& previous, const Scene& next)> fn);
+    static void RemoveListener(ListenerId id);
+
+  private:
+    friend class SceneLoadOperation;
+    friend class SceneUnloadOperation;
+    static Scene Activate(const std::string& name, const std::string& path,
+                          const std::vector<std::uint8_t>& content, LoadSceneMode mode);
+    static void UnloadNow(SceneHandle handle);
+};
+
+}  // namespace engine
