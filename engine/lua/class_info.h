@@ -1,0 +1,89 @@
+#pragma once
+// Class metadata shared by every Lua state: one ClassInfo per host class.
+//
+// Contract:
+//  1. ClassOf<T>() returns the same object for the whole run; it is made on first use, from any
+//     thread (static local), but its fields are written only on the main thread while bindings
+//     are declared or registered.
+//  2. `base` is the class's declared direct base, registered for the scripts or not. Upcasts walk
+//     the chain with `toBase`, so objects can be checked as any declared ancestor.
+//  3. Whether a class is registered is a property of one Lua state (see registry.h), not of the
+//     ClassInfo: a fresh state starts with nothing registered.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+
+namespace engine {
+class Object;
+}
+
+namespace engine::lua {
+
+struct ClassInfo {
+    std::type_index type;
+    std::string cppName;    // demangled C++ name, for messages
+    std::string luaName;    // full dotted Lua name, empty until the class is bound
+    std::string shortName;  // last component of the Lua name (or of the C++ name)
+    const ClassInfo* base = nullptr;
+    void* (*toBase)(void*) = nullptr;
+    bool isValueType = false;
+    bool isEngineObject = false;
+    bool isEnum = false;
+    bool isPolymorphic = false;
+    // Optional text form for Tovel.ToString; null means the Lua name.
+    std::string (*toText)(const void*) = nullptr;
+};
+
+std::string Demangle(const char* mangled);
+// The class whose C++ type is `type`, or null when no ClassInfo was made for it.
+const ClassInfo* FindClass(std::type_index type);
+// The class bound under a Lua name or known by its C++ name ("QM.Foo" or "QM::Foo").
+const ClassInfo* FindClassByName(std::string_view name);
+void NoteLuaName(ClassInfo& cls, std::string_view luaName);
+
+namespace detail {
+void AddClass(ClassInfo* cls);
+std::string ShortOf(std::string_view name);
+
+template <class T>
+ClassInfo* MakeClassInfo() {
+    static ClassInfo info = [] {
+        ClassInfo c{typeid(T), Demangle(typeid(T).name()), {}, {}};
+        c.shortName = ShortOf(c.cppName);
+        c.isEnum = std::is_enum_v<T>;
+        c.isPolymorphic = std::is_polymorphic_v<T>;
+        if constexpr (std::is_class_v<T>) c.isEngineObject = std::is_base_of_v<engine::Object, T>;
+        return c;
+    }();
+    static const bool added = (AddClass(&info), true);
+    (void)added;
+    return &info;
+}
+}  // namespace detail
+
+template <class T>
+ClassInfo& ClassOf() {
+    return *detail::MakeClassInfo<std::remove_cv_t<T>>();
+}
+
+// Declares that D derives from B (B registered or not), so checks of D objects as B succeed and
+// registration links D to B's nearest registered ancestor.
+template <class D, class B>
+void DeclareBase() {
+    static_assert(std::is_base_of_v<B, D>, "DeclareBase: B is not a base of D");
+    ClassInfo& c = ClassOf<D>();
+    c.base = &ClassOf<B>();
+    c.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<D*>(p)); };
+}
+
+// True when `cls` is `target` or declares it as an ancestor.
+bool IsA(const ClassInfo* cls, const ClassInfo* target);
+// Converts a pointer to an object of class `from` into a pointer to its ancestor `to`; null when
+// `to` is not an ancestor.
+void* CastTo(void* p, const ClassInfo* from, const ClassInfo* to);
+
+}  // namespace engine::lua

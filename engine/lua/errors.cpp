@@ -1,0 +1,38 @@
+#include "engine/lua/errors.h"
+
+#include <typeinfo>
+
+#include "engine/lua/class_info.h"
+
+namespace engine::lua {
+
+HostError InvalidCast() {
+    return HostError("Specified cast is not valid.", "InvalidCastException");
+}
+
+std::string FullText(const std::exception& e) {
+    if (auto* h = dynamic_cast<const HostError*>(&e)) return h->kind() + ": " + h->what();
+    return Demangle(typeid(e).name()) + ": " + e.what();
+}
+
+int ReportFailure(lua_State* L, std::string_view message) {
+    lua_pushboolean(L, 0);
+    lua_pushlstring(L, message.data(), message.size());
+    return 2;
+}
+
+int ReportFailure(lua_State* L, const std::exception& e) {
+    return ReportFailure(L, FullText(e));
+}
+
+int StatusToPlain(lua_State* L, int n) {
+    int first = lua_gettop(L) - n + 1;
+    if (n > 0 && lua_toboolean(L, first)) {
+        lua_remove(L, first);
+        return n - 1;
+    }
+    if (n <= 0) return luaL_error(L, "binding returned no status");
+    return lua_error(L);  // the message is on top
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,51 @@
+#pragma once
+// Host errors of the binding runtime and the status-first calling convention.
+//
+// Every script-callable function of the bindings answers with a status first: `true` and its
+// results, or `false` and a message. HostError is the runtime's own error class; any
+// std::exception a host member throws is reported the same way, by its full text
+// ("<class name>: <message>"). Lua errors are C++ throws of another type in this Lua build and
+// must pass through untouched: nothing here catches anything but std::exception.
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <lua.hpp>
+
+namespace engine::lua {
+
+class HostError : public std::runtime_error {
+  public:
+    // `kind` names the error class in its full text ("LuaException", "InvalidCastException").
+    explicit HostError(std::string message, std::string kind = "LuaException")
+        : std::runtime_error(std::move(message)), kind_(std::move(kind)) {}
+    const std::string& kind() const { return kind_; }
+
+  private:
+    std::string kind_;
+};
+
+// The error raised when an object is not of the class a member needs.
+HostError InvalidCast();
+
+// "<class>: <message>", the text a script receives for a caught host error.
+std::string FullText(const std::exception& e);
+
+// Pushes false and the text; returns 2 (the count a failed member returns).
+int ReportFailure(lua_State* L, std::string_view message);
+int ReportFailure(lua_State* L, const std::exception& e);
+
+// Turns a status-first result of `n` values on top of the stack into plain Lua results: drops
+// the leading true, or raises a Lua error with the message after a false. Call it outside any
+// catch block (a Lua error is a C++ throw here).
+int StatusToPlain(lua_State* L, int n);
+
+// The plain form of a status-first C function: what scripts call.
+template <lua_CFunction F>
+int Plain(lua_State* L) {
+    return StatusToPlain(L, F(L));
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,406 @@
+#include "engine/lua/registry.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/lua/errors.h"
+#include "engine/lua/state.h"
+
+namespace engine::lua {
+namespace {
+
+const char kRootMetatable[] = "engine.lua.Object";
+
+struct OperatorName {
+    const char* op;
+    const char* meta;
+};
+constexpr OperatorName kOperators[] = {
+    {"op_Addition", "__add"}, {"op_Subtraction", "__sub"},    {"op_Multiply", "__mul"},
+    {"op_Division", "__div"}, {"op_UnaryNegation", "__unm"},  {"op_Equality", "__eq"},
+    {"op_LessThan", "__lt"},  {"op_LessThanOrEqual", "__le"},
+};
+
+const char* MetaOf(std::string_view name) {
+    for (const auto& o : kOperators)
+        if (name == o.op) return o.meta;
+    return nullptr;
+}
+
+int UnknownMember(lua_State* L, int keyIdx, const char* what) {
+    const char* key = lua_tostring(L, keyIdx);
+    return luaL_error(L, "%s %s does not exist", what, key ? key : "?");
+}
+
+// __index of instances: upvalue 1 methods, upvalue 2 getters.
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TFUNCTION) {
+        lua_CFunction g = lua_tocfunction(L, -1);
+        lua_settop(L, 1);
+        return StatusToPlain(L, g(L));
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// __newindex of instances: upvalue 1 setters. Stack: object, key, value.
+int InstanceNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_CFunction s = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        lua_remove(L, 2);  // the setter reads its value at position 2
+        return StatusToPlain(L, s(L));
+    }
+    lua_pop(L, 1);
+    if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
+        lua_rawset(L, 1);
+        return 0;
+    }
+    return UnknownMember(L, 2, "field or property");
+}
+
+// __index of type tables: upvalue 1 static getters, upvalue 2 the parent's type table or nil.
+int StaticIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_CFunction g = lua_tocfunction(L, -1);
+        lua_settop(L, 1);
+        return StatusToPlain(L, g(L));
+    }
+    lua_pop(L, 1);
+    if (lua_istable(L, lua_upvalueindex(2))) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, lua_upvalueindex(2));
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int StaticNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_CFunction s = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        lua_remove(L, 2);
+        return StatusToPlain(L, s(L));
+    }
+    lua_pop(L, 1);
+    lua_rawset(L, 1);  // scripts may extend type tables
+    return 0;
+}
+
+int CallCtor(lua_State* L) {
+    lua_CFunction c = lua_tocfunction(L, lua_upvalueindex(1));
+    return StatusToPlain(L, c(L));
+}
+
+int CannotNew(lua_State* L) {
+    return luaL_error(L, "Can't new this object");
+}
+
+int ObjectToString(lua_State* L) {
+    auto* box = static_cast<Box*>(lua_touserdata(L, 1));
+    if (box == nullptr || lua_rawlen(L, 1) < sizeof(Box) || box->magic != Box::kMagic) {
+        lua_pushstring(L, "object");
+        return 1;
+    }
+    const std::string& name = box->cls->luaName.empty() ? box->cls->cppName : box->cls->luaName;
+    if (!box->Alive()) {
+        lua_pushfstring(L, "%s: null", name.c_str());
+    } else if (box->cls->toText != nullptr) {
+        std::string t = box->cls->toText(box->ptr);
+        lua_pushlstring(L, t.data(), t.size());
+    } else {
+        lua_pushfstring(L, "%s: %p", name.c_str(), box->ptr);
+    }
+    return 1;
+}
+
+int ObjectEq(lua_State* L) {
+    auto* a = static_cast<Box*>(lua_touserdata(L, 1));
+    auto* b = static_cast<Box*>(lua_touserdata(L, 2));
+    bool eq = a != nullptr && b != nullptr && lua_rawlen(L, 1) >= sizeof(Box) &&
+              lua_rawlen(L, 2) >= sizeof(Box) && a->magic == Box::kMagic && b->magic == Box::kMagic &&
+              a->ptr == b->ptr;
+    lua_pushboolean(L, eq);
+    return 1;
+}
+
+void SetBasics(lua_State* L, int mt, int methods, int getters, int setters) {
+    mt = lua_absindex(L, mt);
+    lua_pushvalue(L, methods);
+    lua_pushvalue(L, getters);
+    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_setfield(L, mt, "__index");
+    lua_pushvalue(L, setters);
+    lua_pushcclosure(L, InstanceNewIndex, 1);
+    lua_setfield(L, mt, "__newindex");
+    lua_pushcfunction(L, BoxGc);
+    lua_setfield(L, mt, "__gc");
+    lua_pushcfunction(L, ObjectToString);
+    lua_setfield(L, mt, "__tostring");
+    lua_getfield(L, mt, "__eq");
+    bool hasEq = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasEq) {
+        lua_pushcfunction(L, ObjectEq);
+        lua_setfield(L, mt, "__eq");
+    }
+}
+
+// Copies the entries of table `from` missing in table `to`.
+void CopyMissing(lua_State* L, int from, int to) {
+    from = lua_absindex(L, from);
+    to = lua_absindex(L, to);
+    lua_pushnil(L);
+    while (lua_next(L, from) != 0) {
+        lua_pushvalue(L, -2);
+        if (lua_rawget(L, to) == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, to);
+        } else {
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+}  // namespace
+
+void PushNestedTable(lua_State* L, std::string_view name) {
+    lua_pushglobaltable(L);
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t dot = name.find('.', start);
+        std::string part(
+            name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        lua_pushlstring(L, part.data(), part.size());
+        if (lua_rawget(L, -2) != LUA_TTABLE) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, part.data(), part.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+ClassRegistration::ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls)
+    : L_(L), cls_(cls), top_(lua_gettop(L)) {
+    NoteLuaName(cls, luaName);
+    PushNestedTable(L, luaName);
+    type_ = lua_gettop(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &cls) == LUA_TTABLE) {
+        mt_ = lua_gettop(L);
+        for (const char* f : {".methods", ".getters", ".setters", ".sget", ".sset"}) lua_getfield(L, mt_, f);
+    } else {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        mt_ = lua_gettop(L);
+        for (const char* f : {".methods", ".getters", ".setters", ".sget", ".sset"}) {
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, mt_, f);
+        }
+        lua_pushvalue(L, type_);
+        lua_setfield(L, mt_, ".type");
+        lua_pushlightuserdata(L, &cls);
+        lua_setfield(L, mt_, ".class");
+        lua_pushstring(L, cls.luaName.c_str());
+        lua_setfield(L, mt_, "__name");
+    }
+    methods_ = mt_ + 1;
+    getters_ = mt_ + 2;
+    setters_ = mt_ + 3;
+    sgetters_ = mt_ + 4;
+    ssetters_ = mt_ + 5;
+}
+
+ClassRegistration::~ClassRegistration() {
+    lua_settop(L_, top_);
+}
+
+void ClassRegistration::AddMethod(std::string_view name, lua_CFunction plain, lua_CFunction statusFirst) {
+    if (statusFirst != nullptr) {
+        if (lua_getfield(L_, mt_, ".raw") != LUA_TTABLE) {
+            lua_pop(L_, 1);
+            lua_newtable(L_);
+            lua_pushvalue(L_, -1);
+            lua_setfield(L_, mt_, ".raw");
+        }
+        lua_pushlstring(L_, name.data(), name.size());
+        lua_pushcfunction(L_, statusFirst);
+        lua_rawset(L_, -3);
+        lua_pop(L_, 1);
+    }
+    bool isStatic = name.size() > 2 && name.substr(name.size() - 2) == "_s";
+    if (isStatic) name.remove_suffix(2);
+    const char* meta = MetaOf(name);
+    if (name.substr(0, 3) == "op_") isStatic = true;
+    lua_pushlstring(L_, name.data(), name.size());
+    lua_pushcfunction(L_, plain);
+    lua_rawset(L_, isStatic ? type_ : methods_);
+    if (meta != nullptr) {
+        lua_pushcfunction(L_, plain);
+        lua_setfield(L_, mt_, meta);
+    }
+}
+
+void ClassRegistration::AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter,
+                                    bool instance) {
+    if (getter != nullptr) {
+        lua_pushlstring(L_, name.data(), name.size());
+        lua_pushcfunction(L_, getter);
+        lua_rawset(L_, instance ? getters_ : sgetters_);
+    }
+    if (setter != nullptr) {
+        lua_pushlstring(L_, name.data(), name.size());
+        lua_pushcfunction(L_, setter);
+        lua_rawset(L_, instance ? setters_ : ssetters_);
+    }
+}
+
+void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
+    lua_State* L = L_;
+    const ClassInfo* parent = base != nullptr ? NearestRegistered(L, base) : nullptr;
+    int parentType = 0;
+    if (parent != nullptr) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, parent);
+        int pmt = lua_gettop(L);
+        lua_getfield(L, pmt, ".methods");
+        CopyMissing(L, -1, methods_);
+        lua_getfield(L, pmt, ".getters");
+        CopyMissing(L, -1, getters_);
+        lua_getfield(L, pmt, ".setters");
+        CopyMissing(L, -1, setters_);
+        lua_pop(L, 3);
+        for (const auto& o : kOperators) {
+            if (lua_getfield(L, mt_, o.meta) == LUA_TNIL) {
+                lua_pop(L, 1);
+                lua_getfield(L, pmt, o.meta);
+                lua_setfield(L, mt_, o.meta);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_getfield(L, pmt, ".type");
+        parentType = lua_gettop(L);
+    }
+    SetBasics(L, mt_, methods_, getters_, setters_);
+
+    if (!lua_getmetatable(L, type_)) lua_newtable(L);
+    int tm = lua_gettop(L);
+    lua_pushvalue(L, sgetters_);
+    if (parentType != 0) {
+        lua_pushvalue(L, parentType);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_pushcclosure(L, StaticIndex, 2);
+    lua_setfield(L, tm, "__index");
+    lua_pushvalue(L, ssetters_);
+    lua_pushcclosure(L, StaticNewIndex, 1);
+    lua_setfield(L, tm, "__newindex");
+    if (ctor != nullptr) {
+        lua_pushcfunction(L, ctor);
+        lua_pushcclosure(L, CallCtor, 1);
+    } else {
+        lua_pushcfunction(L, CannotNew);
+    }
+    lua_setfield(L, tm, "__call");
+    lua_pushlightuserdata(L, &cls_);
+    lua_setfield(L, tm, ".class");
+    lua_setmetatable(L, type_);
+
+    bool first = lua_rawgetp(L, LUA_REGISTRYINDEX, &cls_) == LUA_TNIL;
+    lua_pop(L, 1);
+    if (first) {
+        lua_pushvalue(L, mt_);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &cls_);
+        if (LuaState* s = LuaState::From(L)) s->registrationOrder().push_back(&cls_);
+    }
+    finished_ = true;
+    lua_settop(L, top_);
+}
+
+void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name) {
+    int top = lua_gettop(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE && lua_getfield(L, -1, ".raw") == LUA_TTABLE) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, -2);
+        lua_replace(L, top + 1);
+    } else {
+        lua_pushnil(L);
+        lua_replace(L, top + 1);
+    }
+    lua_settop(L, top + 1);
+}
+
+void OpenEnum(lua_State* L, std::string_view luaName) {
+    PushNestedTable(L, luaName);
+}
+
+void AddEnumValue(lua_State* L, lua_Integer value, std::string_view name) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, value);
+    lua_rawset(L, -3);
+}
+
+bool IsRegistered(lua_State* L, const ClassInfo* cls) {
+    bool r = lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE;
+    lua_pop(L, 1);
+    return r;
+}
+
+const ClassInfo* NearestRegistered(lua_State* L, const ClassInfo* cls) {
+    for (; cls != nullptr; cls = cls->base)
+        if (IsRegistered(L, cls)) return cls;
+    return nullptr;
+}
+
+void PushTypeTable(lua_State* L, const ClassInfo* cls) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) != LUA_TTABLE) return;  // nil stays
+    lua_getfield(L, -1, ".type");
+    lua_remove(L, -2);
+}
+
+const ClassInfo* ClassOfTypeTable(lua_State* L, int idx) {
+    if (!lua_istable(L, idx) || !lua_getmetatable(L, idx)) return nullptr;
+    lua_getfield(L, -1, ".class");
+    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return cls;
+}
+
+namespace detail {
+void InitRegistry(lua_State* L) {
+    luaL_newmetatable(L, kRootMetatable);
+    int mt = lua_gettop(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    SetBasics(L, mt, mt + 1, mt + 2, mt + 3);
+    lua_settop(L, mt - 1);
+}
+
+void PushInstanceMetatable(lua_State* L, const ClassInfo* cls) {
+    for (; cls != nullptr; cls = cls->base) {
+        if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) return;
+        lua_pop(L, 1);
+    }
+    luaL_getmetatable(L, kRootMetatable);
+}
+}  // namespace detail
+
+}  // namespace engine::lua

@@ -1,0 +1,181 @@
+#pragma once
+// LuaState: the owner of the one Lua state and of the binding runtime's per-state records.
+//
+// Thread safety and invariants:
+//  1. A LuaState is made, used and destroyed on one thread, its main thread (recorded at
+//     creation). Everything that touches the Lua state runs there; nothing here takes a lock
+//     except the release queue below.
+//  2. StateHandle outlives the state: host objects (callbacks, function references) keep it and
+//     read `closed` and `mainThread`, both safe from any thread, before touching anything else.
+//  3. One userdata per host object while Lua holds it (the object cache); value records are
+//     boxed anew on every push. Engine objects read as nil once destroyed.
+//  4. One FunctionRef per Lua function while a host object holds it. Its destructor may run on
+//     any thread; off the main thread it only queues the registry release, which Step() does.
+//  5. From any coroutine thread of the state, LuaState::From finds the owner (the pointer lives
+//     in the extra space that every Lua thread copies from the main thread).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/lua/class_info.h"
+
+namespace engine::lua {
+
+class LuaState;
+class CallbackBase;
+
+struct StateHandle {
+    lua_State* main = nullptr;
+    std::thread::id mainThread;
+    std::atomic<bool> closed{false};
+    LuaState* owner = nullptr;  // valid while !closed, on the main thread
+
+    std::mutex releaseMutex;  // guards `releases` only
+    std::vector<int> releases;
+
+    bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
+};
+
+// The runtime's object for one Lua function: a registry reference that keeps the function alive
+// and one slot for the host callback made from it (weak: the callback owns the FunctionRef).
+class FunctionRef {
+  public:
+    FunctionRef(std::shared_ptr<StateHandle> state, int ref) : state_(std::move(state)), ref_(ref) {}
+    ~FunctionRef();
+    FunctionRef(const FunctionRef&) = delete;
+    FunctionRef& operator=(const FunctionRef&) = delete;
+
+    const std::shared_ptr<StateHandle>& state() const { return state_; }
+    int ref() const { return ref_; }
+    std::shared_ptr<CallbackBase> cached() const { return cached_.lock(); }
+    void SetCached(const std::shared_ptr<CallbackBase>& cb) { cached_ = cb; }
+
+  private:
+    std::shared_ptr<StateHandle> state_;
+    int ref_;
+    std::weak_ptr<CallbackBase> cached_;
+};
+
+// The userdata payload of every host object the scripts hold.
+struct Box {
+    static constexpr std::uint32_t kMagic = 0x51a7b0c5u;
+    std::uint32_t magic = kMagic;
+    void* ptr = nullptr;
+    const ClassInfo* cls = nullptr;
+    std::shared_ptr<void> keep;            // owner, value copy, or an engine object's control block
+    bool (*alive)(const void*) = nullptr;  // liveness of `keep`, null = always alive
+    int cacheRef = LUA_NOREF;
+    std::uint64_t serial = 0;
+
+    bool Alive() const { return ptr != nullptr && (alive == nullptr || alive(keep.get())); }
+};
+
+struct StateOptions {
+    bool openLibs = true;
+};
+
+class LuaState {
+  public:
+    explicit LuaState(StateOptions options = {});
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    lua_State* L() const { return L_; }
+    const std::shared_ptr<StateHandle>& handle() const { return handle_; }
+
+    // The owner of L (any thread of the state), or null for a state no LuaState made.
+    static LuaState* From(lua_State* L);
+    // The main Lua thread of L's state.
+    static lua_State* MainOf(lua_State* L);
+
+    // The per-frame step: releases function references let go on other threads, runs timers.
+    void Step(double deltaSeconds);
+    std::size_t PendingReleases() const;
+
+    // --- object cache ---
+    // Pushes the userdata of a host object (the same one while it lives in Lua). `keep` owns
+    // or watches the object; `alive` (may be null) tells whether `keep` still stands for it.
+    void PushObject(lua_State* L, void* ptr, const ClassInfo* cls, std::shared_ptr<void> keep,
+                    bool (*alive)(const void*));
+    // Pushes a new box holding a value record (never cached).
+    void PushValueBox(lua_State* L, void* ptr, const ClassInfo* cls, std::shared_ptr<void> keep);
+    // Drops the object's cache entry (Tovel.UnlinkObject); the userdata itself stays valid.
+    void Unlink(const void* ptr);
+    std::size_t CachedObjects() const { return cache_.size(); }
+
+    // --- function references ---
+    // The FunctionRef of the Lua function at `idx` (made on first use). A value that is not a
+    // function raises the standard Lua argument error.
+    std::shared_ptr<FunctionRef> FunctionRefAt(lua_State* L, int idx);
+    std::size_t LiveFunctionRefs() const;
+
+    // --- calls ---
+    // Pushes the runtime's error handler (made once per state) and returns its absolute index.
+    int PushErrorHandler(lua_State* L);
+    // Runs the function below its n arguments on top of the stack with the error handler at
+    // slot `h`; false after a script error (logged by the handler, value popped).
+    static bool ProtectedCall(lua_State* L, int nargs, int h);
+
+    // --- module loader ---
+    // Source of modules for `require`: the module name with dots turned into slashes; nullopt
+    // when there is none.
+    using ModuleSource = std::function<std::optional<std::string>(const std::string& path)>;
+    void SetModuleSource(ModuleSource source);
+
+    // Classes in the order their registration finished in this state (first time only).
+    std::vector<const ClassInfo*>& registrationOrder() { return registrationOrder_; }
+
+    // --- timers (driven by Step) ---
+    int AddTimer(double delaySeconds, double cycleSeconds, int fnIndexOnStack);
+    bool DeleteTimer(int id);
+
+  private:
+    friend class FunctionRef;
+    friend int BoxGc(lua_State* L);
+    void ReleaseRef(int ref);
+    void DrainReleases();
+    static int Searcher(lua_State* L);
+
+    struct CacheEntry {
+        int ref;
+        std::uint64_t serial;
+    };
+    struct Timer {
+        int id;
+        double due;
+        double cycle;
+        int fnRef;
+    };
+
+    lua_State* L_ = nullptr;
+    std::shared_ptr<StateHandle> handle_;
+    int cacheTable_ = LUA_NOREF;
+    int fnTable_ = LUA_NOREF;
+    int errorHandler_ = LUA_NOREF;
+    std::uint64_t nextSerial_ = 1;
+    std::unordered_map<const void*, CacheEntry> cache_;
+    std::unordered_map<int, std::weak_ptr<FunctionRef>> fnRefs_;
+    ModuleSource moduleSource_;
+    double clock_ = 0;
+    int nextTimer_ = 1;
+    std::vector<Timer> timers_;
+    std::vector<const ClassInfo*> registrationOrder_;
+};
+
+// The error handler every host->Lua call uses: logs the message and traceback as one error line.
+int ErrorHandler(lua_State* L);
+// The __gc of every box.
+int BoxGc(lua_State* L);
+
+}  // namespace engine::lua

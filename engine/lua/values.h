@@ -1,0 +1,376 @@
+#pragma once
+// Value checks and pushes by kind: the one table of conversions every binding uses.
+//
+// LuaValue<T> gives, for each kind of host value:
+//   Push(L, v)        the value's Lua form
+//   Check(L, i)       the argument check of a wrapper: numbers and booleans of the wrong kind
+//                     raise a Lua error, objects and value records a HostError
+//   Test(L, i)        the overload type test (by Lua type, never raises)
+//   Read(L, i, out)   the non-raising read of a callback's result (false: wrong kind)
+//   WriteBack(L,i,v)  (value types only) stores a changed copy into the script's value
+// Host objects: T* (engine objects read as nil once destroyed; objects with
+// enable_shared_from_this are shared; other pointers are borrowed and must outlive the
+// scripts' use) and std::shared_ptr<T> (shared). Any other class type passed by value is a
+// value record, boxed anew on every push. Main thread only.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include <fmt/format.h>
+#include <lua.hpp>
+
+#include "engine/lua/class_info.h"
+#include "engine/lua/errors.h"
+#include "engine/lua/state.h"
+
+namespace engine::lua {
+
+class CallbackBase;
+
+template <class T, class Enable = void>
+struct LuaValue;
+
+// The box of a host-object userdata at idx, or null for any other value.
+inline Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    if (lua_rawlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+    return b;
+}
+
+// The host object at idx as class `cls` (null for nil, a dead object or another value).
+inline void* ToObject(lua_State* L, int idx, const ClassInfo* cls) {
+    Box* b = ToBox(L, idx);
+    if (b == nullptr || !b->Alive()) return nullptr;
+    return CastTo(b->ptr, b->cls, cls);
+}
+
+[[noreturn]] inline void ThrowNotType(int idx, const ClassInfo& cls) {
+    throw HostError(fmt::format("arg {} is not type of {}", idx, cls.shortName));
+}
+
+// Engine objects (engine::Object and derived): defined with the engine core binding.
+void PushEngineObject(lua_State* L, engine::Object* obj, void* ptr, const ClassInfo* cls);
+
+namespace detail {
+template <class T>
+std::pair<void*, const ClassInfo*> MostDerived(T* p) {
+    const ClassInfo* cls = &ClassOf<T>();
+    if constexpr (std::is_polymorphic_v<T>) {
+        if (typeid(*p) != typeid(T)) {
+            const ClassInfo* dyn = FindClass(typeid(*p));
+            if (dyn != nullptr && IsA(dyn, cls)) return {dynamic_cast<void*>(p), dyn};
+        }
+    }
+    return {static_cast<void*>(const_cast<std::remove_cv_t<T>*>(p)), cls};
+}
+
+inline LuaState& StateOf(lua_State* L) {
+    LuaState* s = LuaState::From(L);
+    if (s == nullptr) throw HostError("no binding runtime for this Lua state");
+    return *s;
+}
+}  // namespace detail
+
+// Pushes a host object by pointer (see the header comment for ownership).
+template <class T>
+void PushPointer(lua_State* L, T* p) {
+    if (p == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    auto [ptr, cls] = detail::MostDerived(p);
+    if constexpr (std::is_base_of_v<engine::Object, T>) {
+        PushEngineObject(L, static_cast<engine::Object*>(const_cast<std::remove_cv_t<T>*>(p)), ptr, cls);
+    } else if constexpr (requires { p->weak_from_this(); }) {
+        std::shared_ptr<const void> owner = p->weak_from_this().lock();
+        detail::StateOf(L).PushObject(L, ptr, cls, std::const_pointer_cast<void>(owner), nullptr);
+    } else {
+        detail::StateOf(L).PushObject(L, ptr, cls, nullptr, nullptr);
+    }
+}
+
+template <class T>
+void PushShared(lua_State* L, const std::shared_ptr<T>& p) {
+    if (!p) {
+        lua_pushnil(L);
+        return;
+    }
+    auto [ptr, cls] = detail::MostDerived(p.get());
+    detail::StateOf(L).PushObject(L, ptr, cls, std::const_pointer_cast<std::remove_cv_t<T>>(p), nullptr);
+}
+
+template <class T>
+T* CheckPointer(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return nullptr;
+    Box* b = ToBox(L, idx);
+    const ClassInfo& cls = ClassOf<T>();
+    if (b == nullptr) ThrowNotType(idx, cls);
+    if (!b->Alive()) return nullptr;
+    void* p = CastTo(b->ptr, b->cls, &cls);
+    if (p == nullptr) ThrowNotType(idx, cls);
+    return static_cast<T*>(p);
+}
+
+// The host object at position 1 (self) as T.
+template <class T>
+T* CheckSelf(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    if (b == nullptr) {
+        if (lua_isnoneornil(L, 1)) throw HostError("expect self, but get null");
+        throw InvalidCast();
+    }
+    if (!b->Alive()) throw HostError("expect self, but get null");
+    void* p = CastTo(b->ptr, b->cls, &ClassOf<T>());
+    if (p == nullptr) throw InvalidCast();
+    return static_cast<T*>(p);
+}
+
+inline bool TestObject(lua_State* L, int idx, const ClassInfo* cls) {
+    if (lua_isnil(L, idx)) return true;
+    Box* b = ToBox(L, idx);
+    return b != nullptr && IsA(b->cls, cls);
+}
+
+// --- primitives ---
+
+template <>
+struct LuaValue<bool> {
+    static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+    static bool Check(lua_State* L, int i) {
+        luaL_checktype(L, i, LUA_TBOOLEAN);
+        return lua_toboolean(L, i) != 0;
+    }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN; }
+    static bool Read(lua_State* L, int i, bool& out) {
+        if (lua_type(L, i) != LUA_TBOOLEAN) return false;
+        out = lua_toboolean(L, i) != 0;
+        return true;
+    }
+};
+
+template <class T>
+struct LuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Push(lua_State* L, T v) {
+        if constexpr (std::is_same_v<T, std::uint32_t>) {
+            lua_pushnumber(L, static_cast<lua_Number>(v));  // unsigned 32-bit values arrive as floats
+        } else {
+            lua_pushinteger(L, static_cast<lua_Integer>(v));
+        }
+    }
+    static T Check(lua_State* L, int i) { return static_cast<T>(luaL_checkinteger(L, i)); }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool Read(lua_State* L, int i, T& out) {
+        if (lua_type(L, i) != LUA_TNUMBER) return false;
+        int isnum = 0;
+        lua_Integer v = lua_tointegerx(L, i, &isnum);
+        if (!isnum) return false;
+        out = static_cast<T>(v);
+        return true;
+    }
+};
+
+template <class T>
+struct LuaValue<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+    static T Check(lua_State* L, int i) { return static_cast<T>(luaL_checknumber(L, i)); }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool Read(lua_State* L, int i, T& out) {
+        if (lua_type(L, i) != LUA_TNUMBER) return false;
+        out = static_cast<T>(lua_tonumber(L, i));
+        return true;
+    }
+};
+
+template <class T>
+struct LuaValue<T, std::enable_if_t<std::is_enum_v<T>>> {
+    using U = std::underlying_type_t<T>;
+    static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(static_cast<U>(v))); }
+    static T Check(lua_State* L, int i) { return static_cast<T>(luaL_checkinteger(L, i)); }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool Read(lua_State* L, int i, T& out) {
+        U u{};
+        if (!LuaValue<U>::Read(L, i, u)) return false;
+        out = static_cast<T>(u);
+        return true;
+    }
+};
+
+namespace detail {
+// Text of a string or a number (in its Lua string form); nullopt for anything else.
+inline std::optional<std::string> TextOf(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    if (t == LUA_TSTRING) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, i, &n);
+        return std::string(s, n);
+    }
+    if (t == LUA_TNUMBER) {
+        lua_pushvalue(L, i);  // convert a copy: never change the caller's value in place
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        std::string r(s, n);
+        lua_pop(L, 1);
+        return r;
+    }
+    return std::nullopt;
+}
+}  // namespace detail
+
+// Text. A missing text ("none") is the empty string for std::string; use
+// std::optional<std::string> where none and empty differ.
+template <>
+struct LuaValue<std::string> {
+    static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+    static std::string Check(lua_State* L, int i) { return detail::TextOf(L, i).value_or(std::string()); }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING || lua_isnil(L, i); }
+    static bool Read(lua_State* L, int i, std::string& out) {
+        out = detail::TextOf(L, i).value_or(std::string());
+        return true;
+    }
+};
+
+template <>
+struct LuaValue<std::optional<std::string>> {
+    static void Push(lua_State* L, const std::optional<std::string>& v) {
+        if (v) {
+            lua_pushlstring(L, v->data(), v->size());
+        } else {
+            lua_pushnil(L);
+        }
+    }
+    static std::optional<std::string> Check(lua_State* L, int i) { return detail::TextOf(L, i); }
+    static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING || lua_isnil(L, i); }
+    static bool Read(lua_State* L, int i, std::optional<std::string>& out) {
+        out = detail::TextOf(L, i);
+        return true;
+    }
+};
+
+template <>
+struct LuaValue<const char*> {
+    // Text up to its first NUL; nil for none.
+    static void Push(lua_State* L, const char* v) {
+        if (v) {
+            lua_pushstring(L, v);
+        } else {
+            lua_pushnil(L);
+        }
+    }
+};
+
+template <>
+struct LuaValue<std::string_view> {
+    static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+};
+
+// --- host objects ---
+
+template <class T>
+struct LuaValue<T*, std::enable_if_t<std::is_class_v<T>>> {
+    static void Push(lua_State* L, T* v) { PushPointer(L, v); }
+    static T* Check(lua_State* L, int i) { return CheckPointer<T>(L, i); }
+    static bool Test(lua_State* L, int i) { return TestObject(L, i, &ClassOf<T>()); }
+    static bool Read(lua_State* L, int i, T*& out) {
+        if (lua_isnoneornil(L, i)) {
+            out = nullptr;
+            return true;
+        }
+        Box* b = ToBox(L, i);
+        if (b == nullptr) return false;
+        out = static_cast<T*>(ToObject(L, i, &ClassOf<T>()));
+        return out != nullptr || !b->Alive();
+    }
+};
+
+// Callback types read through their adapter (script delegate adapters); see callback.h.
+template <class CB>
+struct CallbackAdapter;
+
+template <class T>
+struct LuaValue<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<CallbackBase, T>>> {
+    static void Push(lua_State* L, const std::shared_ptr<T>& v) { PushShared(L, v); }
+    static std::shared_ptr<T> Check(lua_State* L, int i) {
+        T* p = CheckPointer<T>(L, i);
+        if (p == nullptr) return nullptr;
+        Box* b = ToBox(L, i);
+        return std::shared_ptr<T>(b->keep, p);  // shares the owner the userdata holds
+    }
+    static bool Test(lua_State* L, int i) { return TestObject(L, i, &ClassOf<T>()); }
+    static bool Read(lua_State* L, int i, std::shared_ptr<T>& out) {
+        if (lua_isnoneornil(L, i)) {
+            out = nullptr;
+            return true;
+        }
+        if (!TestObject(L, i, &ClassOf<T>())) return false;
+        out = Check(L, i);
+        return true;
+    }
+};
+
+// A value record: any other class type taken or given by value. Boxed anew on every push.
+// Class types with a Lua form of their own (not boxed). Specialize to true for another one.
+template <class T>
+struct HasOwnLuaForm : std::false_type {};
+template <class T>
+struct HasOwnLuaForm<std::shared_ptr<T>> : std::true_type {};
+template <>
+struct HasOwnLuaForm<std::string> : std::true_type {};
+template <>
+struct HasOwnLuaForm<std::optional<std::string>> : std::true_type {};
+template <>
+struct HasOwnLuaForm<std::string_view> : std::true_type {};
+
+template <class T>
+concept BoxedValue = std::is_class_v<T> && std::is_copy_constructible_v<T> && !HasOwnLuaForm<T>::value;
+
+template <class T>
+struct LuaValue<T, std::enable_if_t<BoxedValue<T>>> {
+    static void Push(lua_State* L, const T& v) {
+        ClassInfo& cls = ClassOf<T>();
+        cls.isValueType = true;
+        auto copy = std::make_shared<T>(v);
+        void* p = copy.get();
+        detail::StateOf(L).PushValueBox(L, p, &cls, std::move(copy));
+    }
+    static T Check(lua_State* L, int i) {
+        const ClassInfo& cls = ClassOf<T>();
+        Box* b = ToBox(L, i);
+        void* p = b != nullptr ? CastTo(b->ptr, b->cls, &cls) : nullptr;
+        if (p == nullptr) ThrowNotType(i, cls);
+        return *static_cast<T*>(p);
+    }
+    static bool Test(lua_State* L, int i) {
+        if (lua_istable(L, i)) return true;  // a table passes for every value type
+        Box* b = ToBox(L, i);
+        return b != nullptr && IsA(b->cls, &ClassOf<T>());
+    }
+    static bool Read(lua_State* L, int i, T& out) {
+        Box* b = ToBox(L, i);
+        void* p = b != nullptr ? CastTo(b->ptr, b->cls, &ClassOf<T>()) : nullptr;
+        if (p == nullptr) return false;
+        out = *static_cast<T*>(p);
+        return true;
+    }
+    static void WriteBack(lua_State* L, int i, const T& v) {
+        Box* b = ToBox(L, i);
+        void* p = b != nullptr ? CastTo(b->ptr, b->cls, &ClassOf<T>()) : nullptr;
+        if (p != nullptr) *static_cast<T*>(p) = v;
+    }
+};
+
+// Generic push: whatever the value's kind.
+template <class T>
+void Push(lua_State* L, const T& v) {
+    LuaValue<std::decay_t<T>>::Push(L, v);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,780 @@
+#pragma once
+// Class wrappers: declarative bindings of host classes, written as templates over member
+// pointers so a binding can never drift from the host signature.
+//
+//   void Lua_QM_Foo::reg(lua_State* L) {
+//       QM::Lua::Class<Foo>(L, "QM.Foo").Base<Bar>()
+//           .Ctors<Ctor<>, Ctor<int, std::string>>()
+//           .Method<&Foo::Play>("Play")
+//           .Overloads<Fn<OVL(void(), Foo::Stop)>, Fn<OVL(void(float), Foo::Stop)>>("Stop")
+//           .Method<&Foo::Find, Out<1>>("Find")          // out parameter at C++ index 1
+//           .Method<&Foo::Create>("Create")              // a static function: static member
+//           .Property<&Foo::speed>("speed")              // field: getter and setter
+//           .Property<&Foo::GetSize, &Foo::SetSize>("size")
+//           .ReadOnly<&Foo::count>("count")
+//           .Property<&Foo::onFinish>("OnFinish")        // Delegate<CB> field: write-only, op 0/1/2
+//           .Finish();
+//   }
+//
+// Every member function answers status first (true + result + out/ref values, or false +
+// message) and the registry gives scripts the plain form (see engine/lua/errors.h). Host
+// errors (std::exception) are caught and reported; Lua errors raised by the number/boolean
+// checks pass through. Registration only builds tables: keep each class's block in a small
+// translation unit. Main thread only.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/lua/callback.h"
+#include "engine/lua/errors.h"
+#include "engine/lua/registry.h"
+#include "engine/lua/values.h"
+#include "script/adapters/delegation.h"
+
+// Picks one overload of a member or function: OVL(void(float), Foo::Stop).
+#define OVL(Sig, ...) ::QM::Lua::detail::PickOverload<Sig>(&__VA_ARGS__)
+
+namespace QM::Lua {
+
+using engine::lua::LuaValue;
+
+// --- options of one overload ---
+template <std::size_t... I>
+struct Out {};         // C++ parameter indexes that are out parameters (take a placeholder, not read)
+struct ParamArray {};  // the last parameter (a std::vector<T>) takes every value to the top
+
+template <auto F, class... Opts>
+struct Fn {};
+template <class... Args>
+struct Ctor {};
+
+namespace detail {
+
+template <class Sig, class C>
+constexpr auto PickOverload(Sig C::*p) {
+    return p;
+}
+template <class Sig>
+constexpr auto PickOverload(Sig* p) {
+    return p;
+}
+
+template <class F>
+struct FnTraits;
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+    using Result = R;
+    using Class = void;
+    using Args = std::tuple<A...>;
+    static constexpr bool kMember = false;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...)> {
+    using Result = R;
+    using Class = C;
+    using Args = std::tuple<A...>;
+    static constexpr bool kMember = true;
+};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
+
+template <std::size_t I, class O>
+struct OutHas : std::false_type {};
+template <std::size_t I, std::size_t... J>
+struct OutHas<I, Out<J...>> : std::bool_constant<((I == J) || ...)> {};
+template <std::size_t I, class... Opts>
+constexpr bool IsOut() {
+    return (OutHas<I, Opts>::value || ...);
+}
+
+template <class... Opts>
+constexpr bool HasParamArray() {
+    return (std::is_same_v<Opts, ParamArray> || ...);
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+// Storage for one parameter while the call is made.
+template <class P>
+using Storage = std::conditional_t<std::is_same_v<std::remove_cvref_t<P>, const char*> ||
+                                       std::is_same_v<std::remove_cvref_t<P>, std::string_view>,
+                                   std::string, std::remove_cvref_t<P>>;
+
+template <class P, class S>
+decltype(auto) Pass(S& s) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<P>, const char*>) {
+        return s.c_str();
+    } else if constexpr (std::is_same_v<std::remove_cvref_t<P>, std::string_view>) {
+        return std::string_view(s);
+    } else if constexpr (std::is_rvalue_reference_v<P>) {
+        return std::move(s);
+    } else if constexpr (std::is_lvalue_reference_v<P>) {
+        return static_cast<P>(s);
+    } else {
+        return static_cast<S&>(s);
+    }
+}
+
+// A non-const lvalue reference parameter is a ref parameter (its final value is returned).
+template <class P>
+constexpr bool kIsRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+
+template <class R>
+void PushResult(lua_State* L, R&& r) {
+    using V = std::remove_cvref_t<R>;
+    if constexpr (std::is_lvalue_reference_v<R> && std::is_class_v<V> && !std::is_copy_constructible_v<V>) {
+        engine::lua::PushPointer(L, &r);
+    } else {
+        LuaValue<V>::Push(L, r);
+    }
+}
+
+enum class Mode { Instance, Static, Ctor, Extension };
+
+template <class C>
+constexpr bool kValueClass = std::is_copy_constructible_v<C> && !std::is_polymorphic_v<C>;
+
+inline bool RuntimeValueClass(const engine::lua::ClassInfo& c) {
+    return c.isValueType;
+}
+
+// Calls one overload: reads values, calls, pushes true + results. May throw.
+template <Mode M, class T, auto F, class... Opts>
+struct Invoker {
+    using Tr = FnTraits<decltype(F)>;
+    using AllArgs = typename Tr::Args;
+    using R = typename Tr::Result;
+    static constexpr bool kExt = M == Mode::Extension;
+    static constexpr std::size_t kSkip = kExt ? 1 : 0;  // an extension's object parameter
+    static constexpr std::size_t kParams = std::tuple_size_v<AllArgs> - kSkip;
+    static constexpr int kFirst = M == Mode::Static ? 1 : 2;
+    static constexpr int kValues = static_cast<int>(kParams) + (M == Mode::Static ? 0 : 1);
+    static constexpr bool kArray = HasParamArray<Opts...>();
+
+    template <std::size_t I>
+    using Param = std::tuple_element_t<I + kSkip, AllArgs>;
+
+    static bool CountMatches(int n) { return kArray ? n >= kValues - 1 : n == kValues; }
+
+    template <std::size_t... I>
+    static bool TestAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+        return (TestOne<I>(L) && ...);
+    }
+    template <std::size_t I>
+    static bool TestOne(lua_State* L) {
+        if constexpr (IsOut<I, Opts...>()) {
+            return true;
+        } else if constexpr (kArray && I + 1 == kParams) {
+            using E = typename std::remove_cvref_t<Param<I>>::value_type;
+            for (int i = kFirst + static_cast<int>(I); i <= lua_gettop(L); ++i)
+                if (!LuaValue<Storage<E>>::Test(L, i)) return false;
+            return true;
+        } else {
+            return LuaValue<Storage<Param<I>>>::Test(L, kFirst + static_cast<int>(I));
+        }
+    }
+    static bool Test(lua_State* L) { return TestAll(L, std::make_index_sequence<kParams>{}); }
+
+    template <std::size_t I>
+    static Storage<Param<I>> Read(lua_State* L) {
+        using S = Storage<Param<I>>;
+        constexpr int pos = kFirst + static_cast<int>(I);
+        if constexpr (IsOut<I, Opts...>()) {
+            return S{};
+        } else if constexpr (kArray && I + 1 == kParams) {
+            S all;
+            for (int i = pos; i <= lua_gettop(L); ++i)
+                all.push_back(LuaValue<typename S::value_type>::Check(L, i));
+            return all;
+        } else {
+            return LuaValue<S>::Check(L, pos);
+        }
+    }
+
+    template <std::size_t... I>
+    static int PushOuts([[maybe_unused]] lua_State* L, std::tuple<Storage<Param<I>>...>& args,
+                        std::index_sequence<I...>) {
+        int n = 0;
+        (
+            [&] {
+                if constexpr (IsOut<I, Opts...>() || kIsRef<Param<I>>) {
+                    LuaValue<Storage<Param<I>>>::Push(L, std::get<I>(args));
+                    ++n;
+                }
+            }(),
+            ...);
+        return n;
+    }
+
+    template <class Self, std::size_t... I>
+    static decltype(auto) Apply(Self&& self, std::tuple<Storage<Param<I>>...>& args,
+                                std::index_sequence<I...>) {
+        if constexpr (M == Mode::Static) {
+            return std::invoke(F, Pass<Param<I>>(std::get<I>(args))...);
+        } else if constexpr (kExt) {
+            return std::invoke(F, self, Pass<Param<I>>(std::get<I>(args))...);
+        } else {
+            return std::invoke(F, self, Pass<Param<I>>(std::get<I>(args))...);
+        }
+    }
+
+    // Pushes true, the result and out/ref values; returns their count.
+    static int Call(lua_State* L) {
+        using Seq = std::make_index_sequence<kParams>;
+        if constexpr (M == Mode::Static) {
+            return CallWith(L, nullptr, Seq{});
+        } else if constexpr (kExt) {
+            using First = std::tuple_element_t<0, AllArgs>;
+            using C = std::remove_cvref_t<std::remove_pointer_t<First>>;
+            C* self = engine::lua::CheckSelf<C>(L);
+            if constexpr (std::is_pointer_v<First>) {
+                return CallWith(L, self, Seq{});
+            } else {
+                return CallWith(L, *self, Seq{});
+            }
+        } else {
+            using C = typename Tr::Class;
+            if constexpr (kValueClass<C>) {
+                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<C>(L, Seq{});
+            }
+            C* self = engine::lua::CheckSelf<C>(L);
+            return CallWith(L, self, Seq{});
+        }
+    }
+
+    template <class Self, std::size_t... I>
+    static int CallWith(lua_State* L, Self&& self, std::index_sequence<I...> seq) {
+        std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
+        if constexpr (std::is_void_v<R>) {
+            Apply(std::forward<Self>(self), args, seq);
+            lua_pushboolean(L, 1);
+            return 1 + PushOuts(L, args, seq);
+        } else {
+            decltype(auto) r = Apply(std::forward<Self>(self), args, seq);
+            lua_pushboolean(L, 1);
+            PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
+            return 2 + PushOuts(L, args, seq);
+        }
+    }
+
+    // Value types: work on a copy; write it back after a method that returns nothing.
+    template <class C, std::size_t... I>
+    static int CallOnValue(lua_State* L, std::index_sequence<I...> seq) {
+        if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
+        C copy = LuaValue<C>::Check(L, 1);
+        std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
+        if constexpr (std::is_void_v<R>) {
+            Apply(&copy, args, seq);
+            LuaValue<C>::WriteBack(L, 1, copy);
+            lua_pushboolean(L, 1);
+            return 1 + PushOuts(L, args, seq);
+        } else {
+            decltype(auto) r = Apply(&copy, args, seq);
+            lua_pushboolean(L, 1);
+            PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
+            return 2 + PushOuts(L, args, seq);
+        }
+    }
+};
+
+template <Mode M, class T, class Spec>
+struct InvokerOf;
+template <Mode M, class T, auto F, class... Opts>
+struct InvokerOf<M, T, Fn<F, Opts...>> {
+    using type = Invoker<M, T, F, Opts...>;
+};
+
+// Constructors: a ref class is made shared; a value type is pushed by value.
+template <class T, class... Args>
+struct CtorInvoker {
+    static constexpr int kValues = static_cast<int>(sizeof...(Args)) + 1;
+    static constexpr bool kArray = false;
+    static bool CountMatches(int n) { return n == kValues; }
+    template <std::size_t... I>
+    static bool TestAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+        return (LuaValue<Storage<Args>>::Test(L, 2 + static_cast<int>(I)) && ...);
+    }
+    static bool Test(lua_State* L) { return TestAll(L, std::index_sequence_for<Args...>{}); }
+    template <std::size_t... I>
+    static int CallSeq([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+        std::tuple<Storage<Args>...> args{LuaValue<Storage<Args>>::Check(L, 2 + static_cast<int>(I))...};
+        lua_pushboolean(L, 1);
+        if constexpr (kValueClass<T>) {
+            if (RuntimeValueClass(engine::lua::ClassOf<T>())) {
+                LuaValue<T>::Push(L, T(Pass<Args>(std::get<I>(args))...));
+                return 2;
+            }
+        }
+        if constexpr (std::is_constructible_v<T, Args...>) {
+            engine::lua::PushShared(L, std::make_shared<T>(Pass<Args>(std::get<I>(args))...));
+        } else {
+            lua_pushnil(L);
+        }
+        return 2;
+    }
+    static int Call(lua_State* L) { return CallSeq(L, std::index_sequence_for<Args...>{}); }
+};
+
+template <class T, class Spec>
+struct CtorOf;
+template <class T, class... Args>
+struct CtorOf<T, Ctor<Args...>> {
+    using type = CtorInvoker<T, Args...>;
+};
+
+template <class... Inv>
+constexpr bool UniqueCount(int values) {
+    return ((Inv::kValues == values ? 1 : 0) + ...) == 1 && !(Inv::kArray || ...);
+}
+
+// The status-first member function over a set of overloads.
+template <bool IsCtor, class... Inv>
+int Dispatch(lua_State* L) {
+    bool failed = false;
+    std::string message;
+    int n = 0;
+    try {
+        if constexpr (sizeof...(Inv) == 1) {
+            return (Inv::Call(L), ...);
+        } else {
+            int count = lua_gettop(L);
+            bool done = false;
+            (
+                [&] {
+                    if (done || !Inv::CountMatches(count)) return;
+                    if (UniqueCount<Inv...>(Inv::kValues) || Inv::Test(L)) {
+                        done = true;
+                        n = Inv::Call(L);
+                    }
+                }(),
+                ...);
+            if (!done) {
+                failed = true;
+                message = IsCtor ? "New object failed." : "No matched override function to call";
+            }
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        message = engine::lua::FullText(e);
+    }
+    if (failed) return engine::lua::ReportFailure(L, message);
+    return n;
+}
+
+template <class T, bool IsCtor, class... Inv>
+struct DispatchFn {
+    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
+    static int Plain(lua_State* L) { return engine::lua::StatusToPlain(L, Dispatch<IsCtor, Inv...>(L)); }
+};
+
+// Runs a status-first body; host errors become false + their full text.
+template <class F>
+int Guard(lua_State* L, F&& body) {
+    std::string message;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        message = engine::lua::FullText(e);
+    }
+    return engine::lua::ReportFailure(L, message);
+}
+
+// The object a property accessor works on (position 1), and write-back for value types.
+template <class C, class Body>
+int WithSelf(lua_State* L, bool writeBack, Body&& body) {
+    if constexpr (kValueClass<C>) {
+        if (RuntimeValueClass(engine::lua::ClassOf<C>())) {
+            if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
+            C copy = LuaValue<C>::Check(L, 1);
+            int n = body(&copy);
+            if (writeBack) LuaValue<C>::WriteBack(L, 1, copy);
+            return n;
+        }
+    }
+    return body(engine::lua::CheckSelf<C>(L));
+}
+
+template <class M>
+struct MemberTraits;
+template <class C, class V>
+struct MemberTraits<V C::*> {
+    using Class = C;
+    using Value = V;
+};
+
+template <auto P>
+struct FieldAccess {
+    using Tr = MemberTraits<decltype(P)>;
+    using C = typename Tr::Class;
+    using V = std::remove_cv_t<typename Tr::Value>;
+    static int Get(lua_State* L) {
+        return Guard(L, [&] {
+            return WithSelf<C>(L, false, [&](auto* self) {
+                lua_pushboolean(L, 1);
+                PushResult<const V&>(L, self->*P);
+                return 2;
+            });
+        });
+    }
+    static int Set(lua_State* L) {
+        return Guard(L, [&] {
+            return WithSelf<C>(L, true, [&](auto* self) {
+                if constexpr (engine::lua::IsDelegate<V>::value) {
+                    std::shared_ptr<typename DelegateCb<V>::type> cb;
+                    int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
+                    (self->*P).Apply(op, std::move(cb));
+                } else {
+                    self->*P = LuaValue<V>::Check(L, 2);
+                }
+                lua_pushboolean(L, 1);
+                return 1;
+            });
+        });
+    }
+    template <class D>
+    struct DelegateCb;
+    template <class CB>
+    struct DelegateCb<engine::lua::Delegate<CB>> {
+        using type = CB;
+    };
+};
+
+template <auto P>
+struct StaticAccess {
+    using V = std::remove_cv_t<std::remove_pointer_t<decltype(P)>>;
+    template <class D>
+    struct DelegateCb;
+    template <class CB>
+    struct DelegateCb<engine::lua::Delegate<CB>> {
+        using type = CB;
+    };
+    static int Get(lua_State* L) {
+        return Guard(L, [&] {
+            lua_pushboolean(L, 1);
+            PushResult<const V&>(L, *P);
+            return 2;
+        });
+    }
+    static int Set(lua_State* L) {
+        return Guard(L, [&] {
+            if constexpr (engine::lua::IsDelegate<V>::value) {
+                std::shared_ptr<typename DelegateCb<V>::type> cb;
+                int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
+                P->Apply(op, std::move(cb));
+            } else {
+                *P = LuaValue<V>::Check(L, 2);
+            }
+            lua_pushboolean(L, 1);
+            return 1;
+        });
+    }
+};
+
+// Getter/setter functions (members or static functions).
+template <auto G, auto S>
+struct AccessorPair {
+    static constexpr bool kHasGet = !std::is_same_v<decltype(G), std::nullptr_t>;
+    static constexpr bool kHasSet = !std::is_same_v<decltype(S), std::nullptr_t>;
+    static constexpr bool kInstance = [] {
+        if constexpr (kHasGet) {
+            return FnTraits<decltype(G)>::kMember;
+        } else {
+            return FnTraits<decltype(S)>::kMember;
+        }
+    }();
+    static int Get(lua_State* L) {
+        if constexpr (kHasGet) {
+            using Tr = FnTraits<decltype(G)>;
+            return Guard(L, [&] {
+                if constexpr (Tr::kMember) {
+                    return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
+                        lua_pushboolean(L, 1);
+                        PushResult<decltype(std::invoke(G, self))>(L, std::invoke(G, self));
+                        return 2;
+                    });
+                } else {
+                    lua_pushboolean(L, 1);
+                    PushResult<decltype(G())>(L, G());
+                    return 2;
+                }
+            });
+        } else {
+            return 0;
+        }
+    }
+    static int Set(lua_State* L) {
+        if constexpr (kHasSet) {
+            using Tr = FnTraits<decltype(S)>;
+            using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
+            return Guard(L, [&] {
+                auto assign = [&](auto&& call) {
+                    if constexpr (engine::lua::IsDelegate<V>::value) {
+                        static_assert(kHasGet, "a callback property needs its getter");
+                        using CB = typename DelegateCbOf<V>::type;
+                        std::shared_ptr<CB> cb;
+                        int op = engine::lua::CallbackAdapter<CB>::Check(L, 2, cb);
+                        V current = call.get();
+                        current.Apply(op, std::move(cb));
+                        call.set(current);
+                    } else {
+                        call.set(LuaValue<V>::Check(L, 2));
+                    }
+                };
+                if constexpr (Tr::kMember) {
+                    return WithSelf<typename Tr::Class>(L, true, [&](auto* self) {
+                        struct {
+                            decltype(self) s;
+                            V get() const {
+                                if constexpr (kHasGet)
+                                    return std::invoke(G, s);
+                                else
+                                    return V{};
+                            }
+                            void set(const V& v) const { std::invoke(S, s, v); }
+                        } call{self};
+                        assign(call);
+                        lua_pushboolean(L, 1);
+                        return 1;
+                    });
+                } else {
+                    struct {
+                        V get() const {
+                            if constexpr (kHasGet)
+                                return G();
+                            else
+                                return V{};
+                        }
+                        void set(const V& v) const { S(v); }
+                    } call;
+                    assign(call);
+                    lua_pushboolean(L, 1);
+                    return 1;
+                }
+            });
+        } else {
+            return 0;
+        }
+    }
+    template <class D>
+    struct DelegateCbOf;
+    template <class CB>
+    struct DelegateCbOf<engine::lua::Delegate<CB>> {
+        using type = CB;
+    };
+};
+
+}  // namespace detail
+
+// The builder of one class's binding (see the header comment).
+template <class T>
+class Class {
+  public:
+    Class(lua_State* L, std::string_view luaName, bool valueType = false)
+        : L_(L), reg_(L, luaName, engine::lua::ClassOf<T>()) {
+        if (valueType) engine::lua::ClassOf<T>().isValueType = true;
+    }
+
+    // The declared direct base (registered or not).
+    template <class B>
+    Class& Base() {
+        engine::lua::DeclareBase<T, B>();
+        base_ = &engine::lua::ClassOf<B>();
+        return *this;
+    }
+
+    template <auto F, class... Opts>
+    Class& Method(std::string_view name) {
+        return Overloads<Fn<F, Opts...>>(name);
+    }
+
+    // Overloads sharing one member function, tried in the order given (see Fn, OVL).
+    template <class... Specs>
+    Class& Overloads(std::string_view name) {
+        constexpr bool isStatic = (!detail::FnTraits<decltype(SpecFn<Specs>())>::kMember && ...);
+        constexpr auto mode = isStatic ? detail::Mode::Static : detail::Mode::Instance;
+        using D = detail::DispatchFn<T, false, typename detail::InvokerOf<mode, T, Specs>::type...>;
+        if (isStatic) {
+            reg_.AddMethod(std::string(name) + "_s", &D::Plain, &D::Raw);
+        } else {
+            reg_.AddMethod(name, &D::Plain, &D::Raw);
+        }
+        return *this;
+    }
+
+    // A static function whose first parameter is the object, bound as an instance member.
+    template <auto F>
+    Class& Extension(std::string_view name) {
+        using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Extension, T, F>>;
+        reg_.AddMethod(name, &D::Plain, &D::Raw);
+        return *this;
+    }
+
+    // An operator (op_Addition, op_Equality, ...): a static function serving Lua's metamethod.
+    template <auto F>
+    Class& Operator(std::string_view opName) {
+        using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Static, T, F>>;
+        reg_.AddMethod(opName, &D::Plain);
+        return *this;
+    }
+
+    // A field (member or static variable): getter and setter; a const one is read-only; a
+    // Delegate field is write-only and takes the callback operations.
+    template <auto P>
+    Class& Property(std::string_view name) {
+        AddField<P>(name, true, true);
+        return *this;
+    }
+    template <auto G, auto S>
+    Class& Property(std::string_view name) {
+        using A = detail::AccessorPair<G, S>;
+        using V = PropertyValue<G, S>;
+        bool cbOnly = engine::lua::IsDelegate<V>::value;
+        reg_.AddProperty(name, A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr,
+                         A::kInstance);
+        return *this;
+    }
+    template <auto P>
+    Class& ReadOnly(std::string_view name) {
+        if constexpr (std::is_member_function_pointer_v<decltype(P)> ||
+                      std::is_function_v<std::remove_pointer_t<decltype(P)>>) {
+            return Property<P, nullptr>(name);
+        } else {
+            AddField<P>(name, true, false);
+            return *this;
+        }
+    }
+    template <auto P>
+    Class& WriteOnly(std::string_view name) {
+        if constexpr (std::is_member_function_pointer_v<decltype(P)> ||
+                      std::is_function_v<std::remove_pointer_t<decltype(P)>>) {
+            return Property<nullptr, P>(name);
+        } else {
+            AddField<P>(name, false, true);
+            return *this;
+        }
+    }
+    // An indexer: the instance methods getItem and setItem.
+    template <auto G, auto S>
+    Class& Indexer() {
+        Method<G>("getItem");
+        if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) Method<S>("setItem");
+        return *this;
+    }
+
+    template <class... Args>
+    Class& Ctor() {
+        return Ctors<QM::Lua::Ctor<Args...>>();
+    }
+    template <class... Specs>
+    Class& Ctors() {
+        ctor_ = &detail::DispatchFn<T, true, typename detail::CtorOf<T, Specs>::type...>::Raw;
+        return *this;
+    }
+
+    // "finish class": the constructor (value types without one get the zero value), the
+    // parent link and the operators. Call once, last.
+    void Finish() {
+        if (ctor_ == nullptr && engine::lua::ClassOf<T>().isValueType) {
+            if constexpr (std::is_default_constructible_v<T> && detail::kValueClass<T>)
+                ctor_ = &detail::DispatchFn<T, true, detail::CtorInvoker<T>>::Raw;
+        }
+        reg_.Finish(ctor_, base_);
+    }
+
+  private:
+    template <class S>
+    static constexpr auto SpecFn() {
+        return []<auto F, class... O>(Fn<F, O...>*) {
+            return F;
+        }
+        (static_cast<S*>(nullptr));
+    }
+    template <auto G, auto S>
+    struct PropertyValueOf {
+        static auto Probe() {
+            if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) {
+                return std::type_identity<std::remove_cvref_t<
+                    std::tuple_element_t<0, typename detail::FnTraits<decltype(S)>::Args>>>{};
+            } else {
+                return std::type_identity<
+                    std::remove_cvref_t<typename detail::FnTraits<decltype(G)>::Result>>{};
+            }
+        }
+        using type = typename decltype(Probe())::type;
+    };
+    template <auto G, auto S>
+    using PropertyValue = typename PropertyValueOf<G, S>::type;
+
+    template <auto P>
+    void AddField(std::string_view name, bool get, bool set) {
+        if constexpr (std::is_member_object_pointer_v<decltype(P)>) {
+            using A = detail::FieldAccess<P>;
+            using V = typename detail::MemberTraits<decltype(P)>::Value;
+            constexpr bool isConst = std::is_const_v<V>;
+            constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
+            lua_CFunction g = get && !isCb ? &A::Get : nullptr;
+            lua_CFunction s = nullptr;
+            if constexpr (!isConst) s = set ? &A::Set : nullptr;
+            reg_.AddProperty(name, g, s, true);
+        } else {
+            using A = detail::StaticAccess<P>;
+            using V = std::remove_pointer_t<decltype(P)>;
+            constexpr bool isConst = std::is_const_v<V>;
+            constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
+            lua_CFunction g = get && !isCb ? &A::Get : nullptr;
+            lua_CFunction s = nullptr;
+            if constexpr (!isConst) s = set ? &A::Set : nullptr;
+            reg_.AddProperty(name, g, s, false);
+        }
+    }
+
+    lua_State* L_;
+    engine::lua::ClassRegistration reg_;
+    const engine::lua::ClassInfo* base_ = nullptr;
+    lua_CFunction ctor_ = nullptr;
+};
+
+// A value type: boxed by value (or in table form), copied into members, written back.
+template <class T>
+Class<T> ValueClass(lua_State* L, std::string_view luaName) {
+    return Class<T>(L, luaName, true);
+}
+
+// An enumeration: a plain table of named integers.
+template <class E>
+class Enum {
+  public:
+    Enum(lua_State* L, std::string_view luaName) : L_(L), top_(lua_gettop(L)) {
+        engine::lua::NoteLuaName(engine::lua::ClassOf<E>(), luaName);
+        engine::lua::OpenEnum(L, luaName);
+    }
+    ~Enum() { lua_settop(L_, top_); }
+    Enum(const Enum&) = delete;
+    Enum& operator=(const Enum&) = delete;
+    Enum& Value(E v, std::string_view name) {
+        engine::lua::AddEnumValue(L_, static_cast<lua_Integer>(v), name);
+        return *this;
+    }
+
+  private:
+    lua_State* L_;
+    int top_;
+};
+
+}  // namespace QM::Lua
