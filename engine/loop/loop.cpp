@@ -16,6 +16,9 @@ namespace engine {
 
 namespace {
 
+// What a phone runs at when the game sets no target frame rate.
+constexpr int kMobileDefaultFrameRate = 30;
+
 struct Hook {
     Loop::HookId id;
     FramePhase phase;
@@ -222,6 +225,7 @@ int Loop::Run(int maxFrames, double maxSeconds) {
     while (!s.quit) {
         if (maxFrames > 0 && frames >= maxFrames) break;
         int fps = Application::targetFrameRate();
+        if (fps <= 0 && Application::isMobilePlatform()) fps = kMobileDefaultFrameRate;
         if (fps > 0 && frames > 0) s.clock->SleepUntil(s.lastFrame + 1.0 / fps);
         if (maxSeconds > 0 && s.clock->Now() - begin >= maxSeconds) break;
         Step();

@@ -44,8 +44,9 @@ class Loop {
     // Manual clock: advances it by dt, then runs one frame. On a real clock: just Step().
     static void Step(double dt);
 
-    // Runs paced frames until quit is requested or a limit is reached (a limit <= 0 means none),
-    // then quits (Quit()). Returns the number of frames run.
+    // Runs frames paced to Application::targetFrameRate (when unset: 30 on a mobile platform, the
+    // stand-in's default, else unpaced) until quit is requested or a limit is reached (a limit <= 0
+    // means none), then quits (Quit()). Returns the number of frames run.
     static int Run(int maxFrames = 0, double maxSeconds = 0);
     static void RequestQuit();
     static bool quitRequested();
