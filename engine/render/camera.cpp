@@ -1,0 +1,64 @@
+#include "engine/render/camera.h"
+
+#include <cmath>
+
+#include "engine/core/transform.h"
+
+namespace engine {
+
+namespace {
+float HalfHeightAtUnitDepth(const Camera& c) {
+    return std::tan(c.fieldOfView * 0.5f * Mathf::Deg2Rad);
+}
+}  // namespace
+
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+    const Transform* t = transform();
+    const float w = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.0f;
+    const float h = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.0f;
+    const float nx = screen.x / w * 2.0f - 1.0f;
+    const float ny = screen.y / h * 2.0f - 1.0f;
+    const Quaternion rot = t->rotation();
+    if (orthographic) {
+        Vector3 offset(nx * orthographicSize * aspect(), ny * orthographicSize, 0.0f);
+        return Ray(t->position() + rot * offset, rot * Vector3::forward());
+    }
+    const float hh = HalfHeightAtUnitDepth(*this);
+    return Ray(t->position(), rot * Vector3(nx * hh * aspect(), ny * hh, 1.0f));
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    const Transform* t = transform();
+    const Vector3 p = Quaternion::Inverse(t->rotation()) * (world - t->position());
+    const float w = static_cast<float>(pixelWidth), h = static_cast<float>(pixelHeight);
+    float nx = 0.0f, ny = 0.0f;
+    if (orthographic) {
+        if (orthographicSize != 0.0f) {
+            nx = p.x / (orthographicSize * aspect());
+            ny = p.y / orthographicSize;
+        }
+    } else if (p.z != 0.0f) {
+        const float hh = HalfHeightAtUnitDepth(*this);
+        nx = p.x / (p.z * hh * aspect());
+        ny = p.y / (p.z * hh);
+    }
+    return {(nx + 1.0f) * 0.5f * w, (ny + 1.0f) * 0.5f * h, p.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    const Transform* t = transform();
+    const float w = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.0f;
+    const float h = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.0f;
+    const float nx = screen.x / w * 2.0f - 1.0f;
+    const float ny = screen.y / h * 2.0f - 1.0f;
+    Vector3 local;
+    if (orthographic) {
+        local = Vector3(nx * orthographicSize * aspect(), ny * orthographicSize, screen.z);
+    } else {
+        const float hh = HalfHeightAtUnitDepth(*this);
+        local = Vector3(nx * hh * aspect() * screen.z, ny * hh * screen.z, screen.z);
+    }
+    return t->position() + t->rotation() * local;
+}
+
+}  // namespace engine

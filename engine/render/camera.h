@@ -1,0 +1,34 @@
+#pragma once
+// Camera: the projection of a scene object, for conversions between world and screen points.
+// Records state only; it draws nothing.
+//
+// Conventions: the camera looks along its transform's forward (+z); screen points are pixels
+// with (0, 0) at the bottom-left of the camera's pixel rectangle; a screen point's z is the
+// distance along forward. Main thread only.
+
+#include "engine/core/component.h"
+#include "engine/math/math.h"
+
+namespace engine {
+
+class Camera final : public Component {
+  public:
+    bool orthographic = false;
+    float orthographicSize = 5.0f;  // half the view height in world units
+    float fieldOfView = 60.0f;      // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    // Size of the target in pixels (the screen for an on-screen camera).
+    int pixelWidth = 1280;
+    int pixelHeight = 720;
+
+    float aspect() const { return pixelHeight > 0 ? static_cast<float>(pixelWidth) / pixelHeight : 1.0f; }
+    // The ray from the camera through the screen point (z ignored).
+    Ray ScreenPointToRay(Vector3 screen) const;
+    // Pixels, with z the distance in front of the camera (negative behind it).
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    // The world point at screen (x, y) and distance z in front of the camera.
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+};
+
+}  // namespace engine

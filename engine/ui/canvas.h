@@ -1,0 +1,35 @@
+#pragma once
+// Canvas: the root of a tree of interface elements and how it reaches the screen.
+// Main thread only.
+//
+// ScreenSpaceOverlay: world units are screen pixels (no camera is used). ScreenSpaceCamera and
+// WorldSpace: screen points go through worldCamera (overlay rules when it is unset).
+
+#include "engine/core/object.h"
+#include "engine/ui/ui_behaviour.h"
+
+namespace engine {
+
+class Camera;
+
+enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+class Canvas final : public UIBehaviour {
+  public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    float scaleFactor = 1.0f;
+    int sortingOrder = 0;
+
+    Camera* worldCamera() const { return worldCamera_.get(); }
+    void SetWorldCamera(Camera* cam);
+    // No canvas above it in the hierarchy.
+    bool isRootCanvas() const;
+    Canvas* rootCanvas() const;
+    // The camera that screen points of this canvas go through: none for overlay canvases.
+    Camera* eventCamera() const;
+
+  private:
+    Ref<Camera> worldCamera_;
+};
+
+}  // namespace engine

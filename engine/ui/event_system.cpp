@@ -1,0 +1,296 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+
+#include "engine/core/transform.h"
+#include "engine/loop/time.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform_utility.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> s;
+    return s;
+}
+
+// Sibling indices from the scene root down to t: a later path is drawn later (on top).
+std::vector<int> DrawPath(Transform* t) {
+    std::vector<int> path;
+    for (; t; t = t->parent()) path.push_back(t->parent() ? t->GetSiblingIndex() : 0);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+GameObject* BaseEventData::selectedObject() const {
+    EventSystem* es = EventSystem::current();
+    return es ? es->currentSelectedGameObject() : nullptr;
+}
+
+EventSystem* EventSystem::current() {
+    return Systems().empty() ? nullptr : Systems().back();
+}
+
+void EventSystem::OnEnable() {
+    std::erase(Systems(), this);
+    Systems().push_back(this);
+}
+
+void EventSystem::OnDisable() {
+    std::erase(Systems(), this);
+}
+
+void EventSystem::Update() {
+    if (current() != this) return;
+    if (GameObject* sel = selected_.get()) {
+        BaseEventData data;
+        ExecuteEvents::Execute<EventKind::UpdateSelected>(sel, data);
+    }
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* obj, BaseEventData* data) {
+    if (selecting_) return;  // a select handler selecting again would recurse
+    if (obj == selected_.get()) return;
+    BaseEventData local;
+    BaseEventData& d = data ? *data : local;
+    selecting_ = true;
+    if (GameObject* old = selected_.get()) ExecuteEvents::Execute<EventKind::Deselect>(old, d);
+    selected_ = obj;
+    if (obj) ExecuteEvents::Execute<EventKind::Select>(obj, d);
+    selecting_ = false;
+}
+
+void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {
+    results.clear();
+    struct Hit {
+        RaycastResult r;
+        int sorting;
+        std::vector<int> path;
+    };
+    std::vector<Hit> hits;
+    for (Graphic* g : Graphic::AllRegistered()) {
+        if (!g->alive() || !g->raycastTarget() || !g->IsActive()) continue;
+        Canvas* canvas = g->canvas();
+        if (!canvas) continue;
+        Camera* cam = canvas->eventCamera();
+        if (!g->Raycast(data.position, cam)) continue;
+        Hit h;
+        h.r.gameObject = g->gameObject();
+        h.r.graphic = g;
+        h.r.screenPosition = data.position;
+        RectTransformUtility::ScreenPointToWorldPointInRectangle(g->rectTransform(), data.position, cam,
+                                                                 h.r.worldPosition);
+        if (cam) h.r.distance = Vector3::Distance(cam->transform()->position(), h.r.worldPosition);
+        h.sorting = canvas->rootCanvas()->sortingOrder;
+        h.r.sortingOrder = h.sorting;
+        h.path = DrawPath(g->transform());
+        hits.push_back(std::move(h));
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.sorting != b.sorting) return a.sorting > b.sorting;
+        return a.path > b.path;
+    });
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        hits[i].r.depth = static_cast<int>(i);
+        results.push_back(hits[i].r);
+    }
+}
+
+PointerEventData& EventSystem::GetPointerData(int pointerId, InputButton button) {
+    auto key = std::make_pair(pointerId, static_cast<int>(button));
+    auto it = pointers_.find(key);
+    if (it == pointers_.end()) {
+        it = pointers_.emplace(key, PointerEventData{}).first;
+        it->second.pointerId = pointerId;
+        it->second.button = button;
+    }
+    return it->second;
+}
+
+RaycastResult EventSystem::RaycastFirst(PointerEventData& data) const {
+    std::vector<RaycastResult> results;
+    RaycastAll(data, results);
+    RaycastResult first = results.empty() ? RaycastResult{} : results.front();
+    data.pointerCurrentRaycast = first;
+    return first;
+}
+
+void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnter) {
+    GameObject* oldEnter = data.pointerEnter.get();
+    if (!newEnter || !oldEnter) {
+        for (auto it = data.hovered.rbegin(); it != data.hovered.rend(); ++it) {
+            if (GameObject* h = it->get()) ExecuteEvents::Execute<EventKind::PointerExit>(h, data);
+        }
+        data.hovered.clear();
+        data.pointerEnter = nullptr;
+        if (!newEnter) return;
+        oldEnter = nullptr;
+    }
+    if (oldEnter == newEnter) return;
+    // The nearest common ancestor keeps its hover; below it exits and enters are sent.
+    Transform* common = nullptr;
+    if (oldEnter) {
+        for (Transform* t = newEnter->transform(); t && !common; t = t->parent()) {
+            for (Transform* o = oldEnter->transform(); o; o = o->parent()) {
+                if (o == t) {
+                    common = t;
+                    break;
+                }
+            }
+        }
+        for (Transform* o = oldEnter->transform(); o && o != common; o = o->parent()) {
+            GameObject* go = o->gameObject();
+            ExecuteEvents::Execute<EventKind::PointerExit>(go, data);
+            std::erase_if(data.hovered, [go](const Ref<GameObject>& r) { return r.get() == go || !r; });
+        }
+    }
+    data.pointerEnter = newEnter;
+    for (Transform* t = newEnter->transform(); t && t != common; t = t->parent()) {
+        GameObject* go = t->gameObject();
+        ExecuteEvents::Execute<EventKind::PointerEnter>(go, data);
+        data.hovered.push_back(go);
+    }
+}
+
+void EventSystem::ProcessDrag(PointerEventData& data) {
+    GameObject* drag = data.pointerDrag.get();
+    if (!drag) return;
+    if (!data.dragging) {
+        Vector2 moved = data.position - data.pressPosition;
+        float th = static_cast<float>(pixelDragThreshold);
+        if (!data.useDragThreshold || moved.sqrMagnitude() >= th * th) {
+            ExecuteEvents::Execute<EventKind::BeginDrag>(drag, data);
+            data.dragging = true;
+        }
+    }
+    if (data.dragging && (drag = data.pointerDrag.get())) {
+        if (GameObject* press = data.pointerPress.get(); press && press != drag) {
+            ExecuteEvents::Execute<EventKind::PointerUp>(press, data);
+            data.eligibleForClick = false;
+            data.pointerPress = nullptr;
+            data.rawPointerPress = nullptr;
+        }
+        ExecuteEvents::Execute<EventKind::Drag>(drag, data);
+    }
+}
+
+void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerId) {
+    PointerEventData& data = GetPointerData(pointerId, button);
+    data.Reset();
+    data.delta = position - data.position;
+    data.position = position;
+    data.scrollDelta = Vector2();
+    RaycastResult hit = RaycastFirst(data);
+    GameObject* over = hit.gameObject.get();
+    Camera* cam = hit.graphic && hit.graphic->canvas() ? hit.graphic->canvas()->eventCamera() : nullptr;
+    if (button == InputButton::Left) HandlePointerExitAndEnter(data, over);
+    down_[{pointerId, static_cast<int>(button)}] = true;
+
+    data.eligibleForClick = true;
+    data.delta = Vector2();
+    data.dragging = false;
+    data.useDragThreshold = true;
+    data.pressPosition = position;
+    data.pointerPressRaycast = hit;
+    data.pressEventCamera = cam;
+    data.enterEventCamera = cam;
+
+    // Pressing elsewhere than the selection deselects it.
+    if (ExecuteEvents::GetEventHandler<EventKind::Select>(over) != selected_.get())
+        SetSelectedGameObject(nullptr, &data);
+
+    GameObject* pressed = ExecuteEvents::ExecuteHierarchy<EventKind::PointerDown>(over, data);
+    if (!pressed) pressed = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(over);
+    const float now = Time::unscaledTime();
+    if (pressed && pressed == data.lastPress.get() && now - data.clickTime < 0.3f) {
+        ++data.clickCount;
+    } else {
+        data.clickCount = 1;
+    }
+    data.clickTime = now;
+    data.pointerPress = pressed;
+    data.rawPointerPress = over;
+    data.pointerDrag = ExecuteEvents::GetEventHandler<EventKind::Drag>(over);
+    if (GameObject* drag = data.pointerDrag.get()) {
+        ExecuteEvents::Execute<EventKind::InitializePotentialDrag>(drag, data);
+    }
+}
+
+void EventSystem::PointerMove(Vector2 position, int pointerId) {
+    bool anyDown = false;
+    for (int b = 0; b < 3; ++b) {
+        auto key = std::make_pair(pointerId, b);
+        if (!down_[key]) continue;
+        anyDown = true;
+        PointerEventData& data = GetPointerData(pointerId, static_cast<InputButton>(b));
+        data.Reset();
+        data.delta = position - data.position;
+        data.position = position;
+        RaycastResult hit = RaycastFirst(data);
+        if (b == 0) HandlePointerExitAndEnter(data, hit.gameObject.get());
+        ProcessDrag(data);
+    }
+    if (!anyDown) {
+        PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
+        data.Reset();
+        data.delta = position - data.position;
+        data.position = position;
+        RaycastResult hit = RaycastFirst(data);
+        HandlePointerExitAndEnter(data, hit.gameObject.get());
+    }
+}
+
+void EventSystem::Release(PointerEventData& data, GameObject* currentOver) {
+    if (GameObject* press = data.pointerPress.get())
+        ExecuteEvents::Execute<EventKind::PointerUp>(press, data);
+    GameObject* upHandler = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(currentOver);
+    GameObject* press = data.pointerPress.get();
+    if (press && press == upHandler && data.eligibleForClick) {
+        ExecuteEvents::Execute<EventKind::PointerClick>(press, data);
+    } else if (data.pointerDrag && data.dragging) {
+        ExecuteEvents::ExecuteHierarchy<EventKind::Drop>(currentOver, data);
+    }
+    data.eligibleForClick = false;
+    data.lastPress = data.pointerPress;
+    data.pointerPress = nullptr;
+    data.rawPointerPress = nullptr;
+    if (GameObject* drag = data.pointerDrag.get(); drag && data.dragging) {
+        ExecuteEvents::Execute<EventKind::EndDrag>(drag, data);
+    }
+    data.dragging = false;
+    data.pointerDrag = nullptr;
+}
+
+void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId) {
+    auto key = std::make_pair(pointerId, static_cast<int>(button));
+    PointerEventData& data = GetPointerData(pointerId, button);
+    if (down_[key] && position != data.position) PointerMove(position, pointerId);
+    down_[key] = false;
+    data.Reset();
+    data.delta = position - data.position;
+    data.position = position;
+    RaycastResult hit = RaycastFirst(data);
+    GameObject* over = hit.gameObject.get();
+    Release(data, over);
+    if (button == InputButton::Left && over != data.pointerEnter.get()) {
+        HandlePointerExitAndEnter(data, nullptr);
+        HandlePointerExitAndEnter(data, over);
+    }
+}
+
+void EventSystem::Scroll(Vector2 position, Vector2 delta, int pointerId) {
+    PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
+    data.Reset();
+    data.position = position;
+    data.scrollDelta = delta;
+    RaycastResult hit = RaycastFirst(data);
+    ExecuteEvents::ExecuteHierarchy<EventKind::Scroll>(hit.gameObject.get(), data);
+}
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+#pragma once
+// Event system of the interface toolkit: pointer records, handler kinds, event execution on
+// objects, raycasts against graphics, the current selection, and the stand-in input module that
+// turns injected pointer events (press, move, release, scroll) into handler calls.
+//
+// Contract (main thread only):
+//  1. EventSystem::current() is the most recently enabled EventSystem component (null if none).
+//  2. Handlers run on components that are enabled and on active objects; Execute calls every such
+//     component of the kind on one object and answers whether any ran.
+//  3. RaycastAll answers hits topmost first: higher canvas sorting order first, then later in the
+//     hierarchy (drawn on top) first.
+//  4. Injected pointer events are processed at once, inside the injecting call, with mouse rules:
+//     the hover (enter/exit) follows the pointer, a click needs press and release on the same
+//     handler, a drag starts once the pointer moved more than pixelDragThreshold from the press.
+//     Handlers may destroy objects: records keep weak handles.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/math/math.h"
+#include "engine/ui/ui_behaviour.h"
+
+namespace engine {
+
+class Camera;
+class EventSystem;
+class Graphic;
+
+enum class InputButton { Left = 0, Right = 1, Middle = 2 };
+
+struct RaycastResult {
+    Ref<GameObject> gameObject;
+    Graphic* graphic = nullptr;
+    float distance = 0.0f;
+    int depth = 0;  // rank from the top (0 = topmost)
+    int sortingOrder = 0;
+    Vector2 screenPosition;
+    Vector3 worldPosition;
+    bool isValid() const { return static_cast<bool>(gameObject); }
+};
+
+class BaseEventData {
+  public:
+    virtual ~BaseEventData() = default;
+    bool used() const { return used_; }
+    void Use() { used_ = true; }
+    void Reset() { used_ = false; }
+    GameObject* selectedObject() const;
+
+  private:
+    bool used_ = false;
+};
+
+class PointerEventData : public BaseEventData {
+  public:
+    int pointerId = 0;
+    InputButton button = InputButton::Left;
+    Vector2 position;
+    Vector2 delta;
+    Vector2 pressPosition;
+    Vector2 scrollDelta;
+    Camera* pressEventCamera = nullptr;
+    Camera* enterEventCamera = nullptr;
+    Ref<GameObject> pointerEnter;
+    Ref<GameObject> pointerPress;
+    Ref<GameObject> lastPress;
+    Ref<GameObject> rawPointerPress;
+    Ref<GameObject> pointerDrag;
+    RaycastResult pointerCurrentRaycast;
+    RaycastResult pointerPressRaycast;
+    std::vector<Ref<GameObject>> hovered;
+    bool eligibleForClick = false;
+    bool dragging = false;
+    bool useDragThreshold = true;
+    int clickCount = 0;
+    float clickTime = 0.0f;
+};
+
+// Handler interfaces: a component implements the ones it answers.
+struct IPointerDownHandler {
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+struct IPointerUpHandler {
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+struct IPointerClickHandler {
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+struct IPointerEnterHandler {
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData& e) = 0;
+};
+struct IPointerExitHandler {
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData& e) = 0;
+};
+struct IInitializePotentialDragHandler {
+    virtual ~IInitializePotentialDragHandler() = default;
+    virtual void OnInitializePotentialDrag(PointerEventData& e) = 0;
+};
+struct IBeginDragHandler {
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData& e) = 0;
+};
+struct IDragHandler {
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData& e) = 0;
+};
+struct IEndDragHandler {
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+struct IDropHandler {
+    virtual ~IDropHandler() = default;
+    virtual void OnDrop(PointerEventData& e) = 0;
+};
+struct IScrollHandler {
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData& e) = 0;
+};
+struct IUpdateSelectedHandler {
+    virtual ~IUpdateSelectedHandler() = default;
+    virtual void OnUpdateSelected(BaseEventData& e) = 0;
+};
+struct ISelectHandler {
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect(BaseEventData& e) = 0;
+};
+struct IDeselectHandler {
+    virtual ~IDeselectHandler() = default;
+    virtual void OnDeselect(BaseEventData& e) = 0;
+};
+struct ISubmitHandler {
+    virtual ~ISubmitHandler() = default;
+    virtual void OnSubmit(BaseEventData& e) = 0;
+};
+
+// Handler kinds: the type parameter of ExecuteEvents.
+#define QM_EVENT_KIND(Kind, Handler, Method, Data)                                          \
+    struct Kind {                                                                           \
+        using HandlerType = Handler;                                                        \
+        static void Call(Handler& h, BaseEventData& d) { h.Method(static_cast<Data&>(d)); } \
+    };
+namespace EventKind {
+QM_EVENT_KIND(PointerDown, IPointerDownHandler, OnPointerDown, PointerEventData)
+QM_EVENT_KIND(PointerUp, IPointerUpHandler, OnPointerUp, PointerEventData)
+QM_EVENT_KIND(PointerClick, IPointerClickHandler, OnPointerClick, PointerEventData)
+QM_EVENT_KIND(PointerEnter, IPointerEnterHandler, OnPointerEnter, PointerEventData)
+QM_EVENT_KIND(PointerExit, IPointerExitHandler, OnPointerExit, PointerEventData)
+QM_EVENT_KIND(InitializePotentialDrag, IInitializePotentialDragHandler, OnInitializePotentialDrag,
+              PointerEventData)
+QM_EVENT_KIND(BeginDrag, IBeginDragHandler, OnBeginDrag, PointerEventData)
+QM_EVENT_KIND(Drag, IDragHandler, OnDrag, PointerEventData)
+QM_EVENT_KIND(EndDrag, IEndDragHandler, OnEndDrag, PointerEventData)
+QM_EVENT_KIND(Drop, IDropHandler, OnDrop, PointerEventData)
+QM_EVENT_KIND(Scroll, IScrollHandler, OnScroll, PointerEventData)
+QM_EVENT_KIND(UpdateSelected, IUpdateSelectedHandler, OnUpdateSelected, BaseEventData)
+QM_EVENT_KIND(Select, ISelectHandler, OnSelect, BaseEventData)
+QM_EVENT_KIND(Deselect, IDeselectHandler, OnDeselect, BaseEventData)
+QM_EVENT_KIND(Submit, ISubmitHandler, OnSubmit, BaseEventData)
+}  // namespace EventKind
+#undef QM_EVENT_KIND
+
+namespace ExecuteEvents {
+
+template <class Kind>
+std::vector<typename Kind::HandlerType*> Handlers(GameObject* target) {
+    std::vector<typename Kind::HandlerType*> out;
+    if (!IsAlive(target) || !target->activeInHierarchy()) return out;
+    for (auto* h : target->GetComponents<typename Kind::HandlerType>()) {
+        auto* c = dynamic_cast<Component*>(h);
+        if (c && c->isActiveAndEnabled()) out.push_back(h);
+    }
+    return out;
+}
+
+// Runs the handler kind on every answering component of target; true when one ran.
+template <class Kind>
+bool Execute(GameObject* target, BaseEventData& data) {
+    auto handlers = Handlers<Kind>(target);
+    for (auto* h : handlers) {
+        if (auto* c = dynamic_cast<Component*>(h); c && c->alive() && c->isActiveAndEnabled())
+            Kind::Call(*h, data);
+    }
+    return !handlers.empty();
+}
+
+template <class Kind>
+bool CanHandleEvent(GameObject* go) {
+    return !Handlers<Kind>(go).empty();
+}
+
+// The first object from root upwards that answers the kind.
+template <class Kind>
+GameObject* GetEventHandler(GameObject* root) {
+    for (GameObject* go = root; IsAlive(go);) {
+        if (CanHandleEvent<Kind>(go)) return go;
+        Transform* p = go->transform()->parent();
+        go = p ? p->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+// Executes on the first object from root upwards that answers; returns it (or null).
+template <class Kind>
+GameObject* ExecuteHierarchy(GameObject* root, BaseEventData& data) {
+    GameObject* go = GetEventHandler<Kind>(root);
+    if (go) Execute<Kind>(go, data);
+    return go;
+}
+
+}  // namespace ExecuteEvents
+
+// What the input module offers to text fields (composition and touch support).
+struct InputModuleState {
+    bool touchSupported = true;
+    std::u16string compositionString;
+    Vector2 compositionCursorPos;
+    enum class CompositionMode { Auto, On, Off } imeCompositionMode = CompositionMode::Auto;
+};
+
+class EventSystem final : public UIBehaviour {
+  public:
+    static EventSystem* current();
+
+    int pixelDragThreshold = 10;
+    InputModuleState input;
+
+    GameObject* currentSelectedGameObject() const { return selected_.get(); }
+    // Sends Deselect to the old selection and Select to the new one (data may be null).
+    void SetSelectedGameObject(GameObject* obj, BaseEventData* data = nullptr);
+    bool alreadySelecting() const { return selecting_; }
+
+    // Every graphic hit at the pointer's position, topmost first.
+    void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+
+    // Injected pointer input (see the contract). Screen pixels.
+    void PointerDown(Vector2 position, InputButton button = InputButton::Left, int pointerId = 0);
+    void PointerMove(Vector2 position, int pointerId = 0);
+    void PointerUp(Vector2 position, InputButton button = InputButton::Left, int pointerId = 0);
+    void Scroll(Vector2 position, Vector2 delta, int pointerId = 0);
+    // The record of a pointer and button (created on first use).
+    PointerEventData& GetPointerData(int pointerId, InputButton button);
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+  private:
+    RaycastResult RaycastFirst(PointerEventData& data) const;
+    void HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnter);
+    void ProcessDrag(PointerEventData& data);
+    void Release(PointerEventData& data, GameObject* currentOver);
+
+    Ref<GameObject> selected_;
+    bool selecting_ = false;
+    std::map<std::pair<int, int>, PointerEventData> pointers_;
+    std::map<std::pair<int, int>, bool> down_;
+};
+
+}  // namespace engine

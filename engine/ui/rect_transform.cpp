@@ -1,0 +1,117 @@
+#include "engine/ui/rect_transform.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_behaviour.h"
+
+namespace engine {
+
+RectTransform* GetRect(const GameObject* obj) {
+    return obj ? obj->GetComponent<RectTransform>() : nullptr;
+}
+
+RectTransform* RectTransform::parentRect() const {
+    Transform* p = transform()->parent();
+    return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+}
+
+Vector2 RectTransform::AnchorReference() const {
+    RectTransform* p = parentRect();
+    Rect pr = p ? p->rect() : Rect();
+    Vector2 lo = pr.position() + pr.size() * anchorMin_;
+    Vector2 hi = pr.position() + pr.size() * anchorMax_;
+    return lo + (hi - lo) * pivot_;
+}
+
+Vector2 RectTransform::anchoredPosition() const {
+    Vector3 lp = transform()->localPosition();
+    return Vector2(lp.x, lp.y) - AnchorReference();
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 p) {
+    Vector3 lp = transform()->localPosition();
+    Vector2 xy = AnchorReference() + p;
+    transform()->SetLocalPosition(Vector3(xy.x, xy.y, lp.z));
+}
+
+Rect RectTransform::rect() const {
+    RectTransform* p = parentRect();
+    Vector2 parentSize = p ? p->rect().size() : Vector2();
+    Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return Rect(-pivot_ * size, size);
+}
+
+namespace {
+void CollectElements(Transform* t, std::vector<RectTransform*>& out) {
+    for (int i = 0; i < t->childCount(); ++i) {
+        Transform* c = t->GetChild(i);
+        if (auto* r = c->gameObject()->GetComponent<RectTransform>()) out.push_back(r);
+        CollectElements(c, out);
+    }
+}
+}  // namespace
+
+template <class F>
+void RectTransform::ModifyKeepingPositions(F&& change) {
+    std::vector<RectTransform*> elements{this};
+    CollectElements(transform(), elements);
+    std::vector<Vector2> kept;
+    kept.reserve(elements.size());
+    for (RectTransform* r : elements) kept.push_back(r->anchoredPosition());
+    std::forward<F>(change)();
+    // Parents come before their children in the list, so each child sees its parent's new rect.
+    for (std::size_t i = 0; i < elements.size(); ++i) elements[i]->SetAnchoredPosition(kept[i]);
+    for (RectTransform* r : elements) {
+        for (UIBehaviour* b : r->gameObject()->GetComponents<UIBehaviour>())
+            b->OnRectTransformDimensionsChange();
+    }
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+    if (v == anchorMin_) return;
+    ModifyKeepingPositions([&] { anchorMin_ = v; });
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+    if (v == anchorMax_) return;
+    ModifyKeepingPositions([&] { anchorMax_ = v; });
+}
+void RectTransform::SetPivot(Vector2 v) {
+    if (v == pivot_) return;
+    ModifyKeepingPositions([&] { pivot_ = v; });
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+    if (v == sizeDelta_) return;
+    ModifyKeepingPositions([&] { sizeDelta_ = v; });
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    RectTransform* p = parentRect();
+    Vector2 parentSize = p ? p->rect().size() : Vector2();
+    Vector2 d = sizeDelta_;
+    d[axis] = size - parentSize[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    SetSizeDelta(d);
+}
+
+std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
+    Rect r = rect();
+    return {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0), Vector3(r.xMax(), r.yMax(), 0),
+            Vector3(r.xMax(), r.yMin(), 0)};
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    auto c = GetLocalCorners();
+    for (auto& p : c) p = transform()->TransformPoint(p);
+    return c;
+}
+
+void NotifyCanvasGroupChanged(GameObject* obj) {
+    if (!obj) return;
+    for (UIBehaviour* b : obj->GetComponents<UIBehaviour>()) b->OnCanvasGroupChanged();
+    Transform* t = obj->transform();
+    for (int i = 0; i < t->childCount(); ++i) NotifyCanvasGroupChanged(t->GetChild(i)->gameObject());
+}
+
+}  // namespace engine
