@@ -67,7 +67,7 @@ void BM_LiblzmaAloneDecodeBytes(benchmark::State& state) {
     std::vector<std::uint8_t> out(f.plain.size());
     for (auto _ : state) {
         lzma_stream s = LZMA_STREAM_INIT;
-        lzma_alone_decoder(&s, UINT64_MAX);
+        if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK) state.SkipWithError("decoder");
         s.next_in = f.packed.data();
         s.avail_in = f.packed.size();
         s.next_out = out.data();
