@@ -22,7 +22,9 @@ constexpr int kMobileDefaultFrameRate = 30;
 struct Hook {
     Loop::HookId id;
     FramePhase phase;
-    std::function<void()> fn;
+    // Shared so a running hook stays alive if hooks are added (vector moves) or it removes itself,
+    // without copying the function each frame.
+    std::shared_ptr<std::function<void()>> fn;
 };
 
 struct LoopState {
@@ -67,8 +69,8 @@ void RunHooks(FramePhase phase) {
     std::size_t n = s.hooks.size();  // hooks added now wait for their phase's next turn
     for (std::size_t i = 0; i < n && i < s.hooks.size(); ++i) {
         if (s.hooks[i].phase != phase || !s.hooks[i].fn) continue;
-        auto fn = s.hooks[i].fn;  // the hook may remove itself
-        fn();
+        auto fn = s.hooks[i].fn;
+        (*fn)();
     }
     if (--s.hookDepth == 0) std::erase_if(s.hooks, [](const Hook& h) { return !h.fn; });
 }
@@ -250,7 +252,7 @@ void Loop::Quit() {
 
 Loop::HookId Loop::AddHook(FramePhase phase, std::function<void()> fn) {
     auto& s = L();
-    s.hooks.push_back({s.nextHook, phase, std::move(fn)});
+    s.hooks.push_back({s.nextHook, phase, std::make_shared<std::function<void()>>(std::move(fn))});
     return s.nextHook++;
 }
 
