@@ -223,11 +223,9 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
 }
 
 void EventSystem::PointerMove(Vector2 position, int pointerId) {
-    bool anyDown = false;
     for (int b = 0; b < 3; ++b) {
         auto key = std::make_pair(pointerId, b);
         if (!down_[key]) continue;
-        anyDown = true;
         PointerEventData& data = GetPointerData(pointerId, static_cast<InputButton>(b));
         data.Reset();
         data.delta = position - data.position;
@@ -236,7 +234,8 @@ void EventSystem::PointerMove(Vector2 position, int pointerId) {
         if (b == 0) HandlePointerExitAndEnter(data, hit.gameObject.get());
         ProcessDrag(data);
     }
-    if (!anyDown) {
+    // The hover follows the pointer whatever button is held.
+    if (!down_[std::make_pair(pointerId, 0)]) {
         PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
         data.Reset();
         data.delta = position - data.position;
