@@ -367,7 +367,8 @@ void ForEachRunnable(const char* what, F&& call) {
 
 template <class F>
 void SendToAll(const char* what, F&& call) {
-    MergePending();
+    // No merge here: an event sent from inside a frame phase must not reorder the list that
+    // phase is walking.
     auto& s = State();
     // Index loops: handlers may add components (they land in pending and get the event too).
     for (std::size_t i = 0; i < s.components.size(); ++i) {

@@ -275,6 +275,24 @@ TEST_F(CoreTest, ApplicationEventsAndLowMemory) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(CoreTest, EventSentDuringUpdateKeepsEachUpdateOnce) {
+    struct Spawner : Component {
+        int updates = 0;
+        void Update() override {
+            ++updates;
+            if (updates == 1) {
+                gameObject()->AddComponent<Ordered>("early", -10);  // sorts before this one
+                engine::World::SendApplicationPause(true);
+            }
+        }
+    };
+    engine::Time::SetFixedDeltaTime(10.0f);
+    auto* s = GameObject::Create("a")->AddComponent<Spawner>();
+    StepFrames(1);
+    EXPECT_EQ(s->updates, 1);
+    EXPECT_THAT(Take(), ElementsAre("early.Awake", "early.OnEnable", "early.Pause"));
+}
+
 TEST_F(CoreTest, QuitSendsQuitThenDestroysEverything) {
     GameObject::Create("a")->AddComponent<Recorder>();
     Take();
