@@ -11,18 +11,19 @@ int Traceback(lua_State* L) {
 }
 }  // namespace
 
-void LuaFixture::SetUp() {
+void LuaHarness::StartLua() {
+    state_.reset();
     state_ = std::make_unique<engine::lua::LuaState>();
 }
 
-void LuaFixture::TearDown() {
+void LuaHarness::StopLua() {
     if (state_) {
         EXPECT_EQ(lua_gettop(state_->L()), 0) << "a test left values on the Lua stack";
     }
     state_.reset();
 }
 
-std::pair<bool, std::string> LuaFixture::Try(std::string_view code) {
+std::pair<bool, std::string> LuaHarness::Try(std::string_view code) {
     lua_State* l = L();
     int top = lua_gettop(l);
     lua_pushcfunction(l, Traceback);
@@ -46,27 +47,27 @@ std::pair<bool, std::string> LuaFixture::Try(std::string_view code) {
     return {true, ""};
 }
 
-bool LuaFixture::Run(std::string_view code) {
+bool LuaHarness::Run(std::string_view code) {
     auto [ok, msg] = Try(code);
     if (!ok) ADD_FAILURE() << "Lua error: " << traceback_;
     return ok;
 }
 
-double LuaFixture::Number(const char* g) {
+double LuaHarness::Number(const char* g) {
     lua_getglobal(L(), g);
     double v = lua_tonumber(L(), -1);
     lua_pop(L(), 1);
     return v;
 }
 
-long long LuaFixture::Integer(const char* g) {
+long long LuaHarness::Integer(const char* g) {
     lua_getglobal(L(), g);
     long long v = lua_tointeger(L(), -1);
     lua_pop(L(), 1);
     return v;
 }
 
-std::string LuaFixture::String(const char* g) {
+std::string LuaHarness::String(const char* g) {
     lua_getglobal(L(), g);
     std::size_t n = 0;
     const char* s = lua_tolstring(L(), -1, &n);
@@ -75,21 +76,21 @@ std::string LuaFixture::String(const char* g) {
     return v;
 }
 
-bool LuaFixture::Bool(const char* g) {
+bool LuaHarness::Bool(const char* g) {
     lua_getglobal(L(), g);
     bool v = lua_toboolean(L(), -1) != 0;
     lua_pop(L(), 1);
     return v;
 }
 
-std::string LuaFixture::Type(const char* g) {
+std::string LuaHarness::Type(const char* g) {
     lua_getglobal(L(), g);
     std::string v = luaL_typename(L(), -1);
     lua_pop(L(), 1);
     return v;
 }
 
-void LuaFixture::Collect() {
+void LuaHarness::Collect() {
     lua_gc(L(), LUA_GCCOLLECT, 0);
     lua_gc(L(), LUA_GCCOLLECT, 0);
 }

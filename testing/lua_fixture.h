@@ -4,6 +4,7 @@
 // Run() executes a snippet under lua_pcall with a traceback handler and fails the test (with
 // the traceback) when it raises; Try() returns (ok, message) so error texts can be asserted
 // exactly. Results travel through globals: Number("x"), String("x"), Bool("x").
+// LuaHarness is the same without the gtest base, for fixtures that derive from another one.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@
 
 namespace qmtest {
 
-class LuaFixture : public ::testing::Test {
-  protected:
-    void SetUp() override;
-    void TearDown() override;
+class LuaHarness {
+  public:
+    // Makes a fresh state (dropping the previous one).
+    void StartLua();
+    // Checks that the stack is empty and closes the state.
+    void StopLua();
 
     lua_State* L() const { return state_->L(); }
     engine::lua::LuaState& state() const { return *state_; }
@@ -43,6 +46,13 @@ class LuaFixture : public ::testing::Test {
   private:
     std::unique_ptr<engine::lua::LuaState> state_;
     std::string traceback_;
+};
+
+class LuaFixture : public ::testing::Test, public LuaHarness {
+  protected:
+    using LuaHarness::Run;  // not ::testing::Test::Run
+    void SetUp() override { StartLua(); }
+    void TearDown() override { StopLua(); }
 };
 
 }  // namespace qmtest

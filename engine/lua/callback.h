@@ -124,6 +124,9 @@ class Callback<Tag, R(A...)> : public CallbackBase {
     CallbackClosure closure_;
 };
 
+// The base library's parameterless action (Tovel.CreateAction makes one from a Lua function).
+using Action = Callback<struct ActionTag, void()>;
+
 // The callback of the Lua function at idx for callback type CB: the FunctionRef's cached one
 // (which must be exactly of type CB, else an invalid cast), or a new one bound to the main Lua
 // state and cached. A value that is not a function raises the standard Lua argument error.

@@ -34,6 +34,7 @@ struct ClassInfo {
     bool isEngineObject = false;
     bool isEnum = false;
     bool isPolymorphic = false;
+    bool tableForm = false;  // a value type whose Lua form is a plain table (vectors, colour)
     // Optional text form for Tovel.ToString; null means the Lua name.
     std::string (*toText)(const void*) = nullptr;
 };

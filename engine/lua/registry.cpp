@@ -132,7 +132,7 @@ int ObjectEq(lua_State* L) {
     return 1;
 }
 
-void SetBasics(lua_State* L, int mt, int methods, int getters, int setters) {
+void SetBasics(lua_State* L, int mt, int methods, int getters, int setters, bool tableForm = false) {
     mt = lua_absindex(L, mt);
     lua_pushvalue(L, methods);
     lua_pushvalue(L, getters);
@@ -141,8 +141,10 @@ void SetBasics(lua_State* L, int mt, int methods, int getters, int setters) {
     lua_pushvalue(L, setters);
     lua_pushcclosure(L, InstanceNewIndex, 1);
     lua_setfield(L, mt, "__newindex");
-    lua_pushcfunction(L, BoxGc);
-    lua_setfield(L, mt, "__gc");
+    if (!tableForm) {  // a __gc on tables would queue every vector for finalization
+        lua_pushcfunction(L, BoxGc);
+        lua_setfield(L, mt, "__gc");
+    }
     lua_pushcfunction(L, ObjectToString);
     lua_setfield(L, mt, "__tostring");
     lua_getfield(L, mt, "__eq");
@@ -297,7 +299,7 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
         lua_getfield(L, pmt, ".type");
         parentType = lua_gettop(L);
     }
-    SetBasics(L, mt_, methods_, getters_, setters_);
+    SetBasics(L, mt_, methods_, getters_, setters_, cls_.tableForm);
 
     if (!lua_getmetatable(L, type_)) lua_newtable(L);
     int tm = lua_gettop(L);

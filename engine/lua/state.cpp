@@ -255,18 +255,38 @@ bool LuaState::ProtectedCall(lua_State* L, int nargs, int h) {
 
 int ErrorHandler(lua_State* L) {
     std::string text;
+    // A string message is kept whole (traceback would cut it at a NUL) and the traceback from
+    // the failing function (level 2) follows it, as debug.traceback(msg, 2) lays them out.
+    bool isString = lua_type(L, 1) == LUA_TSTRING;
+    if (isString) {
+        std::size_t n = 0;
+        const char* m = lua_tolstring(L, 1, &n);
+        text.assign(m, n);
+    }
     if (lua_getglobal(L, "debug") == LUA_TTABLE && lua_getfield(L, -1, "traceback") == LUA_TFUNCTION) {
-        lua_pushvalue(L, 1);
+        if (isString) {
+            lua_pushliteral(L, "");
+        } else {
+            lua_pushvalue(L, 1);
+        }
         lua_pushinteger(L, 2);
         lua_call(L, 2, 1);
         lua_remove(L, -2);
     } else {
         lua_settop(L, 1);
-        luaL_tolstring(L, 1, nullptr);
+        if (isString) {
+            lua_pushliteral(L, "");
+        } else {
+            luaL_tolstring(L, 1, nullptr);
+        }
     }
     std::size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    if (s != nullptr) text.assign(s, len);
+    if (s != nullptr) {
+        text.append(s, len);
+    } else if (!isString) {
+        text.append(luaL_typename(L, 1));
+    }
     lua_pop(L, 1);
     std::replace(text.begin(), text.end(), '\0', '@');
     bool trace = engine::Log::StackTraceEnabled(engine::LogLevel::Error);

@@ -15,6 +15,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -124,6 +125,13 @@ T* CheckPointer(lua_State* L, int idx) {
 template <class T>
 T* CheckSelf(lua_State* L) {
     Box* b = ToBox(L, 1);
+    if (b == nullptr && lua_istable(L, 1)) {
+        // A Lua-side class instance (Tovel "Class") stands for its base object.
+        lua_pushliteral(L, "__base");
+        lua_rawget(L, 1);
+        b = ToBox(L, -1);
+        lua_pop(L, 1);
+    }
     if (b == nullptr) {
         if (lua_isnoneornil(L, 1)) throw HostError("expect self, but get null");
         throw InvalidCast();
@@ -374,3 +382,5 @@ void Push(lua_State* L, const T& v) {
 }
 
 }  // namespace engine::lua
+
+#include "engine/lua/math_values.h"

@@ -160,7 +160,8 @@ struct Invoker {
     using Tr = FnTraits<decltype(F)>;
     using AllArgs = typename Tr::Args;
     using R = typename Tr::Result;
-    static constexpr bool kExt = M == Mode::Extension;
+    // A non-member function among instance overloads takes the object as its first parameter.
+    static constexpr bool kExt = M == Mode::Extension || (M == Mode::Instance && !Tr::kMember);
     static constexpr std::size_t kSkip = kExt ? 1 : 0;  // an extension's object parameter
     static constexpr std::size_t kParams = std::tuple_size_v<AllArgs> - kSkip;
     static constexpr int kFirst = M == Mode::Static ? 1 : 2;
@@ -225,7 +226,7 @@ struct Invoker {
     template <class Self, std::size_t... I>
     static decltype(auto) Apply(Self&& self, std::tuple<Storage<Param<I>>...>& args,
                                 std::index_sequence<I...>) {
-        if constexpr (M == Mode::Static) {
+        if constexpr (M == Mode::Static || M == Mode::Ctor) {
             return std::invoke(F, Pass<Param<I>>(std::get<I>(args))...);
         } else if constexpr (kExt) {
             return std::invoke(F, self, Pass<Param<I>>(std::get<I>(args))...);
@@ -237,7 +238,7 @@ struct Invoker {
     // Pushes true, the result and out/ref values; returns their count.
     static int Call(lua_State* L) {
         using Seq = std::make_index_sequence<kParams>;
-        if constexpr (M == Mode::Static) {
+        if constexpr (M == Mode::Static || M == Mode::Ctor) {
             return CallWith(L, nullptr, Seq{});
         } else if constexpr (kExt) {
             using First = std::tuple_element_t<0, AllArgs>;
@@ -336,6 +337,11 @@ struct CtorOf;
 template <class T, class... Args>
 struct CtorOf<T, Ctor<Args...>> {
     using type = CtorInvoker<T, Args...>;
+};
+// A static factory function as a constructor (engine objects, objects the host owns).
+template <class T, auto F, class... Opts>
+struct CtorOf<T, Fn<F, Opts...>> {
+    using type = Invoker<Mode::Ctor, T, F, Opts...>;
 };
 
 template <class... Inv>
@@ -588,6 +594,7 @@ class Class {
     Class(lua_State* L, std::string_view luaName, bool valueType = false)
         : L_(L), reg_(L, luaName, engine::lua::ClassOf<T>()) {
         if (valueType) engine::lua::ClassOf<T>().isValueType = true;
+        if constexpr (engine::lua::TableValue<T>) engine::lua::ClassOf<T>().tableForm = true;
     }
 
     // The declared direct base (registered or not).
