@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/app/application.h"
 #include "engine/log/log.h"
 
 namespace QM {
@@ -47,11 +48,6 @@ const std::unordered_set<std::string> DeviceCheckASTC::iosDevice_memory_lowThan2
     "iPad4,7",   "iPad4,8",   "iPad4,9",   "iPod7,1",   "iPad5,1",   "iPad5,2",
 });
 
-DeviceInfo& DeviceCheckASTC::Device() {
-    static DeviceInfo info;
-    return info;
-}
-
 void DeviceCheckASTC::SetForceUsingSDDeviceList(std::shared_ptr<std::vector<std::string>> lst) {
     device_pat_forceUsingSD = lst ? std::move(lst) : std::make_shared<std::vector<std::string>>();
 }
@@ -61,14 +57,14 @@ bool DeviceCheckASTC::CheckCanUseASTC() {
 }
 
 bool DeviceCheckASTC::CheckAndroid() {
-    return Device().platform != "Android" || CheckAndroidVersion();
+    return engine::Application::platform() != engine::RuntimePlatform::Android || CheckAndroidVersion();
 }
 
 bool DeviceCheckASTC::CheckAndroidVersion() {
     int mainVer = 0;
     bool haveVersion = false;
     std::smatch m;
-    const std::string os = Device().operatingSystem;
+    const std::string os = engine::SystemInfo::operatingSystem();
     if (std::regex_search(os, m, androidReg)) {
         engine::Log::Infof("DeviceCheckASTC:CheckAndroidVersion: versionStr = {}", m.str(0));
         std::string version = m.str(1);
@@ -88,12 +84,12 @@ bool DeviceCheckASTC::CheckAndroidVersion() {
 }
 
 bool DeviceCheckASTC::CheckIOS() {
-    if (Device().platform != "IPhonePlayer") return true;
-    return iosDevice_memory_lowThan2G.count(Lower(Device().deviceModel)) == 0;
+    if (engine::Application::platform() != engine::RuntimePlatform::IPhonePlayer) return true;
+    return iosDevice_memory_lowThan2G.count(Lower(engine::SystemInfo::deviceModel())) == 0;
 }
 
 bool DeviceCheckASTC::CheckDeviceBlacklist() {
-    const std::string model = Lower(Device().deviceModel);
+    const std::string model = Lower(engine::SystemInfo::deviceModel());
     auto list = device_pat_forceUsingSD;
     for (const auto& pat : *list)
         if (model.find(Lower(pat)) != std::string::npos) return false;
@@ -101,9 +97,8 @@ bool DeviceCheckASTC::CheckDeviceBlacklist() {
 }
 
 bool DeviceCheckASTC::CheckASTCSupport() {
-    const auto& supports = Device().supportsTextureFormat;
     for (auto f : astcFmtList)
-        if (!supports || !supports(f)) return false;
+        if (!engine::SystemInfo::SupportsTextureFormat(static_cast<int>(f))) return false;
     return true;
 }
 

@@ -2,7 +2,6 @@
 // Whether the device may use the high-definition resource variant, whose textures are ASTC.
 // Main thread only; the tables are set once and replaced only by SetForceUsingSDDeviceList.
 
-#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -11,8 +10,9 @@
 
 namespace QM {
 
-enum class TextureFormat {
-    ASTC_RGB_4x4,
+// Texture format ids as the platform's support query takes them.
+enum class TextureFormat : int {
+    ASTC_RGB_4x4 = 48,
     ASTC_RGB_5x5,
     ASTC_RGB_6x6,
     ASTC_RGB_8x8,
@@ -24,14 +24,6 @@ enum class TextureFormat {
     ASTC_RGBA_8x8,
     ASTC_RGBA_10x10,
     ASTC_RGBA_12x12,
-};
-
-// What the device reports. The stand-in platform is a desktop with no ASTC support; tests set it.
-struct DeviceInfo {
-    std::string platform = "LinuxPlayer";  // "Android", "IPhonePlayer", "WindowsPlayer", ...
-    std::string operatingSystem = "Linux";
-    std::string deviceModel = "Headless";
-    std::function<bool(TextureFormat)> supportsTextureFormat = [](TextureFormat) { return false; };
 };
 
 class DeviceCheckASTC {
@@ -46,8 +38,6 @@ class DeviceCheckASTC {
     static bool CheckCanUseASTC();
     // Takes the list over (shared, not copied).
     static void SetForceUsingSDDeviceList(std::shared_ptr<std::vector<std::string>> lst);
-
-    static DeviceInfo& Device();
 
     static bool CheckAndroid();
     static bool CheckAndroidVersion();

@@ -2,16 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "resources/steady_time.h"
 
 namespace QM::ABTools {
 namespace {
-std::string& PlatformName() {
-    static std::string name = "LinuxPlayer";
-    return name;
-}
-
 bool ReadUint32(const nlohmann::json& j, const char* key, std::uint32_t& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return true;
@@ -50,19 +46,17 @@ bool VersionData::FromJson(const std::string& text, VersionData& out) {
     return true;
 }
 
-const std::string& RunningPlatform() {
-    return PlatformName();
-}
-void SetRunningPlatform(std::string platform) {
-    PlatformName() = platform.empty() ? "LinuxPlayer" : platform;
-}
-
 std::string PlatformWord() {
-    const auto& p = PlatformName();
-    if (p == "WindowsPlayer") return "Windows";
-    if (p == "IPhonePlayer") return "iOS";
-    if (p == "Android") return "Android";
-    return "";
+    switch (engine::Application::platform()) {
+        case engine::RuntimePlatform::WindowsPlayer:
+            return "Windows";
+        case engine::RuntimePlatform::IPhonePlayer:
+            return "iOS";
+        case engine::RuntimePlatform::Android:
+            return "Android";
+        default:
+            return "";
+    }
 }
 
 std::string VersionRequestName(const std::string& tag, const std::string& variant) {

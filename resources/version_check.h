@@ -28,10 +28,6 @@ struct VersionData {
 
 // "Windows", "iOS", "Android", or empty on any other platform (editors included).
 std::string PlatformWord();
-// The running platform's name ("WindowsPlayer", "IPhonePlayer", "Android", "WindowsEditor", ...);
-// "LinuxPlayer" here unless set.
-const std::string& RunningPlatform();
-void SetRunningPlatform(std::string platform);
 // "version-{platform}-{tag}-{variant}"
 std::string VersionRequestName(const std::string& tag, const std::string& variant);
 

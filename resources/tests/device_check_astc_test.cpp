@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/application.h"
 #include "testing/log_capture.h"
 
 namespace {
@@ -12,12 +13,14 @@ class DeviceCheck : public ::testing::Test {
   protected:
     void SetUp() override {
         saved = DeviceCheckASTC::device_pat_forceUsingSD;
-        DeviceCheckASTC::Device() = QM::DeviceInfo{};
-        DeviceCheckASTC::Device().supportsTextureFormat = [](QM::TextureFormat) { return true; };
+        engine::Application::ResetToDefaults();
+        engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
+        for (auto f : DeviceCheckASTC::astcFmtList)
+            engine::SystemInfo::SetTextureFormatSupported(static_cast<int>(f), true);
     }
     void TearDown() override {
         DeviceCheckASTC::SetForceUsingSDDeviceList(saved);
-        DeviceCheckASTC::Device() = QM::DeviceInfo{};
+        engine::Application::ResetToDefaults();
     }
     std::shared_ptr<std::vector<std::string>> saved;
 };
@@ -39,8 +42,8 @@ class AndroidVersions : public DeviceCheck, public ::testing::WithParamInterface
 
 TEST_P(AndroidVersions, MajorVersionAboveFour) {
     qmtest::LogCapture log;
-    DeviceCheckASTC::Device().platform = "Android";
-    DeviceCheckASTC::Device().operatingSystem = GetParam().os;
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::SystemInfo::SetOperatingSystem(GetParam().os);
     EXPECT_EQ(DeviceCheckASTC::CheckCanUseASTC(), GetParam().ok);
     EXPECT_TRUE(log.Contains(GetParam().line));
 }
@@ -55,35 +58,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   "DeviceCheckASTC:CheckAndroidVersion: mainVer = 5 useDefault = True"}));
 
 TEST_F(DeviceCheck, ModelPatternsIgnoreCase) {
-    DeviceCheckASTC::Device().deviceModel = "samsung sm-g9208 x";
+    engine::SystemInfo::SetDeviceModel("samsung sm-g9208 x");
     EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
-    DeviceCheckASTC::Device().deviceModel = "Samsung SM-G9208";
+    engine::SystemInfo::SetDeviceModel("Samsung SM-G9208");
     EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
     DeviceCheckASTC::SetForceUsingSDDeviceList(std::make_shared<std::vector<std::string>>());
     EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
 }
 
 TEST_F(DeviceCheck, SmallIosDevicesAreKeptOnStandardDefinition) {
-    DeviceCheckASTC::Device().platform = "IPhonePlayer";
+    engine::Application::SetPlatform(engine::RuntimePlatform::IPhonePlayer);
     for (const char* m : {"iPhone5,2", "iphone5,2"}) {
-        DeviceCheckASTC::Device().deviceModel = m;
+        engine::SystemInfo::SetDeviceModel(m);
         EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC()) << m;
     }
-    DeviceCheckASTC::Device().deviceModel = "iPhone8,1";
+    engine::SystemInfo::SetDeviceModel("iPhone8,1");
     EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
-    DeviceCheckASTC::Device().platform = "WindowsPlayer";
-    DeviceCheckASTC::Device().deviceModel = "iPhone5,2";  // only the pattern and format tests apply
+    engine::Application::SetPlatform(engine::RuntimePlatform::WindowsPlayer);
+    engine::SystemInfo::SetDeviceModel("iPhone5,2");  // only the pattern and format tests apply
     EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
 }
 
-TEST_F(DeviceCheck, EveryFormatMustBeSupportedAndTheQueryStopsAtTheFirstMissing) {
-    int asked = 0;
-    DeviceCheckASTC::Device().supportsTextureFormat = [&](QM::TextureFormat f) {
-        ++asked;
-        return f != QM::TextureFormat::ASTC_RGB_6x6;
-    };
+TEST_F(DeviceCheck, EveryFormatMustBeSupported) {
+    engine::SystemInfo::SetTextureFormatSupported(static_cast<int>(QM::TextureFormat::ASTC_RGBA_12x12),
+                                                  false);
     EXPECT_FALSE(DeviceCheckASTC::CheckCanUseASTC());
-    EXPECT_EQ(asked, 3);
+    engine::SystemInfo::SetTextureFormatSupported(static_cast<int>(QM::TextureFormat::ASTC_RGBA_12x12), true);
+    EXPECT_TRUE(DeviceCheckASTC::CheckCanUseASTC());
 }
 
 }  // namespace

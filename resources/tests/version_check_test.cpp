@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/application.h"
 #include "resources/steady_time.h"
 #include "testing/http_server.h"
 #include "testing/log_capture.h"
@@ -18,7 +19,7 @@ class VersionCheck : public ::testing::Test {
     }
     void TearDown() override {
         QM::ABTools::SetSteadyTimeSource(nullptr);
-        QM::ABTools::SetRunningPlatform("");
+        engine::Application::ResetToDefaults();
     }
     // Frames of the owner: pump the client, then the watchdog.
     bool RunUntilDone(URLVerifier& v) {
@@ -122,22 +123,23 @@ TEST_F(VersionCheck, PlainHttpAddressIsWarned) {
 }
 
 struct WordCase {
-    const char* platform;
+    engine::RuntimePlatform platform;
     const char* name;
 };
 class VersionRequestNames : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(VersionRequestNames, FollowThePlatformWord) {
-    QM::ABTools::SetRunningPlatform(GetParam().platform);
+    engine::Application::SetPlatform(GetParam().platform);
     EXPECT_EQ(QM::ABTools::VersionRequestName("t1", "HD"), GetParam().name);
-    QM::ABTools::SetRunningPlatform("");
+    engine::Application::ResetToDefaults();
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, VersionRequestNames,
-                         ::testing::Values(WordCase{"WindowsPlayer", "version-Windows-t1-HD"},
-                                           WordCase{"IPhonePlayer", "version-iOS-t1-HD"},
-                                           WordCase{"Android", "version-Android-t1-HD"},
-                                           WordCase{"WindowsEditor", "version--t1-HD"}));
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, VersionRequestNames,
+    ::testing::Values(WordCase{engine::RuntimePlatform::WindowsPlayer, "version-Windows-t1-HD"},
+                      WordCase{engine::RuntimePlatform::IPhonePlayer, "version-iOS-t1-HD"},
+                      WordCase{engine::RuntimePlatform::Android, "version-Android-t1-HD"},
+                      WordCase{engine::RuntimePlatform::WindowsEditor, "version--t1-HD"}));
 
 TEST(VersionDataJson, RejectsWrongShapes) {
     VersionData v;
