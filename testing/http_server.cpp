@@ -116,6 +116,8 @@ bool HttpServer::Wait(std::chrono::milliseconds ms) {
 void HttpServer::Handle(const std::string& path, const void* in, void* out) {
     const auto& req = *static_cast<const httplib::Request*>(in);
     auto& res = *static_cast<httplib::Response*>(out);
+    // Taken before the request is counted: a caller that saw the count can release this stall.
+    const std::uint64_t generation = stallGeneration_.load();
     HttpFault fault;
     std::optional<std::string> body;
     int status = 200;
@@ -158,7 +160,6 @@ void HttpServer::Handle(const std::string& path, const void* in, void* out) {
     auto data = std::make_shared<std::string>(std::move(*body));
     const auto announced = static_cast<std::size_t>(
         std::max<std::int64_t>(0, static_cast<std::int64_t>(data->size()) + fault.lengthDelta));
-    const std::uint64_t generation = stallGeneration_.load();
     res.set_content_provider(
         announced, "application/octet-stream",
         [this, data, fault, announced, generation](std::size_t offset, std::size_t length,
@@ -193,3 +194,13 @@ bool PumpHttpUntil(const std::function<bool()>& done, std::chrono::milliseconds 
 }
 
 }  // namespace qmtest
+
+// libcpp-httplib is a prebuilt library without instrumentation: the thread sanitizer sees its
+// memcpy and memcmp calls but not all of its synchronisation, and reports races between its own
+// workers. Suppress only reports whose frames lie in that library (defined here so that every
+// test binary with a loopback server links it).
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcpp-httplib.so\n";
+}
+#endif

@@ -40,10 +40,10 @@ struct HttpFault {
 
 class HttpServer {
   public:
-    // Listening on 127.0.0.1 at a free port when the constructor returns. Idle keep-alive
-    // connections are dropped after keepAliveSeconds (0: at once), since each holds a worker and
-    // delays Stop by as long.
-    explicit HttpServer(int keepAliveSeconds = 0);
+    // Listening on 127.0.0.1 at a free port when the constructor returns. A connection is dropped
+    // when no request arrives on it for keepAliveSeconds (the first request included, so keep it
+    // at 1 or more); an idle keep-alive connection holds a worker and delays Stop by as long.
+    explicit HttpServer(int keepAliveSeconds = 1);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -56,6 +56,7 @@ class HttpServer {
     void SetBody(std::string path, std::string body, int status = 200);
     void SetFault(std::string path, HttpFault fault);
     void ClearFaults();
+    // Releases the stalls of every request counted so far (later requests stall again).
     void ReleaseStalls();
 
     int Requests(std::string_view path) const;

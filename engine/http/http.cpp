@@ -103,7 +103,8 @@ struct HttpTransfer {
         }
         r.received_ += static_cast<std::int64_t>(n);
         if (!r.response_) r.response_ = std::make_unique<HttpResponse>();
-        if (!r.UseStreaming) {
+        // Only a successful answer is streamed; a failure's body is kept whole for its message.
+        if (!r.UseStreaming || !r.response_->IsSuccess()) {
             r.response_->Data.insert(r.response_->Data.end(), data, data + n);
             return n;
         }

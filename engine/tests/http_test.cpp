@@ -52,7 +52,7 @@ engine::HttpCallback Record(Outcome& o) {
         if (resp) {
             o.status = resp->StatusCode;
             o.message = resp->Message;
-            if (!req.UseStreaming) o.body = resp->DataAsText();
+            if (!req.UseStreaming || !resp->IsSuccess()) o.body = resp->DataAsText();
             o.header = resp->GetFirstHeaderValue("CONTENT-LENGTH");
             o.streamFinished = resp->IsStreamingFinished;
         }
@@ -90,11 +90,14 @@ TEST_F(Http, FailureStatusIsAFinishedResponseThatIsNotSuccess) {
         success = resp && resp->IsSuccess();
         Record(o)(r, resp);
     });
+    req->UseStreaming = true;  // a failure is not streamed: its body stays whole
     req->Send();
     ASSERT_TRUE(qmtest::PumpHttpUntil([&] { return o.done; }));
     EXPECT_EQ(o.state, HttpState::Finished);
     EXPECT_EQ(o.status, 404);
     EXPECT_EQ(o.message, "Not Found");
+    EXPECT_EQ(o.body, "not found");
+    EXPECT_TRUE(o.fragmentSizes.empty());
     EXPECT_FALSE(success);
 }
 
@@ -138,6 +141,7 @@ struct BrokenCase {
     const char* name;
     qmtest::HttpFault fault;
     HttpState expected;
+    std::chrono::milliseconds timeout;
 };
 
 class HttpBroken : public Http, public ::testing::WithParamInterface<BrokenCase> {};
@@ -147,7 +151,7 @@ TEST_P(HttpBroken, EndsInTheMatchingState) {
     server.SetFault("f", GetParam().fault);
     Outcome o;
     auto req = HttpRequest::Get(server.BaseUrl() + "f", Record(o));
-    req->Timeout = 400ms;
+    req->Timeout = GetParam().timeout;
     req->UseStreaming = true;
     req->StreamFragmentSize = 8192;
     req->Send();
@@ -164,12 +168,12 @@ qmtest::HttpFault Fault(std::int64_t stall, std::int64_t close, std::int64_t del
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HttpBroken,
-                         ::testing::Values(BrokenCase{"StallMidBody", Fault(20000, -1, 0),
-                                                      HttpState::TimedOut},
-                                           BrokenCase{"CloseEarly", Fault(-1, 20000, 0), HttpState::Error},
-                                           BrokenCase{"LongerLength", Fault(-1, -1, 10), HttpState::Error}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpBroken,
+    ::testing::Values(BrokenCase{"StallMidBody", Fault(20000, -1, 0), HttpState::TimedOut, 400ms},
+                      BrokenCase{"CloseEarly", Fault(-1, 20000, 0), HttpState::Error, 20s},
+                      BrokenCase{"LongerLength", Fault(-1, -1, 10), HttpState::Error, 20s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Http, RefusedConnectionIsAnError) {
     int port = server.Port();
