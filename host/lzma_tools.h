@@ -36,8 +36,9 @@ class LZMAtools {
         Dict4MiB = 4194304,
     };
     static constexpr LZMADictionarySize kDefaultDictionary = LZMADictionarySize::Dict4MiB;
-    // Upper bound on the decoder's own memory; a 4 MiB dictionary needs about 4.3 MiB.
-    static constexpr std::uint64_t kDecoderMemoryLimit = 256ull << 20;
+    // Upper bound on the decoder's own memory: our files use at most 4 MiB dictionaries (about
+    // 4.3 MiB of decoder), other tools at most 64 MiB; a header asking for more fails.
+    static constexpr std::uint64_t kDecoderMemoryLimit = 80ull << 20;
     static constexpr std::size_t kHeaderSize = 13;
 
     using Bytes = std::vector<std::uint8_t>;
