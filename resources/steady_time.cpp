@@ -1,6 +1,6 @@
 #include "resources/steady_time.h"
 
-#include <chrono>
+#include "engine/loop/time.h"
 
 namespace QM::ABTools {
 namespace {
@@ -12,8 +12,7 @@ std::function<double()>& Source() {
 
 double SteadyNow() {
     if (auto& s = Source()) return s();
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return engine::Time::realtimeSinceStartup();
 }
 
 void SetSteadyTimeSource(std::function<double()> source) {

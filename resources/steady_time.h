@@ -2,8 +2,8 @@
 // Seconds on a steady clock for the hot update's time-outs and speeds. Never the wall clock: a
 // clock change must neither fire a time-out nor stop one from firing.
 //
-// Main thread, except that any thread may call SteadyNow when no test source is set. Tests set a
-// source (a manual clock) before they start the objects that read it.
+// Main thread only. The frame loop's real time (its clock: steady, or the manual clock of a test)
+// unless a source is set; tests may set one before they start the objects that read it.
 
 #include <functional>
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/log.h"
+#include "engine/loop/loop.h"
 
 namespace engine {
 namespace {
@@ -180,7 +181,24 @@ HttpClient::~HttpClient() {
     curl_global_cleanup();
 }
 
+void HttpClient::EnsureHooked() {
+    if (!resetHooked_) {
+        resetHooked_ = true;
+        // A fresh engine drops the frame hooks and every object: end the transfers with them.
+        Loop::AddResetHook([this] {
+            hooked_ = false;
+            auto active = active_;
+            for (auto& r : active) r->Abort();
+        });
+    }
+    if (!hooked_) {
+        hooked_ = true;
+        Loop::AddHook(FramePhase::EarlyUpdate, [this] { Pump(); });
+    }
+}
+
 bool HttpClient::Start(const HttpRequestPtr& request) {
+    EnsureHooked();
     HttpRequest& r = *request;
     CURL* e = curl_easy_init();
     if (!e) {

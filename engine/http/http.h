@@ -2,8 +2,9 @@
 // HTTP client of the stand-in platform: GET requests on one libcurl multi handle.
 //
 // Thread safety: main thread only. Nothing runs behind the caller's back: transfers advance and
-// callbacks run only inside HttpClient::Pump, which the frame loop calls once per frame (tests call
-// it in a loop). So every callback arrives on the main thread, between frames.
+// callbacks run only inside HttpClient::Pump, which the frame loop calls once per frame in its
+// early phase (hooked when the first request is sent; tests may also call it in a loop). So every
+// callback arrives on the main thread. Loop::Reset aborts every transfer.
 //
 // Invariants:
 //  1. A request is sent at most once; Send on a request that is not Initial is refused.
@@ -137,11 +138,14 @@ class HttpClient {
     bool Start(const HttpRequestPtr& request);
     void Stop(HttpRequest& request);
     void Finish(HttpRequest& request, int curlCode);
+    void EnsureHooked();
 
     void* multi_ = nullptr;
     std::vector<HttpRequestPtr> active_;
     std::string caFile_;
     std::int64_t connections_ = 0;
+    bool hooked_ = false;
+    bool resetHooked_ = false;
 };
 
 }  // namespace engine

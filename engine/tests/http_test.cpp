@@ -4,8 +4,10 @@
 
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/loop/loop.h"
 #include "testing/http_server.h"
 
 namespace {
@@ -236,6 +238,35 @@ TEST(HttpKeepAlive, SwitchDecidesConnectionReuse) {
     };
     EXPECT_EQ(run(true), 3);
     EXPECT_EQ(run(false), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpLoop, FrameLoopPumpsTransfersAndResetAbortsThem) {
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
+    qmtest::HttpServer server;
+    server.SetBody("f", "frame");
+    Outcome o;
+    auto req = HttpRequest::Get(server.BaseUrl() + "f", Record(o));
+    req->Send();
+    for (int i = 0; i < 20000 && !o.done; ++i) {
+        engine::Loop::Step(0.01);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(o.body, "frame");
+
+    qmtest::HttpFault stall;
+    stall.stallAfter = 0;
+    server.SetFault("f", stall);
+    Outcome second;
+    auto stalled = HttpRequest::Get(server.BaseUrl() + "f", Record(second));
+    stalled->Send();
+    engine::Loop::Step(0.01);
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
+    EXPECT_EQ(stalled->State(), HttpState::Aborted);
+    EXPECT_EQ(HttpClient::Instance().ActiveCount(), 0u);
 }
 
 }  // namespace
