@@ -15,9 +15,10 @@
 //  11. destroys queued by Object::Destroy
 //
 // Contract (main thread only): Reset() gives a fresh engine (every object destroyed, time at
-// zero, routines and hooks dropped, reset hooks run) on the given clock. Quit() sends
-// OnApplicationQuit and then destroys every object. A hook may add or remove hooks; added
-// ones run from the next frame on.
+// zero, routines and frame hooks dropped, reset hooks run) on the given clock. A module that
+// keeps a frame hook re-adds it on next use: clear its "hooked" flag in its reset hook. Quit() sends
+// OnApplicationQuit and then destroys every object. A hook may add or remove hooks; one added
+// while its own phase runs waits for that phase's next turn.
 
 #include <cstdint>
 #include <functional>
