@@ -1,11 +1,10 @@
 #include "net/dispatch_clock.h"
 
-#include "engine/loop/loop.h"
-
 namespace QM::Net {
 
 double DispatchStopwatch::Now() {
-    return engine::Loop::clock().Now();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace QM::Net

@@ -192,3 +192,42 @@ AssetPtr DecodeAsset(AssetKind kind, std::string name, std::span<const std::uint
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::shared_ptr<Material> Material::Instantiate() const {
+    auto m = std::make_shared<Material>(name(), shader_, properties_);
+    m->colors_ = colors_;
+    m->floats_ = floats_;
+    m->keywords_ = keywords_;
+    return m;
+}
+
+Color Material::GetColor(std::string_view property) const {
+    if (auto it = colors_.find(property); it != colors_.end()) return it->second;
+    if (properties_.is_object()) {
+        auto p = properties_.find(std::string(property));
+        if (p != properties_.end() && p->is_array() && p->size() == 4) {
+            bool numbers = true;
+            for (const auto& v : *p) numbers = numbers && v.is_number();
+            if (numbers) return Color((*p)[0].get<float>(), (*p)[1].get<float>(), (*p)[2].get<float>(), (*p)[3].get<float>());
+        }
+    }
+    return Color(1, 1, 1, 1);
+}
+
+float Material::GetFloat(std::string_view property) const {
+    if (auto it = floats_.find(property); it != floats_.end()) return it->second;
+    if (properties_.is_object()) {
+        auto p = properties_.find(std::string(property));
+        if (p != properties_.end() && p->is_number()) return p->get<float>();
+    }
+    return 0.0f;
+}
+
+bool Material::HasProperty(std::string_view property) const {
+    return colors_.find(property) != colors_.end() || floats_.find(property) != floats_.end() ||
+           (properties_.is_object() && properties_.contains(std::string(property)));
+}
+
+}  // namespace engine

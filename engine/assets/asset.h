@@ -9,7 +9,9 @@
 //  3. Decode never trusts the stored bytes: a malformed payload gives null and a clear error text.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/math/color.h"
 
 #include "engine/ui/text_generator.h"
 
@@ -126,18 +130,39 @@ class Sprite : public Asset {
     SpriteRect rect_;
 };
 
+// A material: its shader and stored properties, plus the rendering state set at run time
+// (colours, floats and keywords), which is recorded rather than drawn.
 class Material : public Asset {
   public:
-    Material(std::string name, std::string shader, nlohmann::json properties)
+    Material(std::string name, std::string shader = "Standard", nlohmann::json properties = nlohmann::json::object())
         : Asset(std::move(name), AssetKind::Material),
           shader_(std::move(shader)),
           properties_(std::move(properties)) {}
     const std::string& shader() const { return shader_; }
     const nlohmann::json& properties() const { return properties_; }
 
+    // A copy with the same shader, properties and run-time state (a renderer's own material).
+    std::shared_ptr<Material> Instantiate() const;
+
+    // The main colour ("_Color"); white unless set or stored.
+    Color color() const { return GetColor("_Color"); }
+    void SetColor(const Color& c) { SetColor("_Color", c); }
+    // A colour set at run time, else one stored as [r, g, b, a] in the properties, else white.
+    Color GetColor(std::string_view property) const;
+    void SetColor(std::string_view property, const Color& c) { colors_[std::string(property)] = c; }
+    float GetFloat(std::string_view property) const;
+    void SetFloat(std::string_view property, float v) { floats_[std::string(property)] = v; }
+    bool HasProperty(std::string_view property) const;
+    void EnableKeyword(std::string_view k) { keywords_.insert(std::string(k)); }
+    void DisableKeyword(std::string_view k) { keywords_.erase(std::string(k)); }
+    bool IsKeywordEnabled(std::string_view k) const { return keywords_.count(std::string(k)) != 0; }
+
   private:
     std::string shader_;
     nlohmann::json properties_;
+    std::map<std::string, Color, std::less<>> colors_;
+    std::map<std::string, float, std::less<>> floats_;
+    std::set<std::string, std::less<>> keywords_;
 };
 
 // A dynamic font asset: the text generator's metrics plus the glyph texture that characters are

@@ -1,0 +1,185 @@
+#pragma once
+// The action library's two base classes: ActionInstant (acts once, at its start) and
+// ActionInterval (runs over time with delay, duration, time scale and repetition).
+//
+// Contract (main thread only):
+//  1. An action runs on one Actor (its target). It is attached (target set), started, stepped
+//     once per frame by its owner through StepTimer, and ends by stopping itself or by a Stop
+//     from outside. Starting it again restarts it from the current state of its object.
+//  2. When a timed run ends, dtr() is how far that step went past the end, in the action's
+//     scaled time, so the owner can hand the rest of the frame to the next action.
+//  3. Misuse raises ActionError with the library's fixed English text; the action's state is
+//     left as it was. A target that is a destroyed object counts as none.
+//  4. Stepping allocates nothing. Actions are shared (std::shared_ptr): one instance may sit in
+//     several places of a tree at once.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/math/math.h"
+
+namespace engine {
+class Transform;
+class Renderer;
+class Image;
+}  // namespace engine
+
+namespace olvex {
+
+class Actor;
+
+// Every failure the library reports: misuse (with the fixed texts below) and missing objects.
+class ActionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace errors {
+inline constexpr const char* kStartDetached = "Can start the action only after it's atached to the actor";
+inline constexpr const char* kUpdateDetached = "Can update the action only after it's atached to the actor";
+inline constexpr const char* kStopDetached = "Can stop the action only after it's atached to the actor";
+inline constexpr const char* kLockDetached =
+    "Can calculate axises only after the action is atached to the actor";
+inline constexpr const char* kNotReversable = "Can reverse only the reversable interval actions";
+}  // namespace errors
+
+enum class MoveMethod : std::int32_t {
+    Linear = 0,
+    EaseIn = 1,
+    EaseOut = 2,
+    EaseInOut = 3,
+    BounceIn = 4,
+    BounceOut = 5,
+    BounceInOut = 6,
+    EasyInElastic = 7,
+    EasyOutElastic = 8,
+    EasyInOutElastic = 9,
+};
+
+enum class Axises : std::int32_t {
+    none = 0,
+    x = 1,
+    y = 2,
+    z = 3,
+    xy = 4,
+    xz = 5,
+    yz = 6,
+    xyz = 7,
+    rx = 8,
+    ry = 9,
+    rz = 10,
+    rxy = 11,
+    rxz = 12,
+    ryz = 13,
+    rxyz = 14,
+};
+
+class ActionInstant;
+using ActionPtr = std::shared_ptr<ActionInstant>;
+
+class ActionInstant {
+  public:
+    ActionInstant() = default;
+    virtual ~ActionInstant() = default;
+    ActionInstant(const ActionInstant&) = delete;
+    ActionInstant& operator=(const ActionInstant&) = delete;
+
+    // A new, unattached action of the same class built from the same parameters.
+    virtual ActionPtr Clone();
+    // A new, unattached action that undoes this one; raises kNotReversable where there is none.
+    virtual ActionPtr Reverse();
+    virtual void Start();
+    virtual void StepTimer(float dt);
+    virtual void Stop();
+    // True for ActionInterval and everything derived from it.
+    virtual bool IsInterval() const { return false; }
+    // The class name without namespace ("ActionMoveTo"), as templates and scripts know it.
+    virtual const char* ClassName() const { return "ActionInstant"; }
+
+    void SetActor(Actor* actor);
+    Actor* actor() const;
+
+    float duration() const { return durationValue_; }
+    bool running() const { return isRunning_; }
+    float dtr() const { return dtrValue_; }
+
+    Axises locks = Axises::none;
+    bool unstopable = false;
+
+  protected:
+    // Pins components of `point` to the actor's current world position or Euler angles.
+    void LockAxises(engine::Vector3& point) const;
+    // Raises an ActionError unless the action has a live target.
+    void RequireTarget(const char* message) const;
+    // The actor's transform, or an ActionError when the object has none.
+    engine::Transform& RequireTransform() const;
+
+    void SetDuration(float d) { durationValue_ = d; }
+    void SetRunning(bool r) { isRunning_ = r; }
+    void SetDtr(float d) { dtrValue_ = d; }
+    // Copies the locks and the duration into a clone.
+    void CopyBaseTo(ActionInstant& other) const;
+
+    engine::Ref<Actor> target;
+    engine::Ref<engine::Transform> transform;
+    engine::Ref<engine::Renderer> renderer;
+    engine::Ref<engine::Image> image;
+
+  private:
+    float durationValue_ = 0;
+    float dtrValue_ = 0;
+    bool isRunning_ = false;
+};
+
+class ActionInterval : public ActionInstant {
+  public:
+    explicit ActionInterval(float duration);
+    ActionInterval(float duration, MoveMethod method, float delay = 0, float repeatCnt = 0);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    void StepTimer(float dt) override;
+    void Stop() override;
+    bool IsInterval() const override { return true; }
+    const char* ClassName() const override { return "ActionInterval"; }
+
+    // Time-driven actions move by the step's share of the run (never negative; the steps of
+    // one run add up to exactly the duration).
+    virtual void Step(float /*dt*/) {}
+    // Ratio-driven actions set their state from the eased progress.
+    virtual void StepRatio(float /*ratio*/) {}
+
+    void SetTimeScale(float ts) { timeScale = ts; }
+    float GetTimeScale() const { return timeScale; }
+    MoveMethod GetMoveMethod() const { return moveMethod; }
+    float GetDelay() const { return delayTime; }
+    float GetRepeatTimes() const { return repeatTimes; }
+
+    // The eased value of progress t by the move method (or functionCurve when set).
+    float CalcMoveDeltaTime(float t) const;
+    static float Ease(MoveMethod method, float t);
+
+    // Replaces the move method when set; the library itself never sets it.
+    std::function<float(float)> functionCurve;
+
+  protected:
+    // Copies duration, move method, delay, current repeat count and locks.
+    void CopyIntervalTo(ActionInterval& other) const;
+    float timer = 0;
+    float timeScale = 1;
+    MoveMethod moveMethod = MoveMethod::Linear;
+    float delayTime = 0;
+    float repeatTimes = 0;
+};
+
+// Helper for Clone/Reverse implementations.
+template <class T, class... A>
+std::shared_ptr<T> MakeAction(A&&... args) {
+    return std::make_shared<T>(std::forward<A>(args)...);
+}
+
+}  // namespace olvex

@@ -1,0 +1,138 @@
+#pragma once
+// Composite actions: sequences, parallels, random choice, repeats, delays and blinks. A
+// composite sets a child's target right before starting it, hands its children the time it
+// receives times its own time scale, and passes a finished child's carried-over time on to the
+// next child in the same step, so a chain loses no time between its links.
+// Main thread only.
+
+#include <functional>
+#include <vector>
+
+#include "actions/action.h"
+
+namespace olvex {
+
+using ActionList = std::vector<ActionPtr>;
+
+// Uniform random numbers for the composites; tests replace it to make draws predictable.
+struct ActionRandomSource {
+    // An integer in [0, n).
+    static std::function<int(int n)> intBelow;
+    // A float in [lo, hi], both ends included.
+    static std::function<float(float lo, float hi)> floatBetween;
+    static void Reset();
+};
+
+class ActionSequence : public ActionInterval {
+  public:
+    ActionSequence(ActionPtr action1, ActionPtr action2);
+    explicit ActionSequence(ActionList actionsList);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    void StepTimer(float dt) override;
+    void Stop() override;
+    const char* ClassName() const override { return "ActionSequence"; }
+    const ActionList& children() const { return actions; }
+
+  protected:
+    // Starts the child at `index` with this sequence's target.
+    void StartChild(int i);
+    ActionList actions;
+    int index = 0;
+};
+
+class ActionParallel : public ActionInterval {
+  public:
+    ActionParallel(ActionPtr action1, ActionPtr action2);
+    explicit ActionParallel(ActionList actionsList);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    void StepTimer(float dt) override;
+    void Stop() override;
+    const char* ClassName() const override { return "ActionParallel"; }
+    const ActionList& children() const { return actions; }
+
+  protected:
+    ActionList actions;
+};
+
+class ActionRandom : public ActionInterval {
+  public:
+    ActionRandom(ActionPtr action1, ActionPtr action2);
+    explicit ActionRandom(ActionList actionsList);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    void StepTimer(float dt) override;
+    void Stop() override;
+    const char* ClassName() const override { return "ActionRandom"; }
+    const ActionList& children() const { return actions; }
+    int chosen() const { return index; }
+
+  protected:
+    ActionList actions;
+    int index = 0;
+};
+
+class ActionRepeat : public ActionInterval {
+  public:
+    ActionRepeat(std::shared_ptr<ActionInterval> targetAction, int targetCount);
+    explicit ActionRepeat(std::shared_ptr<ActionInterval> targetAction);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    void StepTimer(float dt) override;
+    void Stop() override;
+    const char* ClassName() const override { return "ActionRepeat"; }
+
+  protected:
+    std::shared_ptr<ActionInterval> action;
+    int count = 0;
+    int counter = 0;
+    bool forever = false;
+};
+
+class ActionDelay : public ActionInterval {
+  public:
+    explicit ActionDelay(float targetDuration);
+    ActionDelay(float targetDuration, float targetDurationMax);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    void Start() override;
+    const char* ClassName() const override { return "ActionDelay"; }
+    float durationMinimum() const { return durationMin; }
+    float durationMaximum() const { return durationMax; }
+
+  protected:
+    float durationMin = 0;
+    float durationMax = 0;
+};
+
+class ActionBlink : public ActionRepeat {
+  public:
+    ActionBlink(int targetBlinks, float targetDuration);
+    ActionBlink(int targetBlinks, float targetDurationMin, float targetDurationMax);
+
+    ActionPtr Clone() override;
+    ActionPtr Reverse() override;
+    const char* ClassName() const override { return "ActionBlink"; }
+
+  protected:
+    bool randomDelay = false;
+    std::shared_ptr<ActionDelay> delay;
+    ActionList blinkSeq;
+    float durationMin = 0;
+    float durationMax = 0;
+};
+
+// A child slot that is empty raises this missing-object error when it is reached.
+[[noreturn]] void ThrowMissingChild(const char* owner, std::size_t slot);
+
+}  // namespace olvex

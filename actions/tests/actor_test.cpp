@@ -1,0 +1,181 @@
+#include "actions/actor.h"
+
+#include <gtest/gtest.h>
+
+#include "action_test_util.h"
+#include "actions/composite_actions.h"
+#include "actions/message_actions.h"
+#include "testing/log_capture.h"
+
+namespace {
+
+using actiontest::ActorTest;
+using actiontest::ProbeAction;
+using namespace olvex;
+
+TEST_F(ActorTest, InstantActionsActAtOnceAndAreNeverListed) {
+    int hits = 0;
+    actor->AttachAction(std::make_shared<ActionSendMessage>(std::function<void()>([&] { ++hits; })));
+    EXPECT_EQ(hits, 1);
+    StepFrames(1);
+    EXPECT_TRUE(actor->listedActions().empty());
+    EXPECT_FALSE(actor->hasRunningActions());
+}
+
+TEST_F(ActorTest, AnActionAttachedDuringAFrameIsFirstSteppedInTheNext) {
+    auto probe = std::make_shared<ProbeAction>(1.0f);
+    actor->AttachAction(probe);
+    EXPECT_TRUE(probe->ratios.empty());
+    StepFrames(1);  // listed in this frame's late pass, not stepped
+    EXPECT_TRUE(probe->ratios.empty());
+    EXPECT_TRUE(actor->hasRunningActions());
+    StepFrames(1);
+    ASSERT_EQ(probe->ratios.size(), 1u);
+    EXPECT_NEAR(probe->ratios[0], static_cast<float>(kFrame), 1e-5f);
+}
+
+TEST_F(ActorTest, StopAllLeavesNewAndUnstoppableActionsRunning) {
+    auto listed = std::make_shared<ProbeAction>(10.0f);
+    auto keeper = std::make_shared<ProbeAction>(10.0f);
+    keeper->unstopable = true;
+    actor->AttachAction(listed);
+    actor->AttachAction(keeper);
+    StepFrames(1);
+    auto fresh = std::make_shared<ProbeAction>(10.0f);
+    actor->AttachAction(fresh);
+    actor->StopAllActions();
+    EXPECT_FALSE(listed->running());
+    EXPECT_TRUE(keeper->running());
+    EXPECT_TRUE(fresh->running());
+}
+
+TEST_F(ActorTest, WhilePausedARemovedActionStaysListedUntilTheFirstUnpausedFrame) {
+    auto probe = std::make_shared<ProbeAction>(10.0f);
+    actor->AttachAction(probe);
+    StepFrames(1);
+    actor->PauseActions();
+    actor->RemoveAction(probe);
+    StepFrames(3);
+    EXPECT_TRUE(actor->hasRunningActions());
+    EXPECT_TRUE(probe->ratios.empty());
+    actor->UnpauseActions();
+    StepFrames(1);
+    EXPECT_FALSE(actor->hasRunningActions());
+}
+
+TEST_F(ActorTest, TimeScaleReachesOnlyListedTimedActions) {
+    auto listed = std::make_shared<ProbeAction>(10.0f);
+    actor->AttachAction(listed);
+    StepFrames(1);
+    actor->SetTimeScale(0.5f);
+    auto later = std::make_shared<ProbeAction>(10.0f);
+    actor->AttachAction(later);
+    StepFrames(2);
+    EXPECT_FLOAT_EQ(listed->GetTimeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(later->GetTimeScale(), 1.0f);
+    EXPECT_NEAR(listed->ratios.back(), static_cast<float>(kFrame) / 10, 1e-6f);  // two half frames of 10 s
+}
+
+TEST_F(ActorTest, AnInstanceAttachedTwiceIsSteppedOnceAFrame) {
+    auto probe = std::make_shared<ProbeAction>(10.0f);
+    actor->AttachAction(probe);
+    actor->AttachAction(probe);
+    StepFrames(2);
+    EXPECT_EQ(actor->listedActions().size(), 1u);
+    EXPECT_EQ(probe->ratios.size(), 1u);
+}
+
+TEST_F(ActorTest, MethodCacheByNameReplacesAndByFunctionRefusesDuplicates) {
+    int first = 0, second = 0;
+    actor->AddMethodToCacheByName("Hello", [&] { ++first; });
+    actor->AddMethodToCacheByName("Hello", [&] { ++second; });
+    actor->ReceiveMessage("Hello");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    actor->AddMethodToCache(NamedCallback<void()>{"OnDone", [] {}});
+    EXPECT_THROW(actor->AddMethodToCache(NamedCallback<void()>{"OnDone", [] {}}), ActionError);
+    try {
+        actor->RemoveMethodFromCache("Missing");
+        FAIL();
+    } catch (const ActionError& e) {
+        EXPECT_STREQ(e.what(), "Method Missing not found in cache.");
+    }
+}
+
+TEST_F(ActorTest, MessagesGoToTheCacheFirstThenToRegisteredHandlers) {
+    int component = 0, cached = 0;
+    std::string got;
+    engine::RegisterMessageHandler(actor, "MessageHello", [&](const std::any&) { ++component; });
+    engine::RegisterMessageHandler(actor, "Other", [&](const std::any&) { ++component; });
+    actor->AddMethodToCacheByName("MessageHello", [&] { ++cached; });
+    actor->AddMethodToCache(
+        NamedCallback<void(std::string)>{"MessageHelloTo", [&](std::string s) { got = s; }});
+
+    actor->AttachAction(std::make_shared<ActionSendMessage>("MessageHello"));
+    EXPECT_EQ(cached, 1);
+    EXPECT_EQ(component, 0);
+    actor->AttachAction(
+        std::make_shared<ActionSendMessage>("MessageHelloTo", std::any(std::string("world"))));
+    EXPECT_EQ(got, "world");
+    EXPECT_THROW(actor->ReceiveMessage("MessageHelloTo", std::any(42)), ActionError);
+    actor->ReceiveMessage("Other");
+    EXPECT_EQ(component, 1);
+
+    qmtest::LogCapture log;
+    actor->AttachAction(std::make_shared<ActionSendMessage>("Nobody"));
+    EXPECT_TRUE(log.Messages().empty());
+    actor->ReceiveMessage("Nobody", {}, engine::SendMessageOptions::RequireReceiver);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "SendMessage Nobody has no receiver!"));
+}
+
+TEST_F(ActorTest, SendMessageCallbackCopiesAndReversesCallTheSameCallback) {
+    int hits = 0;
+    auto send = std::make_shared<ActionSendMessage>(std::function<void()>([&] { ++hits; }));
+    actor->AttachAction(send);
+    actor->AttachAction(send->Clone());
+    actor->AttachAction(send->Reverse());
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(ActorTest, UpdateBetweenHandsOutTheRangeAndEndsOnItsEnd) {
+    std::vector<float> values;
+    auto tween =
+        std::make_shared<ActionUpdateBetween>(0.0f, 100.0f, 2.0f, [&](float v) { values.push_back(v); });
+    Started(tween);
+    tween->StepTimer(1.0f);
+    EXPECT_NEAR(values.back(), 50.0f, 1e-3f);
+    tween->StepTimer(1.5f);
+    EXPECT_FLOAT_EQ(values.back(), 100.0f);
+    EXPECT_FALSE(tween->running());
+    auto eased = std::make_shared<ActionUpdateBetween>(
+        0.0f, 100.0f, 2.0f, [&](float v) { values.push_back(v); }, MoveMethod::EaseOut);
+    Started(eased);
+    eased->StepTimer(1.0f);
+    EXPECT_GT(values.back(), 60.0f);
+    auto silent = std::make_shared<ActionUpdateBetween>(0.0f, 1.0f, 0.5f, nullptr);
+    Started(silent);
+    silent->StepTimer(1.0f);
+    EXPECT_FALSE(silent->running());
+}
+
+TEST_F(ActorTest, RoamingPointDrawsWithinTheBoxAndLogWritesWhenReached) {
+    auto roam = std::make_shared<ActionSelectRoamingPoint>(engine::Vector3(2, 0, 1), engine::Vector3());
+    for (int i = 0; i < 50; ++i) {
+        Started(roam);
+        EXPECT_LE(std::abs(roam->point().x), 2.0f);
+        EXPECT_EQ(roam->point().y, 0.0f);
+        EXPECT_LE(std::abs(roam->point().z), 1.0f);
+    }
+    EXPECT_EQ(object->transform()->position(), engine::Vector3());
+
+    qmtest::LogCapture log;
+    auto seq = std::make_shared<ActionSequence>(std::make_shared<ProbeAction>(0.5f),
+                                                std::make_shared<ActionLog>("[Test] reached"));
+    Started(seq);
+    EXPECT_FALSE(log.Contains("[Test] reached"));
+    seq->StepTimer(0.75f);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[Test] reached"));
+}
+
+}  // namespace
