@@ -9,6 +9,7 @@
 
 #include "engine/app/application.h"
 #include "engine/core/world.h"
+#include "engine/log/log.h"
 #include "engine/loop/scheduler_internal.h"
 #include "engine/loop/time.h"
 
@@ -40,6 +41,7 @@ struct LoopState {
     double fixedTime = 0;
     int frame = 0;
     bool inFixed = false;
+    bool inFrame = false;
     float scale = 1.0f;
     float fixedDelta = 0.02f;
     float maxDelta = 1.0f / 3.0f;
@@ -70,7 +72,11 @@ void RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < n && i < s.hooks.size(); ++i) {
         if (s.hooks[i].phase != phase || !s.hooks[i].fn) continue;
         auto fn = s.hooks[i].fn;
-        (*fn)();
+        try {
+            (*fn)();
+        } catch (const std::exception& e) {
+            Log::Errorf("[Engine] frame hook failed: {}", e.what());
+        }
     }
     if (--s.hookDepth == 0) std::erase_if(s.hooks, [](const Hook& h) { return !h.fn; });
 }
@@ -165,6 +171,7 @@ void Loop::Reset(std::unique_ptr<Clock> clock) {
     s.accumulator = s.delta = s.unscaledDelta = s.time = s.unscaledTime = s.fixedTime = 0;
     s.frame = 0;
     s.inFixed = false;
+    s.inFrame = false;
     s.scale = 1.0f;
     s.fixedDelta = 0.02f;
     s.maxDelta = 1.0f / 3.0f;
@@ -187,6 +194,11 @@ void Loop::Step(double dt) {
 
 void Loop::Step() {
     auto& s = L();
+    if (s.inFrame) {
+        Log::Error("[Engine] Loop::Step called from inside a frame; ignored");
+        return;
+    }
+    s.inFrame = true;
     double now = s.clock->Now();
     double raw = std::max(0.0, now - s.lastFrame);
     s.lastFrame = now;
@@ -218,6 +230,7 @@ void Loop::Step() {
     detail::ResumeEndOfFrameRoutines();
     RunHooks(FramePhase::EndOfFrame);
     World::ProcessDeferredDestroys();
+    s.inFrame = false;
 }
 
 int Loop::Run(int maxFrames, double maxSeconds) {

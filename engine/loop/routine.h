@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/loop/async_operation.h"
@@ -143,7 +144,10 @@ class [[nodiscard]] ValueRoutine {
     }
     T await_resume() {
         if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);
-        if constexpr (!std::is_void_v<T>) return std::move(*h_.promise().value);
+        if constexpr (!std::is_void_v<T>) {
+            if (!h_ || !h_.promise().value) throw std::logic_error("awaited a routine that gave no value");
+            return std::move(*h_.promise().value);
+        }
     }
 
     // Hands the coroutine frame to the scheduler (used by StartRoutine).

@@ -6,6 +6,7 @@
 
 #include "engine/core/core.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
 
 using engine::Component;
 using engine::GameObject;
@@ -87,6 +88,23 @@ TEST_F(LoopTest, HooksRunInTheirPhaseAndCanRemoveThemselves) {
     Loop::AddHook(engine::FramePhase::AfterUpdate, [&] { seen.push_back(2); });
     StepFrames(2);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 1, 2, 3}));
+}
+
+TEST_F(LoopTest, NestedStepAndFailingHookAreLoggedAndTheFrameGoesOn) {
+    struct Nester : Component {
+        void Update() override { Loop::Step(1.0); }
+    };
+    GameObject::Create("n")->AddComponent<Nester>();
+    int after = 0;
+    Loop::AddHook(engine::FramePhase::EarlyUpdate, [] { throw std::runtime_error("hook broke"); });
+    Loop::AddHook(engine::FramePhase::EarlyUpdate, [&] { ++after; });
+    qmtest::LogCapture log;
+    StepFrames(2);
+    EXPECT_EQ(Time::frameCount(), 2);
+    EXPECT_EQ(after, 2);
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error, "[Engine] Loop::Step called from inside a frame; ignored"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[Engine] frame hook failed: hook broke"));
 }
 
 TEST_F(LoopTest, RunStopsAtFrameLimitOrQuit) {
