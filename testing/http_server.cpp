@@ -37,6 +37,7 @@ HttpServer::HttpServer(int keepAliveSeconds) : server_(std::make_unique<httplib:
     // Stalled answers hold a worker each; keep plenty so they never starve the others.
     server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
     server_->set_keep_alive_timeout(keepAliveSeconds);
+    server_->set_tcp_nodelay(true);  // else small header writes wait for delayed acknowledgements
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         std::string path = req.path;
         if (!path.empty() && path.front() == '/') path.erase(0, 1);

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
 
     httplib::Server server;
     server.set_keep_alive_timeout(2);
+    server.set_tcp_nodelay(true);
     int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
                          : server.bind_to_any_port("127.0.0.1");
     if (bound <= 0) {

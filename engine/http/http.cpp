@@ -223,6 +223,10 @@ bool HttpClient::Start(const HttpRequestPtr& request) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
     curl_slist* list = nullptr;
     for (const auto& [k, v] : r.headers_) list = curl_slist_append(list, (k + ": " + v).c_str());
+    // Tell the server too, so that it closes at once instead of waiting for a next request.
+    if (r.DisableKeepAlive && std::none_of(r.headers_.begin(), r.headers_.end(),
+                                           [](const auto& h) { return EqualNoCase(h.first, "Connection"); }))
+        list = curl_slist_append(list, "Connection: close");
     if (r.headerList_) curl_slist_free_all(static_cast<curl_slist*>(r.headerList_));
     r.headerList_ = list;
     if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
