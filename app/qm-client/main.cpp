@@ -11,12 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/startup/app_components.h"
 #include "engine/app/application.h"
+#include "engine/assets/builtin_resources.h"
 #include "engine/assets/package_files.h"
 #include "engine/core/core.h"
 #include "engine/core/template.h"
 #include "engine/log/log.h"
-#include "host/host_components.h"
 #include "host/update_behavious_mgr.h"
 
 namespace {
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kUsage = "usage: qm-client --package DIR --data DIR [--frames N | --seconds S]";
 // The first scene: a template tree, a list of them, or {"objects": [...]}.
 constexpr const char* kFirstScene = "scene.json";
+// The folder of the built-in resources inside the package.
+constexpr const char* kBuiltinResources = "Resources";
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) {
@@ -126,11 +129,13 @@ int main(int argc, char** argv) {
     engine::Loop::AddHook(engine::FramePhase::EarlyUpdate, [] {
         if (g_stop) engine::Loop::RequestQuit();
     });
-    QM::RegisterHostComponents();
+    QM::RegisterAppComponents();
     if (!engine::PackageFiles::Init()) {
         std::fprintf(stderr, "qm-client: the package reader has no folder\n");
         return 1;
     }
+    // The built-in resources (screen templates, the "lua/boot" scripts) ship in the package.
+    engine::Resources::SetRoot(engine::PackageFiles::Root() + "/" + kBuiltinResources);
     if (!BuildFirstScene()) {
         std::fprintf(stderr, "qm-client: no first scene (\"%s\" in the package)\n", kFirstScene);
         return 1;

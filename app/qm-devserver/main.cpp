@@ -1,11 +1,16 @@
 // qm-devserver: serves a resource store folder and version answers over loopback HTTP.
 //
 //   qm-devserver --store DIR [--port N] [--main-version N] [--sub-version N] [--url BASE]
-//                [--port-file FILE]
+//                [--port-file FILE] [--game-server]
 //
 // GET /version-<platform>-<tag>-<variant>  {"MainCfgVersion":N,"SubCfgVersion":M,"Url":BASE}
 // GET /res/<name>                          the file DIR/<name> (no way out of DIR), else 404
 // BASE defaults to this server's own "/res/" address. Runs until SIGINT or SIGTERM.
+//
+// --game-server also runs a small game server on another loopback port, named in the version
+// answer as "GameServer":"127.0.0.1:PORT". It speaks the game's frames (a 2-byte big-endian
+// payload length, then the payload) both ways: it greets each connection with "welcome", answers
+// every frame with "echo:" + its payload, and closes the connection after a frame "bye".
 
 #include <httplib.h>
 #include <signal.h>
@@ -18,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "app/qm-devserver/game_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +42,7 @@ bool SafeRelative(const std::string& rel) {
 int Usage() {
     std::cerr
         << "usage: qm-devserver --store DIR [--port N] [--main-version N] [--sub-version N] [--url BASE]"
-           " [--port-file FILE]\n";
+           " [--port-file FILE] [--game-server]\n";
     return 2;
 }
 
@@ -46,6 +53,7 @@ int main(int argc, char** argv) {
     int port = 0;
     unsigned long mainVersion = 1, subVersion = 1;
     std::string url, portFile;
+    bool gameServer = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -67,6 +75,8 @@ int main(int argc, char** argv) {
                 url = next();
             else if (a == "--port-file")
                 portFile = next();
+            else if (a == "--game-server")
+                gameServer = true;
             else
                 return Usage();
         } catch (const std::exception&) {
@@ -96,6 +106,16 @@ int main(int argc, char** argv) {
     const std::string self = "http://127.0.0.1:" + std::to_string(bound) + "/";
     if (url.empty()) url = self + "res/";
     nlohmann::json answer = {{"MainCfgVersion", mainVersion}, {"SubCfgVersion", subVersion}, {"Url", url}};
+    GameServer game;
+    if (gameServer) {
+        int gamePort = game.Start();
+        if (gamePort <= 0) {
+            std::cerr << "qm-devserver: cannot start the game server\n";
+            return 1;
+        }
+        answer["GameServer"] = "127.0.0.1:" + std::to_string(gamePort);
+        std::cout << "qm-devserver game server on 127.0.0.1:" << gamePort << std::endl;
+    }
     const std::string answerText = answer.dump();
 
     server.Get(R"(/version-[^/]*)", [&](const httplib::Request&, httplib::Response& res) {
@@ -124,5 +144,6 @@ int main(int argc, char** argv) {
     sigwait(&signals, &sig);
     server.stop();
     listener.join();
+    game.Stop();
     return 0;
 }

@@ -1,0 +1,17 @@
+#include "app/startup/app_components.h"
+
+#include "app/startup/game_main.h"
+#include "app/startup/update_ui.h"
+#include "engine/core/template.h"
+#include "host/host_components.h"
+
+namespace QM {
+
+void RegisterAppComponents() {
+    RegisterHostComponents();
+    engine::RegisterComponent<GameMain>("QM.GameMain");
+    engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
+        .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);
+}
+
+}  // namespace QM

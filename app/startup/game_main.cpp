@@ -1,0 +1,124 @@
+#include "app/startup/game_main.h"
+
+#include <lua.hpp>
+
+#include "app/startup/update_ui.h"
+#include "engine/app/application.h"
+#include "engine/app/player_prefs.h"
+#include "engine/assets/builtin_resources.h"
+#include "engine/assets/package_files.h"
+#include "engine/lua/state.h"
+#include "host/file_logger.h"
+#include "resources/log_time.h"
+
+namespace QM {
+
+GameMain::GameMain() = default;
+
+GameMain::~GameMain() {
+    Unsubscribe();
+}
+
+void GameMain::SetTitle(const std::string& /*text*/) {}
+
+void GameMain::Awake() {
+    // The package reader must be ready before the packed configuration can be read.
+    engine::PackageFiles::Init();
+    configError_ = ReadProjectConfig(projectConfigData);
+    if (!configError_.empty()) return;
+    engine::Application::SetTargetFrameRate(30);
+}
+
+void GameMain::Start() {
+    engine::Log::SetStackTraceEnabled(engine::LogLevel::Info, false);
+    engine::Log::SetStackTraceEnabled(engine::LogLevel::Warning, false);
+    fileLogger_ = std::make_shared<FileLogger>(true);
+    std::weak_ptr<FileLogger> sink = fileLogger_;
+    sinkId_ = engine::Log::AddSink(
+        [sink](const engine::LogRecord& r) {
+            if (auto logger = sink.lock()) logger->Log(r);
+        },
+        false);
+    StartUpdate();
+    if (!lowMemoryId_) lowMemoryId_ = engine::World::SubscribeLowMemory([this] { OnLowMemoryNotice(); });
+}
+
+void GameMain::StartUpdate() {
+    engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    UpdateUI* ui = GetComponent<UpdateUI>();
+    if (ui == nullptr) ui = gameObject()->AddComponent<UpdateUI>();
+    if (ui == nullptr) {
+        engine::Log::Error("[GameMain] the update screen could not be attached");
+        return;
+    }
+    ui->SetFinishCallback([this] { OnUpdateFinished(); });
+}
+
+void GameMain::OnUpdateFinished() {
+    StartLua();
+    if (UpdateUI* ui = GetComponent<UpdateUI>())
+        engine::Object::Destroy(ui);  // at frame end: the screen may be inside its own routine
+}
+
+void GameMain::StartLua() {
+    if (luaHost_) return;  // one Lua host per run
+    engine::Log::Info("[GameMain] creating the Lua host");
+    luaHost_ = std::make_unique<engine::lua::LuaState>(engine::lua::StateOptions{.openLibs = true});
+    luaHost_->SetModuleSource([](const std::string& path) { return engine::Resources::LoadText(path); });
+    RunBoot();
+}
+
+void GameMain::RunBoot() {
+    engine::Log::Info("GameMain start lua/boot");
+    lua_State* L = luaHost_->L();
+    int top = lua_gettop(L);
+    int h = luaHost_->PushErrorHandler(L);
+    lua_getglobal(L, "require");
+    lua_pushstring(L, kBootModule);
+    if (engine::lua::LuaState::ProtectedCall(L, 1, h)) {
+        lua_settop(L, h);
+        if (lua_getglobal(L, kBootFunction) == LUA_TFUNCTION) {
+            engine::lua::LuaState::ProtectedCall(L, 0, h);
+        } else {
+            engine::Log::Errorf("[GameMain] {} has no global function \"{}\"", kBootModule, kBootFunction);
+        }
+    }
+    lua_settop(L, top);
+}
+
+void GameMain::Update() {
+    if (luaHost_) luaHost_->Step(engine::Time::deltaTime());
+}
+
+void GameMain::OnApplicationPause(bool paused) {
+    engine::PlayerPrefs::Save();
+    if (onApplicationPause) onApplicationPause(paused);
+    engine::Log::Info("[GameMain][" + ABTools::LocalLongTime() + " ]On Application pause");
+}
+
+void GameMain::OnApplicationFocus(bool focused) {
+    if (onApplicationFocus) onApplicationFocus(focused);
+}
+
+void GameMain::OnLowMemoryNotice() {
+    if (onLowMemory) onLowMemory();
+}
+
+void GameMain::OnApplicationQuit() {
+    if (onApplicationQuit) onApplicationQuit();
+    Unsubscribe();
+}
+
+void GameMain::Unsubscribe() {
+    if (lowMemoryId_) engine::World::UnsubscribeLowMemory(*lowMemoryId_);
+    lowMemoryId_.reset();
+}
+
+void GameMain::OnDestroy() {
+    Unsubscribe();
+    if (sinkId_) engine::Log::RemoveSink(*sinkId_);
+    sinkId_.reset();
+    fileLogger_.reset();
+}
+
+}  // namespace QM

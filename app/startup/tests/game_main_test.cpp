@@ -1,0 +1,169 @@
+#include "app/startup/game_main.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <regex>
+#include <vector>
+
+#include "app/startup/tests/startup_fixture.h"
+#include "app/startup/update_ui.h"
+#include "engine/app/player_prefs.h"
+#include "engine/lua/state.h"
+#include "testing/log_capture.h"
+
+namespace {
+
+using QM::GameMain;
+using QM::UpdateUI;
+
+class GameMainTest : public qmtest::StartupTest {
+  protected:
+    GameMain* MakeGameMain() {
+        engine::GameObject* go = engine::GameObject::Create("GameMain");
+        return go->AddComponent<GameMain>();
+    }
+    long long LuaInteger(GameMain* gm, const char* global) {
+        lua_State* L = gm->luaHost()->L();
+        lua_getglobal(L, global);
+        long long v = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : -1;
+        lua_pop(L, 1);
+        return v;
+    }
+    int Count(const qmtest::LogCapture& cap, const std::string& text) {
+        int n = 0;
+        for (const auto& m : cap.Messages()) n += m == text;
+        return n;
+    }
+};
+
+TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
+    qmtest::LogCapture cap;
+    GameMain* gm = MakeGameMain();
+    EXPECT_EQ(gm->configError(), "");
+    EXPECT_EQ(engine::Application::targetFrameRate(), 30);
+    ASSERT_NE(GameMain::projectConfigData, nullptr);
+    EXPECT_EQ(GameMain::projectConfigData->Tag, "t");
+
+    StepFrames(1);  // Start: the screen is attached and starts
+    ASSERT_NE(gm->GetComponent<UpdateUI>(), nullptr);
+    EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    StepFrames(1);  // the screen's destruction happens at the end of the frame it finished in
+
+    EXPECT_EQ(gm->GetComponent<UpdateUI>(), nullptr);
+    EXPECT_EQ(LuaInteger(gm, "boot_loaded"), 1);
+    EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+    EXPECT_EQ(Count(cap, "GameMain start lua/boot"), 1);
+
+    // A second completion neither makes a second host nor runs main again.
+    engine::lua::LuaState* host = gm->luaHost();
+    gm->OnUpdateFinished();
+    EXPECT_EQ(gm->luaHost(), host);
+    EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+}
+
+TEST_F(GameMainTest, AnExistingScreenIsReusedAndGetsTheCompletion) {
+    engine::GameObject* go = engine::GameObject::Create("GameMain");
+    go->AddComponent<UpdateUI>();
+    GameMain* gm = go->AddComponent<GameMain>();
+    StepFrames(1);
+    EXPECT_EQ(go->GetComponents<UpdateUI>().size(), 1u);
+    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+}
+
+TEST_F(GameMainTest, PauseAndResumeSaveThePreferencesAndLogTwice) {
+    GameMain* gm = MakeGameMain();
+    StepFrames(1);
+    std::vector<bool> seen;
+    gm->onApplicationPause = [&](bool p) { seen.push_back(p); };
+    qmtest::LogCapture cap;
+    auto prefs = engine::PlayerPrefs::FilePath();
+
+    engine::PlayerPrefs::SetInt("k", 1);
+    engine::World::SendApplicationPause(true);
+    EXPECT_TRUE(std::filesystem::exists(prefs));
+    std::filesystem::remove(prefs);
+    engine::World::SendApplicationPause(false);
+    EXPECT_TRUE(std::filesystem::exists(prefs));
+
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    std::regex line(R"(\[GameMain\]\[\d\d:\d\d:\d\d \]On Application pause)");
+    int lines = 0;
+    for (const auto& m : cap.Messages()) lines += std::regex_match(m, line);
+    EXPECT_EQ(lines, 2);
+}
+
+TEST_F(GameMainTest, FocusAndLowMemoryReachTheScriptsOnlyWhenSet) {
+    GameMain* gm = MakeGameMain();
+    StepFrames(1);
+    engine::World::SendApplicationFocus(false);  // unset: nothing happens
+    engine::World::SendLowMemory();
+    std::vector<bool> focus;
+    int lowMemory = 0;
+    gm->onApplicationFocus = [&](bool f) { focus.push_back(f); };
+    gm->onLowMemory = [&] { ++lowMemory; };
+    engine::World::SendApplicationFocus(true);
+    engine::World::SendLowMemory();
+    EXPECT_EQ(focus, (std::vector<bool>{true}));
+    EXPECT_EQ(lowMemory, 1);
+}
+
+TEST_F(GameMainTest, QuitRaisesTheEventAndDropsTheLowMemorySubscription) {
+    GameMain* gm = MakeGameMain();
+    StepFrames(1);
+    int quits = 0, lowMemory = 0;
+    gm->onApplicationQuit = [&] { ++quits; };
+    gm->onLowMemory = [&] { ++lowMemory; };
+    engine::World::SendApplicationQuit();
+    EXPECT_EQ(quits, 1);
+    engine::World::SendLowMemory();
+    EXPECT_EQ(lowMemory, 0);
+}
+
+TEST_F(GameMainTest, QuitWithNoEventsSetIsQuiet) {
+    MakeGameMain();
+    StepFrames(1);
+    qmtest::LogCapture cap;
+    engine::World::SendApplicationQuit();
+    EXPECT_FALSE(cap.Contains(engine::LogLevel::Error, ""));
+}
+
+TEST_F(GameMainTest, AnInvalidPackedConfigurationStopsCreation) {
+    dir.Write("package/config", R"({"VersionUrls":["http://a/"],"Tag":""})");
+    qmtest::LogCapture cap;
+    GameMain* gm = MakeGameMain();
+    EXPECT_EQ(gm->configError(), "project cfg file not valid:config");
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "project cfg file not valid:config"));
+    EXPECT_EQ(engine::Application::targetFrameRate(), -1);
+    ASSERT_NE(GameMain::projectConfigData, nullptr);
+    EXPECT_EQ(GameMain::projectConfigData->Tag, "");
+    StepFrames(3);  // the engine still starts it; nothing crashes with the invalid record
+}
+
+TEST_F(GameMainTest, AScriptErrorInMainIsLoggedAndTheScreenStillGoes) {
+    dir.Write("package/Resources/lua/boot.lua", "function main() error('boom') end");
+    engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    qmtest::LogCapture cap;
+    GameMain* gm = MakeGameMain();
+    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    StepFrames(1);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "boom"));
+    EXPECT_EQ(gm->GetComponent<UpdateUI>(), nullptr);
+}
+
+TEST_F(GameMainTest, ABootModuleWithoutMainIsReported) {
+    dir.Write("package/Resources/lua/boot.lua", "x = 1");
+    engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    qmtest::LogCapture cap;
+    GameMain* gm = MakeGameMain();
+    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "lua/boot has no global function \"main\""));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// A start-up world: a package folder (config, built-in resources with the screen templates and a
+// "lua/boot" that counts its main() calls) and a writable data folder, on the manual clock.
+
+#include <filesystem>
+#include <string>
+
+#include "app/startup/app_components.h"
+#include "engine/app/application.h"
+#include "engine/assets/builtin_resources.h"
+#include "engine/assets/package_files.h"
+#include "host/game_main_values.h"
+#include "testing/engine_test.h"
+#include "testing/temp_dir.h"
+
+namespace qmtest {
+
+inline constexpr const char* kStartupConfig = R"({"VersionUrls":["http://127.0.0.1:9/"],"Tag":"t"})";
+inline constexpr const char* kCountingBoot = R"(
+boot_loaded = (boot_loaded or 0) + 1
+function main() main_calls = (main_calls or 0) + 1 end
+)";
+
+class StartupTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        QM::RegisterAppComponents();
+        QM::GameMainValues::ResetValues();
+        engine::Application::SetPersistentDataPath(dir.str() + "/data");
+        engine::Application::SetStreamingAssetsPath(dir.str() + "/package");
+        std::filesystem::create_directories(dir.path() / "data");
+        engine::PackageFiles::SetRoot(dir.str() + "/package");
+        engine::Resources::SetRoot(dir.str() + "/package/Resources");
+        dir.Write("package/config", kStartupConfig);
+        dir.Write("package/Resources/lua/boot.lua", kCountingBoot);
+        dir.Write("package/Resources/Common/prefab/ui_background.prefab", R"({"name":"ui_background"})");
+        dir.Write("package/Resources/Common/prefab/ui_update_default.prefab",
+                  R"({"name":"ui_update_default","children":[{"name":"version_text"}]})");
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        engine::Resources::SetRoot("");
+        engine::PackageFiles::SetRoot("");
+        engine::Application::ResetToDefaults();
+        QM::GameMainValues::ResetValues();
+    }
+
+    TempDir dir;
+};
+
+}  // namespace qmtest

@@ -1,0 +1,101 @@
+#include "app/startup/update_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/startup/tests/startup_fixture.h"
+#include "testing/log_capture.h"
+
+namespace {
+
+using QM::UpdateUI;
+
+struct DelayCase {
+    int retryTimes;
+    int lo, hi;
+};
+
+class RetryDelay : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(RetryDelay, StaysInItsRangeAndCoversIt) {
+    const auto& c = GetParam();
+    std::mt19937 rng(7);
+    std::set<int> seen;
+    for (int i = 0; i < 400; ++i) {
+        int d = UpdateUI::StartDelayFor(c.retryTimes, rng);
+        ASSERT_GE(d, c.lo);
+        ASSERT_LE(d, c.hi);
+        seen.insert(d);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.hi - c.lo + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackOff, RetryDelay,
+                         ::testing::Values(DelayCase{0, 0, 0}, DelayCase{2, 0, 0}, DelayCase{3, 1, 4},
+                                           DelayCase{9, 1, 4}, DelayCase{10, 3, 7}, DelayCase{49, 3, 7},
+                                           DelayCase{50, 5, 14}, DelayCase{500, 5, 14}));
+
+TEST(UpdateUIText, CarrierConfirmationNotice) {
+    QM::ABTools::LocaleData t;
+    EXPECT_EQ(UpdateUI::ConfirmNotice(t, 600 * 1024),
+              "系统检测到您未使用wifi网络，本次需要下载大约0M数据，是否继续");
+    EXPECT_EQ(UpdateUI::ConfirmNotice(t, 1023), "即将下载资源，点击确定继续");
+    EXPECT_EQ(UpdateUI::ConfirmNotice(t, 0), "即将下载资源，点击确定继续");
+    EXPECT_EQ(UpdateUI::ConfirmNotice(t, 5LL * 1024 * 1024 + 1),
+              "系统检测到您未使用wifi网络，本次需要下载大约5M数据，是否继续");
+}
+
+TEST(UpdateUIText, NumberForms) {
+    EXPECT_EQ(UpdateUI::FormatF2(0), "0.00");
+    EXPECT_EQ(UpdateUI::FormatF2(1.005 * 1048576 / 1048576), "1.00");
+    EXPECT_EQ(UpdateUI::FormatF2(12.345678), "12.35");
+    EXPECT_EQ(UpdateUI::FormatPlain(0), "0");
+    EXPECT_EQ(UpdateUI::FormatPlain(50), "50");
+    EXPECT_EQ(UpdateUI::FormatPlain(100), "100");
+    EXPECT_EQ(UpdateUI::FormatPlain(0.5f), "0.5");
+}
+
+class UpdateUITest : public qmtest::StartupTest {};
+
+TEST_F(UpdateUITest, MissingScreenTemplatesStopTheStart) {
+    std::filesystem::remove(dir.path() / "package/Resources/Common/prefab/ui_update_default.prefab");
+    engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    qmtest::LogCapture cap;
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    bool done = false;
+    ui->SetFinishCallback([&] { done = true; });
+    StepFrames(5);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "ui gameobject and prefab not found"));
+    EXPECT_EQ(ui->progressText(), "");
+    EXPECT_FALSE(done);
+    EXPECT_EQ(QM::GameMainValues::resVariant, "");
+}
+
+TEST_F(UpdateUITest, TheVariantIsChosenAtStart) {
+    qmtest::LogCapture cap;
+    engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    // The stand-in device has no ASTC support and is no Windows player.
+    EXPECT_EQ(QM::GameMainValues::resVariant, "SD");
+    EXPECT_TRUE(cap.Contains(">>> select res config: SD"));
+}
+
+TEST_F(UpdateUITest, OnAWindowsPlayerTheDefaultIsHD) {
+    engine::Application::SetPlatform(engine::RuntimePlatform::WindowsPlayer);
+    engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    EXPECT_EQ(QM::GameMainValues::resVariant, "HD");
+}
+
+TEST_F(UpdateUITest, DestroyingTheScreenComponentTakesTheScreenObjectAlong) {
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    ASSERT_NE(engine::GameObject::Find("ui_update_default"), nullptr);
+    engine::Object::Destroy(ui);
+    StepFrames(1);
+    EXPECT_EQ(engine::GameObject::Find("ui_update_default"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("ui_background"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// UpdateUI: the update screen, from the start of the application until the scripts take over.
+//
+// It chooses the resource variant, waits for the asset-bundle manager's launch, runs the updater
+// and shows its progress, asks before a download over a carrier data network, retries failed
+// runs on its own with a growing delay, and calls the completion callback once when the writable
+// store is ready. A small status machine drives it; each status has one function run on entry.
+//
+// Contract (main thread only):
+//  1. The start sequence runs once, in Start; without its screen templates it logs
+//     "ui gameobject and prefab not found" and runs no status.
+//  2. The completion callback is called at most once, on entering FINISHED, then forgotten.
+//  3. Destroying the component destroys its screen object (the background stays).
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "resources/locale_data.h"
+
+namespace engine {
+class Text;
+}
+
+namespace QM {
+
+class UpdateUI : public engine::Component {
+  public:
+    enum class Status : std::int32_t {
+        INIT = 0,
+        INIT_FAILED = 1,
+        WAIT_CHOOSE_MODE = 2,
+        UPDATE = 3,
+        UPDATE_FAILED = 4,
+        FINISHED = 5,
+    };
+
+    static constexpr const char* VIDEO_PATH = "AppAssets/Video/update_cg.mp4";
+    static constexpr const char* kBackgroundPrefab = "Common/prefab/ui_background";
+    static constexpr const char* kScreenPrefab = "Common/prefab/ui_update_default";
+    static constexpr const char* kTestMenuPrefab = "Common/prefab/ui_test_menu";
+
+    // Developer switch: WAIT_CHOOSE_MODE shows the debug panel instead of starting the update.
+    bool isEnabledDebugPanel = false;
+
+    void SetFinishCallback(std::function<void()> complete) { _complete = std::move(complete); }
+
+    Status currentStatus() const { return _currentStatus; }
+    const std::string& resConfig() const { return _resConfig; }
+    int retryTimes() const { return _retryTimes; }
+    int confirmTimes() const { return _confirmTimes; }
+    // The text last shown on the progress label.
+    const std::string& progressText() const { return progressText_; }
+    float curProgress() const { return _curProgress; }
+
+    // The random source of the retry delay (tests seed it).
+    void SetRandomSeed(std::uint32_t seed) { rng_.seed(seed); }
+
+    void Start() override;
+    void OnDestroy() override;
+
+    // --- the screen's pure rules, shared with the tests ---
+    // The bundle download's start delay in whole seconds for the number of failed bundle
+    // downloads so far: none below 3, then 1-4, 3-7 (from 10) and 5-14 (from 50), uniform.
+    static int StartDelayFor(int retryTimes, std::mt19937& rng);
+    // The notice of the carrier-network confirmation for a download of totalBytes.
+    static std::string ConfirmNotice(const ABTools::LocaleData& t, std::int64_t totalBytes);
+    // "f2": two decimals; "#0.00": the same for the magnitudes shown here.
+    static std::string FormatF2(double v);
+    // A float in its plain shortest decimal form (0, 50, 90, 100, 0.5).
+    static std::string FormatPlain(float v);
+
+  private:
+    void _OnNextStatus();
+    void SetStatus(Status s);
+    void _OnResourceInit();
+    void _OnWaitChooseMode();
+    void _OnUpdate();
+    void _OnFinished();
+    void OnFailed();
+    void ChooseResourceVariant();
+    void _OnResOptionSelect(const std::string& name);
+    void UpdateProgressText(const std::string& text);
+    void UpdateSliderBar(float progress);
+    void SetVersionText();
+    engine::Routine _OnResourceInitCo();
+
+    engine::GameObject* FindOrCreate(const char* name, const char* prefab);
+
+    std::vector<std::function<void()>> _statusFuncs;
+    std::function<void()> _complete;
+    Status _currentStatus = Status::INIT;
+    int _errorCode = 0;
+    int _retryTimes = 0;
+    int _confirmTimes = 0;
+    bool _isConfirmDownload = false;
+    std::string _resConfig;
+    bool _isDlcMode = false;
+    static constexpr int _silentUpdateSize = 0;
+    float _curProgress = 0;
+    float _lastCompleteValue = 0;
+    float _downLoadSpeed = 0;
+    float _maxTotalValue = 0;
+    ABTools::LocaleData _localeData;
+
+    engine::Ref<engine::GameObject> screen_;
+    engine::Ref<engine::Text> progressLabel_;
+    engine::Ref<engine::Text> versionLabel_;
+    std::string progressText_;
+    std::mt19937 rng_{std::random_device{}()};
+};
+
+}  // namespace QM
