@@ -1,6 +1,7 @@
 #include "host/host_components.h"
 
 #include "engine/core/template.h"
+#include "host/object_pools.h"
 #include "host/update_behavious_mgr.h"
 
 namespace QM {
@@ -10,6 +11,14 @@ void RegisterHostComponents() {
     engine::RegisterComponent<PreUpdateBehaviour>("QM.PreUpdateBehaviour");
     engine::RegisterComponent<PostUpdateBehaviour>("QM.PostUpdateBehaviour");
     engine::RegisterComponent<UpdateBehaviour>("QM.UpdateBehaviour");
+    engine::RegisterComponent<PoolObject>("QM.PoolObject")
+        .Field("mPoolName", &PoolObject::mPoolName)
+        .Field("isPooled", &PoolObject::isPooled);
+    engine::RegisterComponent<ObjectsPooler>("QM.ObjectsPooler")
+        .Setter("clearUnusedObjectSpan", [](ObjectsPooler& p, const nlohmann::json& v) {
+            p.SetClearUnusedObjectSpan(v.get<float>());
+            return true;
+        });
 }
 
 }  // namespace QM

@@ -1,0 +1,291 @@
+#include "host/object_pools.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/template.h"
+#include "engine/core/transform.h"
+#include "engine/log/log.h"
+
+namespace QM {
+namespace {
+
+EasyObjectPoolMgr::TemplateLoader& Loader() {
+    static EasyObjectPoolMgr::TemplateLoader loader;
+    return loader;
+}
+
+}  // namespace
+
+// ---- Pool ---------------------------------------------------------------------------------------
+
+Pool::Pool(engine::GameObject* root, std::string poolName, PoolTemplate poolObjectPrefab, int initialCount,
+           PoolIncType type)
+    : mPoolName(std::move(poolName)),
+      mPoolPrefabObj(std::move(poolObjectPrefab)),
+      mPoolIncType(type),
+      mRootGameObject(root) {
+    mPoolSize = std::max(initialCount, 1);
+    Populate(mPoolSize);
+}
+
+void Pool::Populate(int count) {
+    for (int i = 0; i < count; ++i) CreateOne();
+}
+
+void Pool::CreateOne() {
+    engine::GameObject* go = engine::Instantiate(mPoolPrefabObj->tree());
+    if (go == nullptr) {
+        engine::Log::Errorf("[EasyObjectPoolMgr]:Could not instantiate the template of {}", mPoolName);
+        return;
+    }
+    auto* po = go->AddComponent<PoolObject>();
+    po->mPoolName = mPoolName;
+    AddObjectToPool(po);
+}
+
+void Pool::AddObjectToPool(PoolObject* po) {
+    engine::GameObject* go = po->gameObject();
+    go->SetActive(false);
+    go->SetName(mPoolName);
+    mAvailableObjStack.emplace_back(po);
+    po->isPooled = true;
+    go->transform()->SetParent(mRootGameObject.get() ? mRootGameObject->transform() : nullptr, false);
+}
+
+engine::GameObject* Pool::NextAvailableObject(bool autoActive) {
+    // Idle instances destroyed elsewhere are dropped, never handed out.
+    auto popLive = [this]() -> PoolObject* {
+        while (!mAvailableObjStack.empty()) {
+            PoolObject* po = mAvailableObjStack.back().get();
+            mAvailableObjStack.pop_back();
+            if (po != nullptr && engine::IsAlive(po->gameObject())) return po;
+        }
+        return nullptr;
+    };
+    PoolObject* po = popLive();
+    if (po == nullptr) {
+        if (mPoolIncType == PoolIncType::DOUBLE) {
+            Populate(mPoolSize);
+            mPoolSize *= 2;
+            po = popLive();
+        } else if (mPoolIncType == PoolIncType::INCREMENT) {
+            Populate(1);
+            mPoolSize += 1;
+            po = popLive();
+        }
+    }
+    if (po == nullptr) return nullptr;
+    po->isPooled = false;
+    if (autoActive) po->gameObject()->SetActive(true);
+    return po->gameObject();
+}
+
+void Pool::ReturnObjectToPool(PoolObject* po) {
+    if (po->mPoolName != mPoolName) {
+        engine::Log::Errorf("Trying to add object to incorrect pool {0} {1}", po->mPoolName, mPoolName);
+        return;
+    }
+    if (po->isPooled) {
+        engine::Log::Warning(po->gameObject()->name() +
+                             " is already in pool. Why are you trying to return it again? Check usage.");
+        return;
+    }
+    AddObjectToPool(po);
+}
+
+void Pool::Destory() {
+    for (auto& ref : mAvailableObjStack)
+        if (PoolObject* po = ref.get()) engine::Object::DestroyImmediate(po->gameObject());
+    mAvailableObjStack.clear();
+}
+
+// ---- EasyObjectPoolMgr --------------------------------------------------------------------------
+
+std::map<std::string, std::unique_ptr<Pool>>& EasyObjectPoolMgr::mPoolDict() {
+    static std::map<std::string, std::unique_ptr<Pool>> dict;
+    return dict;
+}
+
+engine::Ref<engine::GameObject>& EasyObjectPoolMgr::mRootGameObject() {
+    static engine::Ref<engine::GameObject> root;
+    return root;
+}
+
+void EasyObjectPoolMgr::SetTemplateLoader(TemplateLoader loader) {
+    Loader() = std::move(loader);
+}
+
+void EasyObjectPoolMgr::InitPool(const std::string& poolName, int size, PoolIncType type) {
+    if (CheckHasPool(poolName)) return;
+    PoolTemplate prefab = Loader() ? Loader()(poolName) : nullptr;
+    InitPoolFromPrefab(poolName, std::move(prefab), size, type);
+}
+
+void EasyObjectPoolMgr::InitPoolFromPrefab(const std::string& poolName, PoolTemplate prefabObj, int size,
+                                           PoolIncType type) {
+    if (CheckHasPool(poolName)) return;
+    if (!engine::IsAlive(prefabObj)) {
+        engine::Log::Error("[ResourceManager] Invalide prefab name for pooling :" + poolName);
+        return;
+    }
+    mPoolDict()[poolName] =
+        std::make_unique<Pool>(mRootGameObject().get(), poolName, std::move(prefabObj), size, type);
+}
+
+bool EasyObjectPoolMgr::CheckHasPool(const std::string& poolName) {
+    return mPoolDict().count(poolName) != 0;
+}
+
+void EasyObjectPoolMgr::SetRootGameObject(engine::GameObject* root) {
+    mRootGameObject() = root;
+}
+
+engine::GameObject* EasyObjectPoolMgr::GetObjectFromPool(const std::string& poolName, bool autoActive,
+                                                         int autoCreateSize) {
+    if (!CheckHasPool(poolName) && autoCreateSize > 0) InitPool(poolName, autoCreateSize, PoolIncType::FIXED);
+    Pool* pool = FindPool(poolName);
+    if (pool == nullptr) {
+        engine::Log::Error("[EasyObjectPoolMgr]:Invalid pool name specified: " + poolName);
+        return nullptr;
+    }
+    engine::GameObject* result = pool->NextAvailableObject(autoActive);
+    if (result == nullptr) engine::Log::Warning("[EasyObjectPoolMgr]:No object available in " + poolName);
+    return result;
+}
+
+void EasyObjectPoolMgr::ReturnObjectToPool(engine::GameObject* gameObj) {
+    if (!engine::IsAlive(gameObj)) return;
+    auto* po = gameObj->GetComponent<PoolObject>();
+    if (po == nullptr) {
+        engine::Log::Warning("Specified object is not a pooled instance: " + gameObj->name());
+        return;
+    }
+    Pool* pool = FindPool(po->mPoolName);
+    if (pool == nullptr) {
+        engine::Log::Warning("No pool available with name: " + po->mPoolName);
+        return;
+    }
+    pool->ReturnObjectToPool(po);
+}
+
+void EasyObjectPoolMgr::ClearPool() {
+    for (auto& [name, pool] : mPoolDict()) pool->Destory();
+    mPoolDict().clear();
+    mRootGameObject() = nullptr;
+}
+
+Pool* EasyObjectPoolMgr::FindPool(const std::string& poolName) {
+    auto it = mPoolDict().find(poolName);
+    return it == mPoolDict().end() ? nullptr : it->second.get();
+}
+
+// ---- ObjectsPooler ------------------------------------------------------------------------------
+
+void ObjectsPooler::Start() {
+    StartRoutine(Sweep());
+}
+
+void ObjectsPooler::AddConfig(const std::string& key, int maxCount, bool allowExpand) {
+    if (pool_.count(key) != 0)
+        throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+    pool_.emplace(key, ObjectsStack(maxCount, allowExpand));
+}
+
+bool ObjectsPooler::HasConfig(const std::string& key) const {
+    return pool_.count(key) != 0;
+}
+
+bool ObjectsPooler::HasObject(const std::string& key) const {
+    auto it = pool_.find(key);
+    return it != pool_.end() && it->second.Count() > 0;
+}
+
+const ObjectsStack* ObjectsPooler::FindStack(const std::string& key) const {
+    auto it = pool_.find(key);
+    return it == pool_.end() ? nullptr : &it->second;
+}
+
+engine::GameObject* ObjectsPooler::GetObject(const std::string& key, const engine::Vector3& position,
+                                             const engine::Quaternion& rotation, engine::Transform* parent) {
+    auto it = pool_.find(key);
+    if (it == pool_.end()) return nullptr;
+    auto& stack = it->second.stack_;
+    engine::GameObject* go = nullptr;
+    while (go == nullptr && !stack.empty()) {  // objects destroyed elsewhere are skipped
+        go = stack.back().get();
+        stack.pop_back();
+    }
+    if (go == nullptr) return nullptr;
+    go->transform()->SetParent(parent, true);
+    go->transform()->SetPosition(position);
+    go->transform()->SetRotation(rotation);
+    go->SetActive(true);
+    it->second.isUsed_ = true;
+    return go;
+}
+
+void ObjectsPooler::ReleaseObject(const std::string& key, engine::GameObject* obj) {
+    if (!engine::IsAlive(obj)) return;
+    auto it = pool_.find(key);
+    if (it == pool_.end()) return;
+    ObjectsStack& s = it->second;
+    if (s.Count() < s.maxAmount_ || s.allowExpand_) {
+        obj->SetActive(false);
+        obj->transform()->SetParent(transform(), true);
+        s.stack_.emplace_back(obj);
+    } else {
+        engine::Object::DestroyImmediate(obj);
+    }
+}
+
+void ObjectsPooler::DestroyAll(ObjectsStack& s) {
+    for (auto& ref : s.stack_) engine::Object::DestroyImmediate(ref.get());
+    s.stack_.clear();
+}
+
+void ObjectsPooler::ClearAllObjects() {
+    for (auto& [key, s] : pool_) DestroyAll(s);
+}
+
+void ObjectsPooler::ClearObjects(const std::string& key) {
+    auto it = pool_.find(key);
+    if (it != pool_.end()) DestroyAll(it->second);
+}
+
+void ObjectsPooler::ClearToDefault() {
+    for (auto& [key, s] : pool_) {
+        while (s.Count() > s.maxAmount_ && s.Count() > 0) {
+            engine::Object::DestroyImmediate(s.stack_.back().get());
+            s.stack_.pop_back();
+        }
+    }
+}
+
+void ObjectsPooler::SetClearUnusedObjectSpan(float seconds) {
+    clearUnusedObjectSpan_ = seconds;
+    wait_ = engine::WaitForSeconds{seconds};
+}
+
+void ObjectsPooler::SweepOnce() {
+    for (auto& [key, s] : pool_) {
+        if (s.isUsed_) {
+            s.isUsed_ = false;
+        } else {
+            DestroyAll(s);
+            unusedKeys_.push_back(key);
+        }
+    }
+    for (const auto& key : unusedKeys_) pool_.erase(key);
+    unusedKeys_.clear();
+}
+
+engine::Routine ObjectsPooler::Sweep() {
+    for (;;) {
+        SweepOnce();
+        engine::WaitForSeconds wait = wait_;
+        co_await wait;
+    }
+}
+
+}  // namespace QM
