@@ -11,17 +11,28 @@
 //     ClassInfo: a fresh state starts with nothing registered.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 
+struct lua_State;
+
 namespace engine {
 class Object;
 }
 
 namespace engine::lua {
+
+// Steps over the elements of a host collection (Tovel.iter): Next pushes the next element and
+// returns true, or returns false at the end. Destroying it disposes of it.
+class Enumerator {
+  public:
+    virtual ~Enumerator() = default;
+    virtual bool Next(::lua_State* L) = 0;
+};
 
 struct ClassInfo {
     std::type_index type;
@@ -37,6 +48,8 @@ struct ClassInfo {
     bool tableForm = false;  // a value type whose Lua form is a plain table (vectors, colour)
     // Optional text form for Tovel.ToString; null means the Lua name.
     std::string (*toText)(const void*) = nullptr;
+    // Optional enumeration of an object of this class; null when it is not enumerable.
+    std::unique_ptr<Enumerator> (*enumerate)(void* obj) = nullptr;
 };
 
 std::string Demangle(const char* mangled);

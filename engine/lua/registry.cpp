@@ -321,6 +321,12 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
         lua_pushcfunction(L, CannotNew);
     }
     lua_setfield(L, tm, "__call");
+    if (ctor != nullptr) {
+        lua_pushcfunction(L, ctor);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_setfield(L, tm, ".ctor");  // the status-first constructor (Tovel.CreateClass)
     lua_pushlightuserdata(L, &cls_);
     lua_setfield(L, tm, ".class");
     lua_setmetatable(L, type_);

@@ -64,6 +64,15 @@ lua_State* LuaState::MainOf(lua_State* L) {
 
 void LuaState::Step(double deltaSeconds) {
     DrainReleases();
+    if (lua_getfield(L_, LUA_REGISTRYINDEX, "engine.lua.step") == LUA_TFUNCTION) {
+        int h = PushErrorHandler(L_);
+        lua_insert(L_, h - 1);  // handler below the step function
+        lua_pushnumber(L_, deltaSeconds);
+        ProtectedCall(L_, 1, h - 1);
+        lua_settop(L_, h - 2);
+    } else {
+        lua_pop(L_, 1);
+    }
     clock_ += deltaSeconds;
     // Timers may add or delete timers: work on due ids, re-finding each one.
     std::vector<int> due;

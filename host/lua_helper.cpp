@@ -1,0 +1,346 @@
+#include "host/lua_helper.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/lua/arrays.h"
+#include "engine/lua/callback.h"
+#include "engine/lua/errors.h"
+#include "engine/lua/registry.h"
+#include "engine/lua/values.h"
+
+namespace QM {
+namespace {
+
+using engine::lua::Box;
+using engine::lua::ClassInfo;
+using engine::lua::HostError;
+using engine::lua::ToBox;
+
+// Runs a status-first body; a host error becomes false + its full text.
+template <class F>
+int Guarded(lua_State* L, F&& f) {
+    std::string message;
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        message = engine::lua::FullText(e);
+    }
+    return engine::lua::ReportFailure(L, message);
+}
+
+int Ok(lua_State* L, int results) {
+    lua_pushboolean(L, 1);
+    if (results > 0) lua_insert(L, -results - 1);
+    return results + 1;
+}
+
+// The class a script names: a type table, a LuaClassObject, or a (Lua or C++) name.
+const ClassInfo* ClassArg(lua_State* L, int idx) {
+    if (const ClassInfo* c = engine::lua::ClassOfTypeTable(L, idx)) return c;
+    if (auto* o = static_cast<LuaClassObject*>(
+            engine::lua::ToObject(L, idx, &engine::lua::ClassOf<LuaClassObject>())))
+        return o->GetClsType();
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        const char* name = lua_tostring(L, idx);
+        if (const ClassInfo* e = engine::lua::ArrayElementByName(name)) return e;
+        return engine::lua::FindClassByName(name);
+    }
+    return nullptr;
+}
+
+int CreateAction(lua_State* L) {
+    return Guarded(L, [&] {
+        auto action = engine::lua::CachedCallback<engine::lua::Action>(L, 1);
+        engine::lua::PushShared(L, action);
+        return Ok(L, 1);
+    });
+}
+
+int CreateClass(lua_State* L) {
+    return Guarded(L, [&] {
+        const char* name = luaL_checkstring(L, 1);
+        const ClassInfo* cls = engine::lua::FindClassByName(name);
+        if (cls == nullptr || !engine::lua::IsRegistered(L, cls))
+            throw HostError(fmt::format("Can't find {} to create", name));
+        // The constructor of the type table, with the type table in place of the name.
+        engine::lua::PushTypeTable(L, cls);
+        lua_replace(L, 1);
+        if (!lua_getmetatable(L, 1)) return Ok(L, 0);
+        lua_getfield(L, -1, ".ctor");
+        lua_CFunction ctor = lua_tocfunction(L, -1);
+        lua_pop(L, 2);
+        if (ctor == nullptr) return Ok(L, 0);
+        int before = lua_gettop(L);
+        int n = ctor(L);
+        int first = lua_gettop(L) - n + 1;
+        if (n >= 2 && lua_toboolean(L, first)) {
+            lua_pushvalue(L, first + 1);
+            lua_replace(L, before + 1);
+            lua_settop(L, before + 1);
+            return Ok(L, 1);
+        }
+        std::string failure = n >= 2 ? luaL_tolstring(L, first + 1, nullptr) : std::string();
+        lua_settop(L, before);
+        if (failure == "New object failed.") return Ok(L, 0);  // no constructor fits: nothing
+        throw HostError(failure);
+    });
+}
+
+int GetClass(lua_State* L) {
+    return Guarded(L, [&] {
+        const ClassInfo* cls = ClassArg(L, 1);
+        if (cls == nullptr)
+            throw HostError(fmt::format("Can't find {} to create", luaL_tolstring(L, 1, nullptr)));
+        engine::lua::PushShared(L, std::make_shared<LuaClassObject>(cls));
+        return Ok(L, 1);
+    });
+}
+
+struct EnumeratorBox {
+    std::unique_ptr<engine::lua::Enumerator> e;
+};
+
+int EnumeratorGc(lua_State* L) {
+    static_cast<EnumeratorBox*>(lua_touserdata(L, 1))->~EnumeratorBox();
+    return 0;
+}
+
+// upvalue 1: the enumerator box, upvalue 2: the object (kept alive while iterating).
+int IterStep(lua_State* L) {
+    auto* eb = static_cast<EnumeratorBox*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!eb->e) return 0;
+    if (eb->e->Next(L)) return 1;
+    eb->e.reset();  // dispose at the end
+    return 0;
+}
+
+int Iter(lua_State* L) {
+    return Guarded(L, [&] {
+        Box* b = ToBox(L, 1);
+        const ClassInfo* c = b != nullptr && b->Alive() ? b->cls : nullptr;
+        while (c != nullptr && c->enumerate == nullptr) c = c->base;
+        if (c == nullptr) throw HostError("passed in object isn't enumerable");
+        void* obj = engine::lua::CastTo(b->ptr, b->cls, c);
+        auto* eb = static_cast<EnumeratorBox*>(lua_newuserdata(L, sizeof(EnumeratorBox)));
+        new (eb) EnumeratorBox{c->enumerate(obj)};
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, EnumeratorGc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, 1);
+        lua_pushcclosure(L, IterStep, 2);
+        return Ok(L, 1);
+    });
+}
+
+int ToString(lua_State* L) {
+    return Guarded(L, [&] {
+        if (lua_isnoneornil(L, 1)) {
+            lua_pushnil(L);
+            return Ok(L, 1);
+        }
+        Box* b = ToBox(L, 1);
+        if (b != nullptr && !b->Alive()) {
+            lua_pushnil(L);
+            return Ok(L, 1);
+        }
+        if (b != nullptr && b->cls == &engine::lua::ClassOf<engine::lua::ByteArray>()) {
+            auto* bytes = static_cast<engine::lua::ByteArray*>(b->ptr);
+            lua_pushlstring(L, reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            return Ok(L, 1);
+        }
+        luaL_tolstring(L, 1, nullptr);
+        return Ok(L, 1);
+    });
+}
+
+int As(lua_State* L) {
+    return Guarded(L, [&] {
+        const ClassInfo* cls = engine::lua::ClassOfTypeTable(L, 2);
+        if (cls == nullptr) throw HostError("No matched type of param 2");
+        if (ToBox(L, 1) == nullptr) throw HostError("arg 1 is not type of Object");
+        lua_rawgetp(L, LUA_REGISTRYINDEX, cls);
+        lua_setmetatable(L, 1);
+        lua_pushvalue(L, 1);
+        return Ok(L, 1);
+    });
+}
+
+int IsNull(lua_State* L) {
+    return Guarded(L, [&] {
+        bool isNull = lua_isnoneornil(L, 1);
+        if (Box* b = ToBox(L, 1)) isNull = !b->Alive();
+        lua_pushboolean(L, isNull);
+        return Ok(L, 1);
+    });
+}
+
+int IsEngineObject(lua_State* L) {
+    return Guarded(L, [&] {
+        int idx = 1;
+        if (lua_istable(L, 1)) {
+            lua_pushliteral(L, "__base");
+            lua_rawget(L, 1);
+            idx = lua_gettop(L);
+        }
+        Box* b = ToBox(L, idx);
+        bool yes = b != nullptr && b->cls->isEngineObject;
+        lua_pushboolean(L, yes);
+        return Ok(L, 1);
+    });
+}
+
+int MakeArray(lua_State* L) {
+    return Guarded(L, [&] {
+        const ClassInfo* element = ClassArg(L, 1);
+        luaL_checktype(L, 2, LUA_TTABLE);
+        if (element == nullptr || !engine::lua::MakeArrayFromTable(L, element, 2))
+            throw HostError("No matched type of param 1");
+        return Ok(L, 1);
+    });
+}
+
+int ToBytes(lua_State* L) {
+    return Guarded(L, [&] {
+        std::size_t n = 0;
+        const char* s = luaL_checklstring(L, 1, &n);
+        auto bytes = std::make_shared<engine::lua::ByteArray>(s, s + n);
+        engine::lua::PushShared(L, bytes);
+        return Ok(L, 1);
+    });
+}
+
+int BufToBytes(lua_State* L) {
+    return Guarded(L, [&] {
+        // Only the host makes light userdata; the out marker is none of its buffers.
+        if (lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) == Helper::OutMarker())
+            throw HostError("invalid buffer pointer");
+        lua_Integer n = luaL_checkinteger(L, 2);
+        if (n <= 0) throw HostError("invalid buffer size");
+        const auto* p = static_cast<const std::uint8_t*>(lua_touserdata(L, 1));
+        auto bytes = std::make_shared<engine::lua::ByteArray>(p, p + n);
+        engine::lua::PushShared(L, bytes);
+        return Ok(L, 1);
+    });
+}
+
+int UnlinkObject(lua_State* L) {
+    return Guarded(L, [&] {
+        if (Box* b = ToBox(L, 1)) {
+            if (auto* s = engine::lua::LuaState::From(L)) s->Unlink(b->ptr);
+        }
+        return Ok(L, 0);
+    });
+}
+
+int GetOut(lua_State* L) {
+    lua_pushboolean(L, 1);
+    lua_pushlightuserdata(L, Helper::OutMarker());
+    return 2;
+}
+
+int GetVersion(lua_State* L) {
+    lua_pushboolean(L, 1);
+    lua_pushinteger(L, Helper::kVersion);
+    return 2;
+}
+
+int ClassGetClsType(lua_State* L) {
+    return Guarded(L, [&] {
+        auto* o = engine::lua::CheckSelf<LuaClassObject>(L);
+        engine::lua::PushTypeTable(L, o->GetClsType());
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushstring(L, o->GetClsType()->luaName.empty() ? o->GetClsType()->cppName.c_str()
+                                                               : o->GetClsType()->luaName.c_str());
+        }
+        return Ok(L, 1);
+    });
+}
+
+// The Lua-side class builder: Class(base, static, instance).
+const char kClassBuilder[] = R"lua(
+return function(base, static, instance)
+    local cls = static or {}
+    local basemt = getmetatable(base)
+    setmetatable(cls, {
+        __index = base,
+        __call = function(c, ...)
+            local obj = basemt.__call(c, ...)
+            local members = instance or {}
+            local proxy = {__base = obj}
+            setmetatable(proxy, {
+                __index = function(t, k)
+                    local v = members[k]
+                    if v ~= nil then return v end
+                    return obj[k]
+                end,
+                __newindex = function(t, k, v)
+                    local ok = pcall(function() obj[k] = v end)
+                    if not ok then rawset(t, k, v) end
+                end,
+            })
+            local ctor = rawget(members, "ctor")
+            if type(ctor) == "function" then ctor(proxy, c, ...) end
+            return proxy
+        end,
+    })
+    return cls
+end
+)lua";
+
+struct HelperTag {};
+
+}  // namespace
+
+void* Helper::OutMarker() {
+    static char marker;
+    return &marker;
+}
+
+void Helper::Register(lua_State* L) {
+    using engine::lua::Plain;
+    {
+        engine::lua::ClassRegistration lc(L, "Tovel.LuaClassObject", engine::lua::ClassOf<LuaClassObject>());
+        lc.AddMethod("GetClsType", &Plain<&ClassGetClsType>, &ClassGetClsType);
+        lc.Finish(nullptr, nullptr);
+    }
+    engine::lua::ClassRegistration reg(L, "Tovel", engine::lua::ClassOf<HelperTag>());
+    struct Fn {
+        const char* name;
+        lua_CFunction plain;
+        lua_CFunction raw;
+    };
+    const Fn fns[] = {
+        {"CreateAction_s", &Plain<&CreateAction>, &CreateAction},
+        {"CreateClass_s", &Plain<&CreateClass>, &CreateClass},
+        {"GetClass_s", &Plain<&GetClass>, &GetClass},
+        {"iter_s", &Plain<&Iter>, &Iter},
+        {"ToString_s", &Plain<&ToString>, &ToString},
+        {"As_s", &Plain<&As>, &As},
+        {"IsNull_s", &Plain<&IsNull>, &IsNull},
+        {"IsEngineObject_s", &Plain<&IsEngineObject>, &IsEngineObject},
+        {"MakeArray_s", &Plain<&MakeArray>, &MakeArray},
+        {"ToBytes_s", &Plain<&ToBytes>, &ToBytes},
+        {"BufToBytes_s", &Plain<&BufToBytes>, &BufToBytes},
+        {"UnlinkObject_s", &Plain<&UnlinkObject>, &UnlinkObject},
+    };
+    for (const Fn& f : fns) reg.AddMethod(f.name, f.plain, f.raw);
+    reg.AddProperty("out", &GetOut, nullptr, false);
+    reg.AddProperty("version", &GetVersion, nullptr, false);
+    reg.Finish(nullptr, nullptr);
+
+    if (luaL_loadbuffer(L, kClassBuilder, sizeof(kClassBuilder) - 1, "=Tovel.Class") != LUA_OK) lua_error(L);
+    lua_call(L, 0, 1);
+    if (!lua_isfunction(L, -1)) luaL_error(L, "the class builder did not give a function");
+    engine::lua::PushNestedTable(L, "Tovel");
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "Class");  // through __newindex: no setter, so stored raw
+    lua_pop(L, 1);
+}
+
+}  // namespace QM

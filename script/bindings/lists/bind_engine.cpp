@@ -1,0 +1,20 @@
+// BindEngine: the stand-in engine's classes, bases before derived classes.
+
+#include "script/bindings/bind_lists.h"
+#include "script/bindings/engine/engine_classes.h"
+
+namespace QM::Lua {
+
+RegActionList BindEngine::GetBindList() {
+    static const std::array kEntries = {
+        QM_REG_ENTRY(Lua_engine_Object),    QM_REG_ENTRY(Lua_engine_GameObject),
+        QM_REG_ENTRY(Lua_engine_Component), QM_REG_ENTRY(Lua_engine_Transform),
+        QM_REG_ENTRY(Lua_engine_Vector2),   QM_REG_ENTRY(Lua_engine_Vector3),
+        QM_REG_ENTRY(Lua_engine_Vector4),   QM_REG_ENTRY(Lua_engine_Quaternion),
+        QM_REG_ENTRY(Lua_engine_Color),
+    };
+    static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
+    return detail::BuildList(kEntries, slots);
+}
+
+}  // namespace QM::Lua

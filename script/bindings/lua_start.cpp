@@ -1,0 +1,108 @@
+#include "script/bindings/lua_start.h"
+
+#include "engine/assets/builtin_resources.h"
+#include "engine/core/core.h"
+#include "engine/log/log.h"
+#include "engine/loop/time.h"
+#include "engine/lua/arrays.h"
+#include "engine/lua/runtime_libs.h"
+#include "host/lua_helper.h"
+#include "script/bindings/bind_lists.h"
+
+namespace QM::Lua {
+namespace {
+
+// Steps the state once a frame for as long as the state is open.
+class LuaStepper : public engine::Component {
+  public:
+    explicit LuaStepper(std::shared_ptr<engine::lua::StateHandle> handle) : handle_(std::move(handle)) {}
+    void Update() override {
+        if (!handle_->closed.load() && handle_->owner != nullptr)
+            handle_->owner->Step(engine::Time::deltaTime());
+    }
+
+  private:
+    std::shared_ptr<engine::lua::StateHandle> handle_;
+};
+
+struct RunContext {
+    const RegActionList* actions;
+    std::size_t next = 0;
+};
+
+int RunActions(lua_State* L) {
+    auto* ctx = static_cast<RunContext*>(lua_touserdata(L, lua_upvalueindex(1)));
+    for (; ctx->next < ctx->actions->size(); ++ctx->next) {
+        (*(*ctx->actions)[ctx->next])(L);
+        if (lua_gettop(L) != 0) return luaL_error(L, "left %d values on the stack", lua_gettop(L));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool StartLuaRuntime(engine::lua::LuaState& state, const LuaStartOptions& options) {
+    lua_State* L = state.L();
+    if (options.moduleSource) {
+        state.SetModuleSource(options.moduleSource);
+    } else {
+        state.SetModuleSource([](const std::string& path) -> std::optional<std::string> {
+            if (auto text = engine::Resources::LoadText(path + ".lua")) return text;
+            return engine::Resources::LoadText(path);
+        });
+    }
+    RegActionList actions = CollectBindLists();
+    RunContext ctx{&actions};
+    int h = state.PushErrorHandler(L);
+    lua_pushlightuserdata(L, &ctx);
+    lua_pushcclosure(L, RunActions, 1);
+    if (!engine::lua::LuaState::ProtectedCall(L, 0, h)) {
+        const char* name = ctx.next < actions.size() ? actions[ctx.next]->name() : "?";
+        engine::Log::Errorf("[Lua] registration failed at entry {} ({}); the start stops", ctx.next, name);
+        lua_settop(L, h - 1);
+        return false;
+    }
+    lua_settop(L, h - 1);
+
+    engine::lua::RegisterTimerFunctions(L);
+    engine::lua::RegisterCoroutineHelpers(L);
+    engine::lua::RegisterArrayClasses(L);  // Tovel.ByteArray last
+    QM::Helper::Register(L);
+    // The standard libraries (the debug library included, which the error handler needs) are
+    // opened with the state; this build has no further native libraries to open.
+    (void)options.openExtLibs;
+    (void)options.openMoreLibs;
+    if (options.attachToScene) {
+        engine::GameObject* go = engine::GameObject::Create("LuaState");
+        engine::Object::DontDestroyOnLoad(go);
+        go->AddComponent<LuaStepper>(state.handle());
+    }
+    if (options.onComplete) options.onComplete();
+    if (lua_gettop(L) != 0) {
+        engine::Log::Errorf("[Lua] the stack holds {} values after the start", lua_gettop(L));
+        lua_settop(L, 0);
+    }
+    return true;
+}
+
+bool RunMainModule(engine::lua::LuaState& state, const std::string& module, const char* function) {
+    lua_State* L = state.L();
+    int top = lua_gettop(L);
+    int h = state.PushErrorHandler(L);
+    lua_getglobal(L, "require");
+    lua_pushstring(L, module.c_str());
+    bool ok = engine::lua::LuaState::ProtectedCall(L, 1, h);
+    lua_settop(L, h);
+    if (ok) {
+        if (lua_getglobal(L, function) == LUA_TFUNCTION) {
+            ok = engine::lua::LuaState::ProtectedCall(L, 0, h);
+        } else {
+            engine::Log::Errorf("[Lua] {} has no global function {}", module, function);
+            ok = false;
+        }
+    }
+    lua_settop(L, top);
+    return ok;
+}
+
+}  // namespace QM::Lua

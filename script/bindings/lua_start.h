@@ -1,0 +1,38 @@
+#pragma once
+// The start of the scripts: one pass over the registration lists, then the runtime's own
+// initialisation, then the host's completion, all inside this one call (no frame passes).
+//
+// Order: the four lists (BindEngine, BindEngineUI, BindDll, BindCustom), each action once;
+// timer functions; Lua coroutine helpers; the byte-array class Tovel.ByteArray (the last class
+// registration); the helper table Tovel; the extension libraries when asked; the state's
+// per-frame step attached to a persistent scene object; the completion; a check that the Lua
+// stack is empty. The registration runs under a protected call: an error in an action is
+// logged with the action's name and stops the start (nothing after it runs).
+// Main thread only.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/lua/state.h"
+
+namespace QM::Lua {
+
+struct LuaStartOptions {
+    bool openExtLibs = true;    // the host asks for the extension libraries
+    bool openMoreLibs = false;  // the host does not ask for the others
+    bool attachToScene = true;  // make the persistent scene object that steps the state
+    // Where `require` finds modules (dots become slashes); unset: the built-in resources.
+    engine::lua::LuaState::ModuleSource moduleSource;
+    std::function<void()> onComplete;
+};
+
+// Runs the start on a fresh state; false when a registration action failed.
+bool StartLuaRuntime(engine::lua::LuaState& state, const LuaStartOptions& options);
+
+// Loads a module through `require` and calls one of its global functions, both protected;
+// a failure is logged (with the traceback) and gives false.
+bool RunMainModule(engine::lua::LuaState& state, const std::string& module = "lua/boot",
+                   const char* function = "main");
+
+}  // namespace QM::Lua
