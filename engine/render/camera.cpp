@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -12,10 +13,17 @@ float HalfHeightAtUnitDepth(const Camera& c) {
 }
 }  // namespace
 
+int Camera::targetWidth() const {
+    return pixelWidth > 0 ? pixelWidth : Screen::width();
+}
+int Camera::targetHeight() const {
+    return pixelHeight > 0 ? pixelHeight : Screen::height();
+}
+
 Ray Camera::ScreenPointToRay(Vector3 screen) const {
     const Transform* t = transform();
-    const float w = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.0f;
-    const float h = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.0f;
+    const float w = targetWidth() > 0 ? static_cast<float>(targetWidth()) : 1.0f;
+    const float h = targetHeight() > 0 ? static_cast<float>(targetHeight()) : 1.0f;
     const float nx = screen.x / w * 2.0f - 1.0f;
     const float ny = screen.y / h * 2.0f - 1.0f;
     const Quaternion rot = t->rotation();
@@ -30,7 +38,7 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     const Transform* t = transform();
     const Vector3 p = Quaternion::Inverse(t->rotation()) * (world - t->position());
-    const float w = static_cast<float>(pixelWidth), h = static_cast<float>(pixelHeight);
+    const float w = static_cast<float>(targetWidth()), h = static_cast<float>(targetHeight());
     float nx = 0.0f, ny = 0.0f;
     if (orthographic) {
         if (orthographicSize != 0.0f) {
@@ -47,8 +55,8 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     const Transform* t = transform();
-    const float w = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.0f;
-    const float h = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.0f;
+    const float w = targetWidth() > 0 ? static_cast<float>(targetWidth()) : 1.0f;
+    const float h = targetHeight() > 0 ? static_cast<float>(targetHeight()) : 1.0f;
     const float nx = screen.x / w * 2.0f - 1.0f;
     const float ny = screen.y / h * 2.0f - 1.0f;
     Vector3 local;

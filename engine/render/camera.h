@@ -18,11 +18,16 @@ class Camera final : public Component {
     float fieldOfView = 60.0f;      // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    // Size of the target in pixels (the screen for an on-screen camera).
-    int pixelWidth = 1280;
-    int pixelHeight = 720;
+    // Size of the target in pixels; 0 follows the screen (Screen::width/height).
+    int pixelWidth = 0;
+    int pixelHeight = 0;
 
-    float aspect() const { return pixelHeight > 0 ? static_cast<float>(pixelWidth) / pixelHeight : 1.0f; }
+    int targetWidth() const;
+    int targetHeight() const;
+    float aspect() const {
+        return targetHeight() > 0 ? static_cast<float>(targetWidth()) / static_cast<float>(targetHeight())
+                                  : 1.0f;
+    }
     // The ray from the camera through the screen point (z ignored).
     Ray ScreenPointToRay(Vector3 screen) const;
     // Pixels, with z the distance in front of the camera (negative behind it).

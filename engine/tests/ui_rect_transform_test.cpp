@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/loop/loop.h"
@@ -96,6 +97,17 @@ TEST_F(RectTransformTest, CameraConversionsFollowTheRay) {
     cam->orthographicSize = 50;
     ASSERT_TRUE(RTU::ScreenPointToWorldPointInRectangle(element, Vector2(150, 75), cam, world));
     EXPECT_EQ(world, Vector3(50, 25, 0));
+}
+
+TEST_F(RectTransformTest, CameraWithoutPixelSizeFollowsTheScreen) {
+    engine::Screen::SetResolution(200, 100);
+    GameObject* camObj = GameObject::Create("cam");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    cam->fieldOfView = 90;
+    camObj->transform()->SetPosition(Vector3(0, 0, -10));
+    EXPECT_EQ(cam->WorldToScreenPoint(Vector3(10, 5, 0)), Vector3(150, 75, 10));
+    engine::Application::ResetToDefaults();
+    EXPECT_EQ(cam->targetWidth(), engine::Screen::width());
 }
 
 }  // namespace
