@@ -30,8 +30,8 @@ void Bytes::Drop() noexcept {
     b_ = nullptr;
 }
 
-BytesPool* BytesPool::Create(int maxCached) {
-    return new BytesPool(maxCached);
+BytesPool* BytesPool::Create(int maxCached, std::size_t maxCachedBytes) {
+    return new BytesPool(maxCached, maxCachedBytes);
 }
 
 BytesPool::~BytesPool() {
@@ -49,6 +49,7 @@ Bytes BytesPool::Take(std::size_t size) {
     }
     if (b) {
         cached_.fetch_sub(1, std::memory_order_relaxed);
+        cachedBytes_.fetch_sub(b->data.capacity(), std::memory_order_relaxed);
         b->nextFree = nullptr;
         b->refs.store(1, std::memory_order_relaxed);
     } else {
@@ -61,12 +62,15 @@ Bytes BytesPool::Take(std::size_t size) {
 }
 
 void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
-    if (cached_.load(std::memory_order_relaxed) >= maxCached_) {
+    std::size_t bytes = b->data.capacity();
+    if (cached_.load(std::memory_order_relaxed) >= maxCached_ ||
+        cachedBytes_.load(std::memory_order_relaxed) + bytes > maxCachedBytes_) {
         delete b;
         Unref();
         return;
     }
     cached_.fetch_add(1, std::memory_order_relaxed);
+    cachedBytes_.fetch_add(bytes, std::memory_order_relaxed);
     detail::BytesBlock* top = free_.load(std::memory_order_relaxed);
     do {
         b->nextFree = top;

@@ -77,8 +77,9 @@ class Bytes {
 
 class BytesPool {
   public:
-    // Keeps at most maxCached idle arrays; arrays coming back beyond that are freed.
-    static BytesPool* Create(int maxCached = 64);
+    // Keeps at most maxCached idle arrays holding at most maxCachedBytes in all; arrays coming
+    // back beyond that are freed. The defaults cover a full receive ring's worth of payloads.
+    static BytesPool* Create(int maxCached = 4096, std::size_t maxCachedBytes = 2u << 20);
     // An array of `size` bytes (content unspecified), reusing an idle one when there is one.
     // REQUIRES: one thread at a time.
     Bytes Take(std::size_t size);
@@ -88,7 +89,8 @@ class BytesPool {
 
   private:
     friend class Bytes;
-    explicit BytesPool(int maxCached) : maxCached_(maxCached) {}
+    BytesPool(int maxCached, std::size_t maxCachedBytes)
+        : maxCached_(maxCached), maxCachedBytes_(maxCachedBytes) {}
     ~BytesPool();
     void GiveBack(detail::BytesBlock* b) noexcept;
     void Unref() noexcept;
@@ -97,8 +99,10 @@ class BytesPool {
     // the ABA hazard, since only the popper ever removes a node.
     std::atomic<detail::BytesBlock*> free_{nullptr};
     std::atomic<int> cached_{0};
+    std::atomic<std::size_t> cachedBytes_{0};
     std::atomic<int> refs_{1};  // the owner plus every array out of the pool
     int maxCached_;
+    std::size_t maxCachedBytes_;
 };
 
 }  // namespace QM::Net

@@ -67,8 +67,7 @@ std::shared_ptr<ClientSocket::Connection> ClientSocket::Current() const {
 }
 
 std::uint64_t ClientSocket::CurrentSerial() const {
-    auto c = Current();
-    return c ? c->sock->Serial() : 0;
+    return currentSerial_.load(std::memory_order_acquire);
 }
 
 bool ClientSocket::Live(const std::shared_ptr<Connection>& c) const {
@@ -94,6 +93,7 @@ void ClientSocket::SetSocketHandle(std::shared_ptr<engine::TcpSocket> socket) {
         c->owner = weak_from_this();
     }
     std::lock_guard lock(syncLock_);
+    currentSerial_.store(c ? c->sock->Serial() : 0, std::memory_order_release);
     socket_ = std::move(c);
 }
 
@@ -146,6 +146,7 @@ std::optional<ClientSocket::Error> ClientSocket::Connect(std::string_view addr, 
     c->owner = weak_from_this();
     {
         std::lock_guard lock(syncLock_);
+        currentSerial_.store(c->sock->Serial(), std::memory_order_release);
         socket_ = c;
     }
     StartSendThread();  // drops blocks queued before this point
@@ -266,10 +267,11 @@ std::int32_t ClientSocket::GetMessage(std::string_view& typ, Bytes& data) {
 }
 
 std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
+    Message m;
+    if (!TakeMessage(m)) return 0;  // an idle socket costs no clock read
     DispatchStopwatch watch;
     std::int64_t used = 0;
-    Message m;
-    while (TakeMessage(m)) {
+    do {
         if (onMessage_) {
             // One failing handler must not hold up this socket's other events or other sockets.
             try {
@@ -281,7 +283,7 @@ std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
         m = Message();
         used = watch.ElapsedMilliseconds();
         if (used >= maxTicks) break;
-    }
+    } while (TakeMessage(m));
     return used;
 }
 

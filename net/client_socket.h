@@ -134,7 +134,8 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     std::atomic<bool> killSendThread_{false};
 
     mutable std::mutex syncLock_;
-    std::shared_ptr<Connection> socket_;  // guarded by syncLock_
+    std::shared_ptr<Connection> socket_;           // guarded by syncLock_
+    std::atomic<std::uint64_t> currentSerial_{0};  // socket_'s connection serial, read without the lock
 
     mutable std::mutex lifecycleLock_;
     std::unique_ptr<SendThread> sendThread_;       // guarded by lifecycleLock_

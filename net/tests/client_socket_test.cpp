@@ -389,6 +389,26 @@ TEST_F(ClientSocketTest, GetMessageGivesIdTypeAndData) {
     EXPECT_EQ(s->stat().recvHandle, 2);
 }
 
+// Connects, sends and closes while the peer resets: the send thread is ended from the main thread
+// and from failing completions at once. Run under the thread sanitizer, races show up here.
+TEST_F(ClientSocketTest, LifecycleSurvivesConcurrentFailures) {
+    TcpTestServer server;
+    auto s = ClientSocket::Create();
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_FALSE(s->Connect("127.0.0.1", server.port()).has_value());
+        auto peer = server.Accept();
+        ASSERT_NE(peer, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return s->State() == State::CONNECTED; }));
+        for (int i = 0; i < 20; ++i) s->SendBytes(Bytes::Copy(std::string(512, 'z')));
+        if (round % 2 == 0) peer->Reset();
+        Pump(*s, 2, 5ms);
+        if (round % 3 == 0) s->Close();
+    }
+    s->Close();
+    EXPECT_EQ(s->State(), State::DISCONNECTED);
+    EXPECT_FALSE(s->HasSendThread());
+}
+
 TEST(MessageTypes, Texts) {
     using T = Message::Type;
     EXPECT_EQ(Message::TypeToString(T::RECV), "Recv");
