@@ -6,7 +6,7 @@
 #include "engine/core/template.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
-#include "host/project_config.h"
+#include "host/game_main_values.h"
 
 namespace QM {
 namespace {
@@ -14,9 +14,9 @@ namespace {
 using engine::JavaValue;
 using engine::Log;
 
-std::shared_ptr<const ProjectConfigData>& Config() {
-    static std::shared_ptr<const ProjectConfigData> config;
-    return config;
+bool SdkLoginConfigured() {
+    const auto& cfg = GameMainValues::projectConfigData;
+    return cfg && cfg->SdkLogin;
 }
 
 // The result code of a result text, or false (logged) when the text is not a JSON object with an
@@ -57,14 +57,6 @@ std::string FieldText(const nlohmann::json& o, const char* key) {
 
 void RegisterPlatformComponents() {
     engine::RegisterComponent<SdkManager>("QM.SdkManager");
-}
-
-void SdkManager::SetProjectConfig(std::shared_ptr<const ProjectConfigData> config) {
-    Config() = std::move(config);
-}
-
-std::shared_ptr<const ProjectConfigData> SdkManager::ProjectConfig() {
-    return Config();
 }
 
 void SdkManager::CallActivity(const char* method, std::vector<JavaValue> args) {
@@ -157,14 +149,12 @@ void SdkManager::RequestPermission(const std::string& permission, const std::str
 
 void SdkManager::OnGameResLoading(const std::string& resName, const std::string& resVersion,
                                   std::int64_t totalSize, std::int64_t currentSize, float speed) {
-    auto cfg = Config();
-    if (!cfg || !cfg->SdkLogin) return;
+    if (!SdkLoginConfigured()) return;
     CallActivity("onGameResLoading", {resName, resVersion, totalSize, currentSize, speed});
 }
 
 void SdkManager::OnGameResLoadError(const std::string& error) {
-    auto cfg = Config();
-    if (!cfg || !cfg->SdkLogin) return;
+    if (!SdkLoginConfigured()) return;
     CallActivity("onGameResLoadError", {error});
 }
 

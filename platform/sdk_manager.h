@@ -7,7 +7,8 @@
 //
 // Contract (main thread only):
 //   1. Instance operations that call Java do nothing (no call, no log) while EnableSdkLogin is
-//      false; the two static reporting operations test the project configuration's SdkLogin.
+//      false; the two static reporting operations test the project configuration's SdkLogin
+//      (GameMainValues::projectConfigData; none read counts as false).
 //   2. A failing Java call is caught and logged here; it never reaches the caller.
 //   3. Logs carry result codes and the fields needed to follow a session, never login tokens or
 //      payment payloads (callback info, custom parameters, whole result texts).
@@ -25,8 +26,6 @@
 #include "engine/device/java_bridge.h"
 
 namespace QM {
-
-struct ProjectConfigData;
 
 class SdkManager : public engine::Component, public engine::JavaMessageReceiver {
   public:
@@ -110,10 +109,6 @@ class SdkManager : public engine::Component, public engine::JavaMessageReceiver 
     bool OnJavaMessage(std::string_view method, const std::string& text) override;
 
     void Update() override;
-
-    // The configuration whose SdkLogin gates the static operations (the start-up's record).
-    static void SetProjectConfig(std::shared_ptr<const ProjectConfigData> config);
-    static std::shared_ptr<const ProjectConfigData> ProjectConfig();
 
   private:
     // Calls an activity method; failures are logged, never thrown.

@@ -9,7 +9,7 @@
 #include "engine/core/core.h"
 #include "engine/core/template.h"
 #include "engine/input/input.h"
-#include "host/project_config.h"
+#include "host/game_main_values.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 
@@ -63,7 +63,7 @@ class SdkManagerTest : public qmtest::EngineTest {
         SimulatedActivity::ClearCalls();
     }
     void TearDown() override {
-        SdkManager::SetProjectConfig(nullptr);
+        GameMainValues::ResetValues();
         EngineTest::TearDown();
     }
     SdkManager* sdk_ = nullptr;
@@ -147,7 +147,7 @@ TEST_F(SdkManagerTest, StaticReportsFollowTheConfiguration) {
     EXPECT_TRUE(SimulatedActivity::Calls().empty());  // no configuration yet
     auto cfg = std::make_shared<ProjectConfigData>();
     cfg->SdkLogin = false;
-    SdkManager::SetProjectConfig(cfg);
+    GameMainValues::projectConfigData = cfg;
     sdk_->SetEnableSdkLogin(true);
     SdkManager::OnGameResLoadError("Download error: file = a, message = b");
     EXPECT_TRUE(SimulatedActivity::Calls().empty());
