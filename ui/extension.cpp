@@ -5,8 +5,10 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/text.h"
 
 namespace QM {
 
@@ -99,6 +101,12 @@ void Extension::SetLayerById(GameObject* obj, int layer) {
     obj->SetLayer(layer);
     Transform* t = obj->transform();
     for (int i = 0; i < t->childCount(); ++i) SetLayerById(t->GetChild(i)->gameObject(), layer);
+}
+
+void Extension::SetGray(GameObject* obj, const std::shared_ptr<engine::Material>& mat) {
+    if (!obj) return;
+    for (engine::Image* img : obj->GetComponentsInChildren<engine::Image>(true)) img->SetMaterial(mat);
+    for (engine::Text* text : obj->GetComponentsInChildren<engine::Text>(true)) text->SetMaterial(mat);
 }
 
 engine::Bounds Extension::CalculateRelativeRectTransformBounds(const RectTransform* root,

@@ -3,6 +3,9 @@
 // positions through the right canvas camera, a point-in-rectangle test, starting the particle
 // effects under an object, whole-subtree layer changes and relative bounds. Main thread only.
 
+#include <memory>
+
+#include "engine/assets/asset.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -32,6 +35,9 @@ class Extension {
     static void PlayParticle(engine::GameObject* obj);
     // obj and all its descendants get the layer.
     static void SetLayerById(engine::GameObject* obj, int layer);
+    // Every image and text label of obj's subtree, inactive ones included, gets the material
+    // (none gives them their default material back).
+    static void SetGray(engine::GameObject* obj, const std::shared_ptr<engine::Material>& mat);
     // The box spanned, in root's local space, by child's four world corners.
     static engine::Bounds CalculateRelativeRectTransformBounds(const engine::RectTransform* root,
                                                                const engine::RectTransform* child);

@@ -8,7 +8,9 @@
 #include "engine/loop/loop.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace {
 
@@ -127,6 +129,19 @@ TEST_F(ExtensionTest, LayersAndRelativeBounds) {
     engine::Bounds b = Extension::CalculateRelativeRectTransformBounds(panel, item);
     EXPECT_EQ(b.min(), Vector3(-100, -20, 0));
     EXPECT_EQ(b.max(), Vector3(0, 20, 0));
+}
+
+TEST_F(ExtensionTest, SetGrayReachesInactiveImagesAndTexts) {
+    auto* img = item->gameObject()->AddComponent<engine::Image>();
+    RectTransform* hidden = Child("hidden", panel->gameObject(), Vector2(1, 1));
+    auto* text = hidden->gameObject()->AddComponent<engine::Text>();
+    hidden->gameObject()->SetActive(false);
+    auto gray = std::make_shared<engine::Material>("gray", "UI/Gray", nlohmann::json::object());
+    Extension::SetGray(panel->gameObject(), gray);
+    EXPECT_EQ(img->material(), gray);
+    EXPECT_EQ(text->material(), gray);
+    Extension::SetGray(panel->gameObject(), nullptr);
+    EXPECT_EQ(img->material(), nullptr);
 }
 
 }  // namespace
