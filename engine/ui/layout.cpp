@@ -21,12 +21,6 @@ std::vector<T*> Enabled(GameObject* go) {
     return out;
 }
 
-bool Ignored(GameObject* go) {
-    for (ILayoutIgnorer* i : Enabled<ILayoutIgnorer>(go))
-        if (i->ignoreLayout()) return true;
-    return false;
-}
-
 void Calculate(RectTransform* rect, void (ILayoutElement::*pass)()) {
     GameObject* go = rect->gameObject();
     if (!go->activeInHierarchy()) return;
@@ -83,8 +77,8 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
         if (!r || Enabled<ILayoutGroup>(t->gameObject()).empty()) break;
         root = r;
     }
-    if (Ignored(rect->gameObject()) && root == rect && Enabled<ILayoutController>(rect->gameObject()).empty())
-        return;
+    // An element outside any layout group with no controller of its own has nothing to rebuild.
+    if (root == rect && Enabled<ILayoutController>(rect->gameObject()).empty()) return;
     auto& map = Rebuilders();
     std::erase_if(map, [](const auto& kv) {
         if (!kv.second->IsDestroyed()) return false;
