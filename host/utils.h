@@ -2,6 +2,7 @@
 // Utils and Game: small helpers the scripts see as "QM.Utils" and "Game". Main thread.
 
 #include <functional>
+#include <string>
 
 namespace QM {
 
@@ -13,6 +14,9 @@ class Utils {
     // Nothing happens until the script runtime has installed its collector.
     static void StartGC();
     static void SetGarbageCollector(std::function<void()> collector);
+    // Conditional GET ("If-None-Match" when etag is not empty); the result reaches the scripts
+    // through CodeManager's relay: (url, body, ETag) on success (2xx or 304), else (url, "", none).
+    static void HttpFileRequest(const std::string& url, const std::string& etag);
 };
 
 class Game {

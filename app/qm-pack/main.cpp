@@ -1,0 +1,25 @@
+// qm-pack: builds a resource store from a source folder and a pack description.
+//
+//   qm-pack <source folder> <description.json> <output folder>
+//
+// The output folder receives the bundle files, "MainRes.cfg" per variant (or "MainRes.cfg"),
+// "SubRes.cfg", and ".7z" copies of compressed bundles (see resources/store_builder.h).
+
+#include <cstdio>
+#include <string>
+
+#include "resources/store_builder.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <source folder> <description.json> <output folder>\n", argv[0]);
+        return 2;
+    }
+    std::string error;
+    if (!QM::ABTools::StoreBuilder::BuildFromFile(argv[1], argv[2], argv[3], &error)) {
+        std::fprintf(stderr, "qm-pack: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("qm-pack: store written to %s\n", argv[3]);
+    return 0;
+}

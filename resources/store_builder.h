@@ -1,0 +1,39 @@
+#pragma once
+// Builds a resource store (the content of an "AssetBundle" folder) from a source folder and a
+// pack description: bundle files, "MainRes.cfg" per variant, "SubRes.cfg", script bundles holding
+// constant-database files, and ".7z" compressed copies. qm-pack is a command line around it;
+// tests and the demo build their stores with it.
+//
+// Pack description (JSON; paths relative to the source folder):
+//   { "scrambleKey": "keys/scramble.key",            // 126-byte key for "scramble": true scripts
+//     "main": { "version": 12, "variants": ["HD", "SD"],   // "MainRes.cfgHD", ...; none: "MainRes.cfg"
+//               "bundles": [ { "name": "ui.ab", "assets": ["Assets/Res/UI", "Assets/Res/a.png"],
+//                              "deps": ["common.ab"], "tag": "ui", "compress": true,
+//                              "dlcType": 0, "dlcTag": null, "variants": ["HD"] },
+//                            { "name": "intro.mp4", "origin": "Assets/Res/Video/intro.mp4" } ],
+//               "defaultDlc": [ {"Key": 16777216, "Value": "a"} ] },
+//     "sub":  { "version": 3,
+//               "scripts": [ { "bundle": "script9.ab", "index": 9, "folder": "lua", "scramble": true } ] } }
+// An "assets" entry is a file or a folder (taken recursively, in name order). Scene files become
+// the bundle's scenes; every other file an asset named by its lower-cased path. A script bundle
+// holds one asset "assets/tovel/script/script{index}.bytes": a constant database whose keys are
+// the script paths relative to "folder" (with '/') and whose data are the file bytes, scrambled
+// with the key when asked.
+//
+// Single-threaded; a failure gives false with a message and may leave a partial output folder.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace QM::ABTools {
+
+class StoreBuilder {
+  public:
+    static bool Build(const std::string& sourceDir, const nlohmann::json& description,
+                      const std::string& outDir, std::string* error);
+    static bool BuildFromFile(const std::string& sourceDir, const std::string& descriptionFile,
+                              const std::string& outDir, std::string* error);
+};
+
+}  // namespace QM::ABTools

@@ -1,0 +1,61 @@
+#pragma once
+// A fresh engine and application folders per test, with stores built by the packer itself.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/application.h"
+#include "engine/assets/package_files.h"
+#include "host/code_manager.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/store_builder.h"
+#include "testing/engine_test.h"
+#include "testing/temp_dir.h"
+
+namespace qmtest {
+
+class StoreTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Application::SetPersistentDataPath((root.path() / "persistent").string());
+        engine::Application::SetStreamingAssetsPath((root.path() / "streaming").string());
+        engine::Application::SetTemporaryCachePath((root.path() / "cache").string());
+        engine::Application::SetDataPath((root.path() / "app/Data").string());
+        engine::PackageFiles::SetRoot("");
+        QM::ABTools::AssetBundleManager::resVariant = "HD";
+        QM::CodeManager::ResetStatics();
+    }
+    void TearDown() override {
+        QM::CodeManager::ResetStatics();
+        EngineTest::TearDown();
+    }
+
+    std::string Source(const std::string& rel) const { return (root.path() / "src" / rel).string(); }
+    void WriteSource(const std::string& rel, const std::string& content) const {
+        root.Write("src/" + rel, content);
+    }
+    std::string Packed() const { return (root.path() / "streaming/AssetBundle").string(); }
+    std::string Writable() const { return (root.path() / "persistent/AssetBundle").string(); }
+
+    // Packs the source folder into the package's store (or another folder).
+    void Pack(const nlohmann::json& description, const std::string& out = {}) {
+        std::string error;
+        ASSERT_TRUE(QM::ABTools::StoreBuilder::Build((root.path() / "src").string(), description,
+                                                     out.empty() ? Packed() : out, &error))
+            << error;
+    }
+
+    // Creates the manager and runs its launch to the end.
+    QM::ABTools::AssetBundleManager* LaunchManager() {
+        auto* m = QM::ABTools::AssetBundleManager::GetInstance();
+        for (int i = 0; i < 20 && !m->WaitForLaunch(); ++i) StepFrames(1);
+        EXPECT_TRUE(m->WaitForLaunch());
+        return m;
+    }
+
+    TempDir root;
+};
+
+}  // namespace qmtest
