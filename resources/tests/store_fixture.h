@@ -50,6 +50,8 @@ class StoreTest : public EngineTest {
     // Creates the manager and runs its launch to the end.
     QM::ABTools::AssetBundleManager* LaunchManager() {
         auto* m = QM::ABTools::AssetBundleManager::GetInstance();
+        // Callback time is frozen unless a test drives it: delivery never depends on machine load.
+        m->SetStopwatchClock([] { return 0.0; });
         for (int i = 0; i < 20 && !m->WaitForLaunch(); ++i) StepFrames(1);
         EXPECT_TRUE(m->WaitForLaunch());
         return m;
