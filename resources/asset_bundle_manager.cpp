@@ -51,50 +51,6 @@ ManagerScriptSource gScriptSource;
 
 std::string AssetBundleManager::resVariant = "HD";
 
-const char* emErrorCodeName(emErrorCode ec) {
-    switch (ec) {
-        case emErrorCode::None:
-            return "None";
-        case emErrorCode::ParameterError:
-            return "ParameterError";
-        case emErrorCode::TimeOut:
-            return "TimeOut";
-        case emErrorCode::PreprocessError:
-            return "PreprocessError";
-        case emErrorCode::LoadMainManifestFailed:
-            return "LoadMainManifestFailed";
-        case emErrorCode::LoadResourcesManiFestFailed:
-            return "LoadResourcesManiFestFailed";
-        case emErrorCode::LoadResourcesPackagesFailed:
-            return "LoadResourcesPackagesFailed";
-        case emErrorCode::LoadNewMainManifestFailed:
-            return "LoadNewMainManifestFailed";
-        case emErrorCode::LoadNewResourcesManiFestFailed:
-            return "LoadNewResourcesManiFestFailed";
-        case emErrorCode::LoadSubManifestFailed:
-            return "LoadSubManifestFailed";
-        case emErrorCode::LoadNewSubManifestFailed:
-            return "LoadNewSubManifestFailed";
-        case emErrorCode::LoadDownloadConfigFaled:
-            return "LoadDownloadConfigFaled";
-        case emErrorCode::NotFindAssetBundle:
-            return "NotFindAssetBundle";
-        case emErrorCode::InvalidURL:
-            return "InvalidURL";
-        case emErrorCode::ServerNoResponse:
-            return "ServerNoResponse";
-        case emErrorCode::DownloadFailed:
-            return "DownloadFailed";
-        case emErrorCode::DownloadMainConfigFileFailed:
-            return "DownloadMainConfigFileFailed";
-        case emErrorCode::DownloadAssetBundleFailed:
-            return "DownloadAssetBundleFailed";
-        case emErrorCode::InvalidPackageName:
-            return "InvalidPackageName";
-    }
-    return "Unknown";
-}
-
 AssetBundleManager* AssetBundleManager::Existing() {
     return engine::World::FindObjectOfType<AssetBundleManager>(true);
 }
@@ -122,7 +78,7 @@ std::string AssetBundleManager::VersionStr() const {
 
 void AssetBundleManager::Error(emErrorCode ec, const std::string& message) {
     errorCode_ = ec;
-    std::string line = std::string("[AssetBundleError] - ") + emErrorCodeName(ec);
+    std::string line = "[AssetBundleError] - " + ErrorCodeName(ec);
     if (!message.empty()) line += "\n" + message;
     engine::Log::Warning(line);
 }

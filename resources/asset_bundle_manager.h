@@ -30,33 +30,10 @@
 #include "engine/loop/routine.h"
 #include "engine/scenes/scene_manager.h"
 #include "resources/common.h"
+#include "resources/error_code.h"
 #include "resources/resources_manifest.h"
 
 namespace QM::ABTools {
-
-enum class emErrorCode : int {
-    None = 0,
-    ParameterError = 1,
-    TimeOut = 2,
-    PreprocessError = 3,
-    LoadMainManifestFailed = 101,
-    LoadResourcesManiFestFailed = 102,
-    LoadResourcesPackagesFailed = 103,
-    LoadNewMainManifestFailed = 104,
-    LoadNewResourcesManiFestFailed = 105,
-    LoadSubManifestFailed = 106,
-    LoadNewSubManifestFailed = 107,
-    LoadDownloadConfigFaled = 108,
-    NotFindAssetBundle = 201,
-    InvalidURL = 1001,
-    ServerNoResponse = 1002,
-    DownloadFailed = 1003,
-    DownloadMainConfigFileFailed = 1004,
-    DownloadAssetBundleFailed = 1005,
-    InvalidPackageName = 2001,
-};
-
-const char* emErrorCodeName(emErrorCode ec);
 
 class AssetBundleManager : public engine::Component {
   public:

@@ -292,6 +292,15 @@ TEST_F(ManagerTest, NoManifestsAnywhereStillEndsReady) {
     EXPECT_FALSE(m->MainResCfgIns);
     EXPECT_FALSE(m->LoadAsset("assets/res/ui/panel.prefab"));
     EXPECT_FALSE(m->FindAssetBundleNameByAsset("assets/res/ui/panel.prefab"));
+
+    qmtest::LogCapture log;
+    m->Error(QM::ABTools::emErrorCode::DownloadFailed, "file x");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "[AssetBundleError] - DownloadFailed\nfile x"));
+    EXPECT_TRUE(m->IsFailed());
+    EXPECT_TRUE(m->Relaunch()) << "accepted in the failed state";
+    for (int i = 0; i < 10 && !m->IsReady(); ++i) StepFrames(1);
+    EXPECT_TRUE(m->IsReady());
+    EXPECT_FALSE(m->IsFailed());
 }
 
 }  // namespace
