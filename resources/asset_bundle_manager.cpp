@@ -8,6 +8,7 @@
 #include "engine/assets/package_files.h"
 #include "engine/log/log.h"
 #include "host/code_manager.h"
+#include "host/game_main_values.h"
 
 namespace QM::ABTools {
 namespace {
@@ -49,17 +50,8 @@ ManagerScriptSource gScriptSource;
 
 }  // namespace
 
-std::string AssetBundleManager::resVariant = "HD";
-
 AssetBundleManager* AssetBundleManager::Existing() {
     return engine::World::FindObjectOfType<AssetBundleManager>(true);
-}
-
-AssetBundleManager* AssetBundleManager::GetInstance() {
-    if (auto* m = Existing()) return m;
-    auto* go = engine::GameObject::Create(std::string("SingletonOf") + kTypeName);
-    engine::Object::DontDestroyOnLoad(go);
-    return go->AddComponent<AssetBundleManager>();
 }
 
 void AssetBundleManager::Awake() {
@@ -101,7 +93,7 @@ bool AssetBundleManager::Relaunch() {
 engine::Routine AssetBundleManager::CheckResCfg(std::string resCfgName) {
     std::string packedName = resCfgName;
     for (const char* v : Common::RES_VARIANT_ARRAY)
-        if (resCfgName == v) packedName += resVariant;
+        if (resCfgName == v) packedName += GameMainValues::resVariant;
     curProgress_ = 0.2f;
     totalProgress_ = 1;
     auto packed = co_await Common::ReadReadOnlyResCfg(packedName);

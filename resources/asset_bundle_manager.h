@@ -29,28 +29,26 @@
 #include "engine/core/core.h"
 #include "engine/loop/routine.h"
 #include "engine/scenes/scene_manager.h"
+#include "host/singleton_component.h"
 #include "resources/common.h"
 #include "resources/error_code.h"
 #include "resources/resources_manifest.h"
 
 namespace QM::ABTools {
 
-class AssetBundleManager : public engine::Component {
+class AssetBundleManager : public SingletonComponent<AssetBundleManager> {
   public:
     using Callback = std::function<void(engine::AssetPtr)>;
     using IsTimeoutFunc = std::function<bool()>;
     using BundlePtr = std::shared_ptr<engine::AssetBundle>;
 
-    // The instance, created (on the object "SingletonOf" + class name, kept across scene loads)
-    // and launched on first use.
-    static AssetBundleManager* GetInstance();
+    static constexpr std::string_view TypeName() { return "QM.ABTools.AssetBundleManager"; }
+    // The instance, created (on the object "SingletonOf" + type name, kept across scene loads)
+    // and launched on first use. The launch reads the packed main manifest of the resource variant
+    // GameMain.resVariant, which the update screen sets before it first touches the manager.
+    static AssetBundleManager* GetInstance() { return Instance(); }
     // The instance if it exists, without creating it.
     static AssetBundleManager* Existing();
-    static constexpr const char* kTypeName = "QM.ABTools.AssetBundleManager";
-
-    // The resource variant ("old", "SD", "HD") whose packed main manifest the launch reads. The
-    // update screen sets it before the manager is first touched.
-    static std::string resVariant;
 
     std::uint32_t Version = 0;
     std::uint32_t SubVersion = 0;

@@ -43,7 +43,7 @@ class ManagerTest : public qmtest::StoreTest {
 
 TEST_F(ManagerTest, LaunchCopiesThePackedVariantManifests) {
     Pack(Description(5));
-    QM::ABTools::AssetBundleManager::resVariant = "SD";
+    QM::GameMainValues::resVariant = "SD";
     qmtest::LogCapture log;
     auto* m = AssetBundleManager::GetInstance();
     EXPECT_FALSE(m->IsReady()) << "the launch is a routine over frames";

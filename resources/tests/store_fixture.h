@@ -8,6 +8,7 @@
 #include "engine/app/application.h"
 #include "engine/assets/package_files.h"
 #include "host/code_manager.h"
+#include "host/game_main_values.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/store_builder.h"
 #include "testing/engine_test.h"
@@ -24,7 +25,7 @@ class StoreTest : public EngineTest {
         engine::Application::SetTemporaryCachePath((root.path() / "cache").string());
         engine::Application::SetDataPath((root.path() / "app/Data").string());
         engine::PackageFiles::SetRoot("");
-        QM::ABTools::AssetBundleManager::resVariant = "HD";
+        QM::GameMainValues::resVariant = "HD";
         QM::CodeManager::ResetStatics();
     }
     void TearDown() override {

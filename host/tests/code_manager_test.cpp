@@ -1,0 +1,145 @@
+#include "host/code_manager.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/http/http.h"
+#include "host/utils.h"
+#include "testing/engine_test.h"
+#include "testing/log_capture.h"
+
+namespace {
+
+using QM::CodeManager;
+
+std::vector<std::uint8_t> TestKey() {
+    std::vector<std::uint8_t> key(CodeManager::kCryptKeyLength);
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return key;
+}
+
+class CodeManagerTest : public qmtest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        CodeManager::ResetStatics();
+    }
+    void TearDown() override {
+        CodeManager::ResetStatics();
+        EngineTest::TearDown();
+    }
+    CodeManager* StartManager() {
+        auto* go = engine::GameObject::Create("code");
+        auto* cm = go->AddComponent<CodeManager>();
+        StepFrames(1);  // Start
+        return cm;
+    }
+};
+
+TEST_F(CodeManagerTest, ScrambleTwiceRestoresAndWrapsAtTheKeyLength) {
+    auto key = TestKey();
+    ASSERT_TRUE(CodeManager::SetCryptKey(key));
+    std::vector<std::uint8_t> data(300, 0);
+    CodeManager::EncryptInplace(data);
+    EXPECT_EQ(data[0], key[0]);
+    EXPECT_EQ(data[126], key[0]) << "byte 126 uses key byte 0";
+    EXPECT_EQ(data[127], key[1]);
+    CodeManager::DecryptInplace(data);
+    EXPECT_EQ(data, std::vector<std::uint8_t>(300, 0));
+    EXPECT_FALSE(CodeManager::SetCryptKey(std::vector<std::uint8_t>(10, 1))) << "only a 126-byte key";
+}
+
+TEST_F(CodeManagerTest, FileChangesAreDedupedAndStrippedOncePerSecond) {
+    auto* cm = StartManager();
+    CodeManager::setting = std::make_shared<QM::Setting>();
+    CodeManager::setting->autoUpdateLua = true;
+    std::vector<std::string> changed;
+    cm->onLuaFileChanged = [&](const std::string& p) { changed.push_back(p); };
+    const auto& roots = CodeManager::luaScriptRootPathList();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0].back(), '/');
+    EXPECT_NE(roots[0].find("/AuxLuaScripts/"), std::string::npos);
+    CodeManager::UpdateLuaFile(roots[1] + "game\\main.lua");
+    CodeManager::UpdateLuaFile(roots[1] + "game\\main.lua");
+    CodeManager::UpdateLuaFile("other.lua");
+    StepFrames(10);  // a third of a second
+    EXPECT_TRUE(changed.empty()) << "the relay waits a whole second";
+    StepFrames(25);
+    EXPECT_EQ(changed, (std::vector<std::string>{"game/main.lua", "other.lua"}));
+
+    CodeManager::setting->autoUpdateLua = false;
+    CodeManager::UpdateLuaFile("ignored.lua");
+    StepFrames(31);
+    EXPECT_EQ(changed.size(), 2u);
+}
+
+TEST_F(CodeManagerTest, ResponsesBeforeStartAreDroppedAndUnsetCallbacksDropThem) {
+    CodeManager::AddHttpResponse("early", "x", std::nullopt);  // no queue yet
+    auto* cm = StartManager();
+    std::vector<std::string> got;
+    CodeManager::AddHttpResponse("dropped", "", std::nullopt);
+    StepFrames(31);  // relayed with no callback set: dropped, relay keeps running
+    cm->onHttpResponse = [&](const std::string& url, const std::string&, const std::optional<std::string>&) {
+        got.push_back(url);
+    };
+    CodeManager::AddHttpResponse("a", "", std::nullopt);
+    StepFrames(31);
+    EXPECT_EQ(got, std::vector<std::string>{"a"});
+}
+
+// The conditional fetch against a loopback server: 200 with an ETag, 304 for a matching tag, 500.
+TEST_F(CodeManagerTest, HttpResultsAreRelayedInArrivalOrder) {
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);  // no idle connection holds the stop
+    server.Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("ETag", "\"v1\"");
+        res.set_content("alpha", "text/plain");
+    });
+    server.Get("/b", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("ETag", "\"v1\"");
+        res.status = req.get_header_value("If-None-Match") == "\"v1\"" ? 304 : 200;
+    });
+    server.Get("/c", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("broken", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    auto base = "http://127.0.0.1:" + std::to_string(port);
+
+    auto* cm = StartManager();
+    struct Got {
+        std::string url, content;
+        std::optional<std::string> etag;
+    };
+    std::vector<Got> got;
+    cm->onHttpResponse = [&](const std::string& url, const std::string& content, const std::optional<std::string>& etag) {
+        got.push_back({url, content, etag});
+    };
+    // One at a time, so the arrival order is known.
+    for (const char* path : {"/a", "/b", "/c"}) {
+        QM::Utils::HttpFileRequest(base + path, std::string(path) == "/b" ? "\"v1\"" : "");
+        for (int i = 0; i < 500 && engine::HttpClient::Instance().ActiveCount() > 0; ++i)
+            engine::HttpClient::Instance().Pump(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(got.empty()) << "results wait for the relay";
+    StepFrames(31);
+    server.stop();
+    thread.join();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].url, base + "/a");
+    EXPECT_EQ(got[0].content, "alpha");
+    EXPECT_EQ(got[0].etag, "\"v1\"");
+    EXPECT_EQ(got[1].url, base + "/b");
+    EXPECT_EQ(got[1].content, "") << "304 is a success with an empty body";
+    EXPECT_EQ(got[1].etag, "\"v1\"");
+    EXPECT_EQ(got[2].url, base + "/c");
+    EXPECT_EQ(got[2].content, "");
+    EXPECT_EQ(got[2].etag, std::nullopt);
+}
+
+}  // namespace
