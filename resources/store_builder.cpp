@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "engine/assets/bundle_file.h"
 #include "host/cdb.h"
 #include "host/code_manager.h"
@@ -216,6 +218,64 @@ bool StoreBuilder::Build(const std::string& sourceDir, const nlohmann::json& des
         Context ctx{sourceDir, outDir, {}};
         if (auto key = OptText(description, "scrambleKey")) ctx.key = ReadFile(ctx.source / *key);
         Run(ctx, description);
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+bool StoreBuilder::BuildProject(const std::string& projectDir, const std::string& outDir,
+                                std::string* error) {
+    try {
+        fs::path project(projectDir);
+        std::ifstream in(project / "pack.json");
+        if (!in) throw BuildError("cannot read " + (project / "pack.json").string());
+        auto desc = Json::parse(in, nullptr, false);
+        if (desc.is_discarded() || !desc.is_object()) throw BuildError("pack.json is not a JSON object");
+        for (const auto& o : desc.value("outputs", Json::array())) {
+            auto folder = o.at("folder").get<std::string>();
+            if (!Common::IsSafeName(folder)) throw BuildError("bad output folder: " + folder);
+            fs::path target = fs::path(outDir) / folder;
+            fs::create_directories(target);
+            if (auto copy = OptText(o, "copy")) {
+                if (!Common::IsSafeName(*copy)) throw BuildError("bad copy folder: " + *copy);
+                fs::copy(project / *copy, target,
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+            auto store = target;
+            if (auto sub = OptText(o, "store")) {
+                if (!Common::IsSafeName(*sub)) throw BuildError("bad store folder: " + *sub);
+                store /= *sub;
+            }
+            auto source = project;
+            if (auto src = OptText(o, "source")) {
+                if (!Common::IsSafeName(*src)) throw BuildError("bad source folder: " + *src);
+                source /= *src;
+            }
+            std::string err;
+            if (!Build(source.string(), o.at("description"), store.string(), &err))
+                throw BuildError(folder + ": " + err);
+            if (auto names = o.find("downloadNames"); names != o.end()) {
+                auto platform = names->value("platform", std::string());
+                auto tag = names->value("tag", std::string());
+                const auto& d = o.at("description");
+                if (auto main = d.find("main"); main != d.end()) {
+                    auto version = std::to_string(main->value("version", 0u));
+                    auto variants = main->value("variants", std::vector<std::string>{});
+                    for (const auto& v : variants)
+                        fs::copy_file(store / (std::string(Common::MAIN_RES_CFG_NAME) + v),
+                                      store / fmt::format("{}-{}-{}-{}-{}", Common::MAIN_RES_CFG_NAME,
+                                                          platform, tag, v, version),
+                                      fs::copy_options::overwrite_existing);
+                }
+                if (auto sub = d.find("sub"); sub != d.end())
+                    fs::copy_file(store / Common::SUB_RES_CFG_NAME,
+                                  store / fmt::format("{}-{}-{}-{}", Common::SUB_RES_CFG_NAME, platform, tag,
+                                                      sub->value("version", 0u)),
+                                  fs::copy_options::overwrite_existing);
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();

@@ -30,6 +30,17 @@ namespace QM::ABTools {
 
 class StoreBuilder {
   public:
+    // A project: several outputs from one folder, described by "<projectDir>/pack.json":
+    //   { "outputs": [ { "folder": "package", "copy": "package", "store": "AssetBundle",
+    //                    "source": "res/v1", "description": { ...as above... } },
+    //                  { "folder": "server", "source": "res/v2", "description": { ... },
+    //                    "downloadNames": { "platform": "Android", "tag": "demo" } } ] }
+    // "copy" copies a folder of the project into the output first; "store" is the sub-folder the
+    // store is written to (default: the output itself); "downloadNames" adds copies of the
+    // manifests under the names a version server's clients fetch them by
+    // ("MainRes.cfg-{platform}-{tag}-{variant}-{version}", "SubRes.cfg-{platform}-{tag}-{version}").
+    static bool BuildProject(const std::string& projectDir, const std::string& outDir, std::string* error);
+
     static bool Build(const std::string& sourceDir, const nlohmann::json& description,
                       const std::string& outDir, std::string* error);
     static bool BuildFromFile(const std::string& sourceDir, const std::string& descriptionFile,

@@ -117,7 +117,8 @@ TEST_F(CodeManagerTest, HttpResultsAreRelayedInArrivalOrder) {
         std::optional<std::string> etag;
     };
     std::vector<Got> got;
-    cm->onHttpResponse = [&](const std::string& url, const std::string& content, const std::optional<std::string>& etag) {
+    cm->onHttpResponse = [&](const std::string& url, const std::string& content,
+                             const std::optional<std::string>& etag) {
         got.push_back({url, content, etag});
     };
     // One at a time, so the arrival order is known.

@@ -71,7 +71,8 @@ TEST_F(ScriptSourcesTest, LookupBeforeTheManifestDoesNotEmptyTheListForTheRun) {
     EXPECT_EQ(Script("game/main.lua"), std::nullopt) << "launch still running";
     EXPECT_EQ(CodeManager::luaScriptBundleStack(), nullptr);
     for (int i = 0; i < 10 && !m->IsReady(); ++i) StepFrames(1);
-    EXPECT_EQ(Script("game/main.lua"), "return 'nine'") << "built on the first lookup that finds the manifest";
+    EXPECT_EQ(Script("game/main.lua"), "return 'nine'")
+        << "built on the first lookup that finds the manifest";
 }
 
 TEST_F(ScriptSourcesTest, CacheFilesAreDeletedWhenReadersCloseAndSweptAtStart) {

@@ -113,3 +113,30 @@ TEST_F(StoreBuilderTest, BadDescriptionsFailWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoreBuilderTest, ProjectsWriteEveryOutputWithDownloadNames) {
+    WriteSource("package/config", "{}");
+    WriteSource("v2/Assets/Res/a.txt", "a");
+    WriteSource("pack.json", R"({"outputs": [
+        {"folder": "package", "copy": "package", "store": "AssetBundle",
+         "description": {"main": {"version": 1}}},
+        {"folder": "server", "source": "v2", "downloadNames": {"platform": "Android", "tag": "t1"},
+         "description": {"main": {"version": 12, "variants": ["HD"],
+                                  "bundles": [{"name": "a.ab", "assets": ["Assets/Res/a.txt"]}]},
+                         "sub": {"version": 3}}}]})");
+    std::string error;
+    auto out = (root.path() / "out").string();
+    ASSERT_TRUE(QM::ABTools::StoreBuilder::BuildProject(Source(""), out, &error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(out + "/package/config"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/package/AssetBundle/MainRes.cfg"));
+    ResourcesManifest named;
+    ASSERT_TRUE(named.Load(out + "/server/MainRes.cfg-Android-t1-HD-12"));
+    EXPECT_TRUE(named.Find("a.ab"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/server/SubRes.cfg-Android-t1-3"));
+    EXPECT_FALSE(QM::ABTools::StoreBuilder::BuildProject(Source("missing"), out, &error));
+    EXPECT_NE(error.find("pack.json"), std::string::npos);
+}
+
+}  // namespace

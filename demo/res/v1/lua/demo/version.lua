@@ -1,0 +1,1 @@
+return 'demo scripts, version 1'
