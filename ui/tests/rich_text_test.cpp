@@ -284,4 +284,16 @@ TEST_F(RichTextTest, ExtTextTakesItsTextIdAtCreation) {
     EXPECT_EQ(QM::ExtText::ReplaceSpace(u"a b c"), u"a\u00A0b\u00A0c");
 }
 
+TEST_F(RichTextTest, APassedClickComingBackIsDropped) {
+    // Two labels over each other, each passing a click outside its links to the other.
+    auto* under = scene.Element("under", Vector2(200, 100));
+    under->transform()->SetSiblingIndex(0);
+    auto* other = under->gameObject()->AddComponent<RichText>();
+    other->SetText(u"<href=b>y</h>");
+    Set("<href=a>x</h>");
+    Click(Vector2(700, 330));
+    EXPECT_TRUE(raised.empty());
+    EXPECT_TRUE(delegated.empty());
+}
+
 }  // namespace
