@@ -6,17 +6,9 @@
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "host/host_assets.h"
 
 namespace QM {
-namespace {
-
-EasyObjectPoolMgr::TemplateLoader& Loader() {
-    static EasyObjectPoolMgr::TemplateLoader loader;
-    return loader;
-}
-
-}  // namespace
-
 // ---- Pool ---------------------------------------------------------------------------------------
 
 Pool::Pool(engine::GameObject* root, std::string poolName, PoolTemplate poolObjectPrefab, int initialCount,
@@ -112,13 +104,10 @@ engine::Ref<engine::GameObject>& EasyObjectPoolMgr::mRootGameObject() {
     return root;
 }
 
-void EasyObjectPoolMgr::SetTemplateLoader(TemplateLoader loader) {
-    Loader() = std::move(loader);
-}
-
 void EasyObjectPoolMgr::InitPool(const std::string& poolName, int size, PoolIncType type) {
     if (CheckHasPool(poolName)) return;
-    PoolTemplate prefab = Loader() ? Loader()(poolName) : nullptr;
+    PoolTemplate prefab = std::dynamic_pointer_cast<engine::TemplateAsset>(HostAssets::Load(poolName));
+    if (prefab && prefab->kind() != engine::AssetKind::Template) prefab = nullptr;  // a scene is no template
     InitPoolFromPrefab(poolName, std::move(prefab), size, type);
 }
 

@@ -17,8 +17,8 @@
 //      when taking, never handed out.
 //   4. The sweep of an ObjectsPooler runs for the life of its component, first when it starts.
 //
-// Templates are loaded by asset path through the template loader that the resource layer installs
-// (SetTemplateLoader); without one every InitPool by name reports an invalid template.
+// InitPool loads its template by asset path through HostAssets (the resource facade); a path that
+// gives no template reports an invalid template.
 
 #include <functional>
 #include <map>
@@ -87,11 +87,6 @@ class Pool {
 
 class EasyObjectPoolMgr {
   public:
-    using TemplateLoader = std::function<PoolTemplate(const std::string& assetPath)>;
-
-    // Installed by the resource layer: loads a template by asset path (null when there is none).
-    static void SetTemplateLoader(TemplateLoader loader);
-
     static void InitPool(const std::string& poolName, int size, PoolIncType type);
     static void InitPoolFromPrefab(const std::string& poolName, PoolTemplate prefabObj, int size,
                                    PoolIncType type);

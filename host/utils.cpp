@@ -4,6 +4,10 @@
 #include <ctime>
 #include <utility>
 
+#include "engine/core/template.h"
+#include "engine/log/log.h"
+#include "host/host_assets.h"
+
 namespace QM {
 namespace {
 std::function<void()>& Collector() {
@@ -31,6 +35,22 @@ void Utils::StartGC() {
 
 void Utils::SetGarbageCollector(std::function<void()> collector) {
     Collector() = std::move(collector);
+}
+
+engine::GameObject* Utils::CreatGameObject(const std::string& assets) {
+    auto tmpl = std::dynamic_pointer_cast<engine::TemplateAsset>(HostAssets::Load(assets));
+    if (!tmpl || tmpl->kind() != engine::AssetKind::Template) return nullptr;
+    return engine::Instantiate(tmpl->tree());
+}
+
+void Utils::PreProcessForFont() {
+    auto font = std::dynamic_pointer_cast<engine::FontAsset>(
+        HostAssets::Load("Assets/Res/Fonts/tengxiangjializhongyuan.ttf"));
+    auto text =
+        std::dynamic_pointer_cast<engine::TextAsset>(HostAssets::Load("Assets/Res/Fonts/text_map.bytes"));
+    if (!font || !text) return;
+    font->RequestCharactersInTexture(text->text());
+    engine::Log::Infof("PreProcessForFont texture:{0}, {1}", font->textureWidth(), font->textureHeight());
 }
 
 bool Game::InEditor() {

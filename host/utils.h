@@ -4,6 +4,10 @@
 #include <functional>
 #include <string>
 
+namespace engine {
+class GameObject;
+}
+
 namespace QM {
 
 class Utils {
@@ -17,6 +21,12 @@ class Utils {
     // Conditional GET ("If-None-Match" when etag is not empty); the result reaches the scripts
     // through CodeManager's relay: (url, body, ETag) on success (2xx or 304), else (url, "", none).
     static void HttpFileRequest(const std::string& url, const std::string& etag);
+    // Loads the asset at the path (through HostAssets) and instantiates it when it is an object
+    // template; null when it is missing or something else.
+    static engine::GameObject* CreatGameObject(const std::string& assets);
+    // Renders every character of "Assets/Res/Fonts/text_map.bytes" into the glyph texture of the
+    // font "Assets/Res/Fonts/tengxiangjializhongyuan.ttf" in advance, when both load.
+    static void PreProcessForFont();
 };
 
 class Game {

@@ -8,6 +8,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/template.h"
+#include "host/host_assets.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 
@@ -29,14 +30,14 @@ class NamedPoolTest : public qmtest::EngineTest {
         root_ = engine::GameObject::Create("PoolRoot");
         root_->transform()->SetPosition({10, 0, 0});
         EasyObjectPoolMgr::SetRootGameObject(root_);
-        EasyObjectPoolMgr::SetTemplateLoader([this](const std::string& path) -> QM::PoolTemplate {
+        QM::HostAssets::SetLoader([this](const std::string& path) -> engine::AssetPtr {
             ++loads_[path];
             return path == "Assets/Res/ui/cell.prefab" ? Cell() : nullptr;
         });
     }
     void TearDown() override {
         EasyObjectPoolMgr::ClearPool();
-        EasyObjectPoolMgr::SetTemplateLoader({});
+        QM::HostAssets::SetLoader({});
         EngineTest::TearDown();
     }
     engine::GameObject* root_ = nullptr;

@@ -3,14 +3,20 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset.h"
+#include "engine/core/core.h"
+#include "host/host_assets.h"
 #include "host/math_util.h"
 #include "host/rc4.h"
 #include "host/utils.h"
 #include "host/wget.h"
+#include "testing/engine_test.h"
 #include "testing/http_server.h"
+#include "testing/log_capture.h"
 
 namespace {
 
@@ -178,6 +184,56 @@ TEST(Wget, NoResponseGivesStateName) {
     ASSERT_TRUE(r.called);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(std::get<std::string>(r.result), "Error");
+}
+
+}  // namespace
+
+namespace {
+
+// Assets come from a map the test fills, standing in for the resource facade.
+class UtilsAssetTest : public qmtest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        QM::HostAssets::SetLoader([this](const std::string& path) -> engine::AssetPtr {
+            auto it = assets_.find(path);
+            return it == assets_.end() ? nullptr : it->second;
+        });
+    }
+    void TearDown() override {
+        QM::HostAssets::SetLoader({});
+        EngineTest::TearDown();
+    }
+    std::map<std::string, engine::AssetPtr> assets_;
+};
+
+TEST_F(UtilsAssetTest, CreatGameObjectInstantiatesTemplatesOnly) {
+    assets_["Assets/Res/ui/box.prefab"] =
+        std::make_shared<engine::TemplateAsset>("box", nlohmann::json{{"name", "box"}});
+    assets_["Assets/Res/ui/note.txt"] =
+        std::make_shared<engine::TextAsset>("note", std::vector<std::uint8_t>{'h', 'i'});
+    engine::GameObject* go = QM::Utils::CreatGameObject("Assets/Res/ui/box.prefab");
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->name(), "box");
+    EXPECT_EQ(QM::Utils::CreatGameObject("Assets/Res/ui/note.txt"), nullptr);
+    EXPECT_EQ(QM::Utils::CreatGameObject("Assets/none.prefab"), nullptr);
+}
+
+TEST_F(UtilsAssetTest, PreProcessForFontFillsGlyphTexture) {
+    qmtest::LogCapture log;
+    QM::Utils::PreProcessForFont();  // neither asset: nothing happens
+    EXPECT_TRUE(log.Records().empty());
+    auto font = std::make_shared<engine::FontAsset>("tengxiangjializhongyuan", engine::Font{});
+    assets_["Assets/Res/Fonts/tengxiangjializhongyuan.ttf"] = font;
+    QM::Utils::PreProcessForFont();  // font without its text map: nothing happens
+    EXPECT_TRUE(log.Records().empty());
+    assets_["Assets/Res/Fonts/text_map.bytes"] =
+        std::make_shared<engine::TextAsset>("text_map", std::vector<std::uint8_t>{'a', 'b', 'c'});
+    QM::Utils::PreProcessForFont();
+    EXPECT_TRUE(font->HasCharacterInTexture(U'b'));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                             "PreProcessForFont texture:" + std::to_string(font->textureWidth()) + ", " +
+                                 std::to_string(font->textureHeight())));
 }
 
 }  // namespace
