@@ -96,7 +96,8 @@ class SdkManager : public engine::Component, public engine::JavaMessageReceiver 
     static void OnGameResLoadError(const std::string& error);
     void Exit();
     void SetExtData(const std::string&) {}
-    void SetData(const std::string&, const std::string&, const std::string&) {}
+    // An empty hook; virtual so that start-up tests can watch the order of the reports.
+    virtual void SetData(const std::string&, const std::string&, const std::string&) {}
     void ReleaseResource() {}
     static std::string GetSDKName() { return "ORVA"; }
 

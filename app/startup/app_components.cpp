@@ -4,11 +4,15 @@
 #include "app/startup/update_ui.h"
 #include "engine/core/template.h"
 #include "host/host_components.h"
+#include "platform/sdk_manager.h"
+#include "ui/ui_widgets.h"
 
 namespace QM {
 
 void RegisterAppComponents() {
     RegisterHostComponents();
+    RegisterUiWidgets();
+    RegisterPlatformComponents();
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
         .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "actions/action_factory.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/application.h"
 #include "engine/app/player_prefs.h"
@@ -9,6 +10,7 @@
 #include "engine/assets/package_files.h"
 #include "engine/lua/state.h"
 #include "host/file_logger.h"
+#include "platform/sdk_manager.h"
 #include "resources/log_time.h"
 
 namespace QM {
@@ -25,11 +27,18 @@ void GameMain::Awake() {
     // The package reader must be ready before the packed configuration can be read.
     engine::PackageFiles::Init();
     configError_ = ReadProjectConfig(projectConfigData);
+    SdkManager::SetProjectConfig(projectConfigData);
     if (!configError_.empty()) return;
+    if (SdkManager* sdk = GetComponent<SdkManager>()) {
+        if (projectConfigData) sdk->SetEnableSdkLogin(projectConfigData->SdkLogin);
+        sdk->Init();
+        sdk->SetData("splash", "4", "");
+    }
     engine::Application::SetTargetFrameRate(30);
 }
 
 void GameMain::Start() {
+    if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("launch_game", "5", "");
     engine::Log::SetStackTraceEnabled(engine::LogLevel::Info, false);
     engine::Log::SetStackTraceEnabled(engine::LogLevel::Warning, false);
     fileLogger_ = std::make_shared<FileLogger>(true);
@@ -40,10 +49,12 @@ void GameMain::Start() {
         },
         false);
     StartUpdate();
+    olvex::ActionFactory::Init(false);
     if (!lowMemoryId_) lowMemoryId_ = engine::World::SubscribeLowMemory([this] { OnLowMemoryNotice(); });
 }
 
 void GameMain::StartUpdate() {
+    if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("hotupdate", "8", "");
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
     UpdateUI* ui = GetComponent<UpdateUI>();
     if (ui == nullptr) ui = gameObject()->AddComponent<UpdateUI>();
@@ -62,6 +73,7 @@ void GameMain::OnUpdateFinished() {
 
 void GameMain::StartLua() {
     if (luaHost_) return;  // one Lua host per run
+    if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("game_init", "10", "");
     engine::Log::Info("[GameMain] creating the Lua host");
     luaHost_ = std::make_unique<engine::lua::LuaState>(engine::lua::StateOptions{.openLibs = true});
     luaHost_->SetModuleSource([](const std::string& path) { return engine::Resources::LoadText(path); });
@@ -106,6 +118,7 @@ void GameMain::OnLowMemoryNotice() {
 
 void GameMain::OnApplicationQuit() {
     if (onApplicationQuit) onApplicationQuit();
+    olvex::ActionFactory::Clear();
     Unsubscribe();
 }
 

@@ -8,14 +8,30 @@
 #include "engine/assets/builtin_resources.h"
 #include "engine/core/template.h"
 #include "engine/log/log.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf16.h"
+#include "host/file_helper.h"
 #include "host/game_main_values.h"
 #include "resources/device_check_astc.h"
+#include "resources/log_time.h"
+#include "ui/ext_button.h"
+#include "ui/progress_bar_9sprite.h"
+#include "ui/radio_button.h"
+#include "ui/rich_text.h"
+
+#include <filesystem>
 
 namespace QM {
 
 using ABTools::FormatText;
+
+namespace {
+// The writable resource store (the bundle store's save folder).
+std::string WritableStorePath() {
+    return engine::Application::persistentDataPath() + "/AssetBundle";
+}
+}  // namespace
 
 int UpdateUI::StartDelayFor(int retryTimes, std::mt19937& rng) {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -48,7 +64,59 @@ engine::GameObject* UpdateUI::FindOrCreate(const char* name, const char* prefab)
     return engine::Instantiate(tmpl->tree());
 }
 
+bool UpdateUI::BindButton(engine::GameObject* button, std::function<void()> fn) {
+    if (button == nullptr) return false;
+    if (auto* ext = button->GetComponent<ExtButton>()) {
+        ext->onClick()->RemoveAllListeners();
+        ext->onClick()->AddListener(std::move(fn));
+        return true;
+    }
+    if (auto* plain = button->GetComponent<engine::Button>()) {
+        plain->onClick()->RemoveAllListeners();
+        plain->onClick()->AddListener(std::move(fn));
+        return true;
+    }
+    return false;
+}
+
+void UpdateUI::SetActive(engine::GameObject* go, bool active) {
+    if (go) go->SetActive(active);
+}
+
+engine::GameObject* UpdateUI::Part(const std::string& path) const {
+    engine::GameObject* screen = screen_.get();
+    if (!screen) return nullptr;
+    engine::Transform* t = screen->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+}
+
+void UpdateUI::BindParts(engine::GameObject* screen) {
+    screen_ = screen;
+    auto text = [this](const char* path) -> engine::Text* {
+        engine::GameObject* go = Part(path);
+        return go ? go->GetComponent<engine::Text>() : nullptr;
+    };
+    auto rich = [this](const char* path) -> RichText* {
+        engine::GameObject* go = Part(path);
+        return go ? go->GetComponent<RichText>() : nullptr;
+    };
+    if (auto* bar = Part("update_panel/update_slider/slider_bar"))
+        progressBar_ = bar->GetComponent<ProgressBar9Sprite>();
+    progressLabel_ = text("update_panel/update_progress_text");
+    versionLabel_ = text("version_text");
+    buttonPanel_ = Part("button_panel");
+    confirmPanel_ = Part("confirm_panel");
+    debugPanel_ = Part("debug_panel");
+    vidbox_ = Part("update_bg/vidbox");
+    popPanel_ = Part("pop_panel");
+    popTitle_ = rich("pop_panel/panel/tf_rich");
+    popText_ = rich("pop_panel/panel/tf_rich2");
+    popBtn_ = Part("pop_panel/panel/btn2");
+    popBtnLabel_ = text("pop_panel/panel/btn2/text");
+}
+
 void UpdateUI::Start() {
+    _localeData = ABTools::LocaleData();
     _curProgress = 0;
     _currentStatus = Status::INIT;
     _statusFuncs = {
@@ -64,17 +132,43 @@ void UpdateUI::Start() {
         engine::Log::Error("ui gameobject and prefab not found");
         return;
     }
-    screen_ = screen;
-    auto label = [screen](const char* path) -> engine::Text* {
-        engine::Transform* t = screen->transform()->Find(path);
-        return t ? t->gameObject()->GetComponent<engine::Text>() : nullptr;
-    };
-    progressLabel_ = label("update_panel/update_progress_text");
-    versionLabel_ = label("version_text");
+    BindParts(screen);
 
     ChooseResourceVariant();
+
+    BindButton(Part("button_panel/retry_btn"), [this] { _OnRetryBtn(); });
+    BindButton(Part("button_panel/clear_btn"), [this] { _OnClearBtn(); });
+    BindButton(Part("debug_panel/debug_clear_btn"), [this] { _OnClearBtn(); });
+    BindButton(Part("debug_panel/default_update_server_btn"), [this] { _OnDefaultUpdateServerBtn(); });
+    BindButton(Part("debug_panel/direct_enter_btn"), [this] { _OnDirectEnterBtn(); });
+    BindButton(Part("debug_panel/test_btn"), [this] { _OnTestBtn(); });
+    BindButton(Part("debug_panel/dlc_btn"), [this] {
+        _isDlcMode = true;
+        _OnDefaultUpdateServerBtn();
+    });
+
+    SetActive(buttonPanel_.get(), false);
+    SetActive(confirmPanel_.get(), false);
+    SetActive(debugPanel_.get(), false);
+    SetActive(popPanel_.get(), false);
+
     _OnNextStatus();
     isEnabledDebugPanel = false;
+    StartVideo();
+}
+
+void UpdateUI::StartVideo() {
+    SetActive(vidbox_.get(), true);
+    // The media player plays from the writable data folder when the file was delivered there,
+    // else from the packaged assets. The headless platform has no player: the path is kept.
+    std::error_code ec;
+    std::filesystem::path writable =
+        std::filesystem::path(engine::Application::persistentDataPath()) / VIDEO_PATH;
+    if (std::filesystem::exists(writable, ec))
+        videoPath_ = writable.generic_string();
+    else
+        videoPath_ =
+            (std::filesystem::path(engine::Application::streamingAssetsPath()) / VIDEO_PATH).generic_string();
 }
 
 void UpdateUI::OnDestroy() {
@@ -82,10 +176,48 @@ void UpdateUI::OnDestroy() {
 }
 
 void UpdateUI::ChooseResourceVariant() {
+    static const char* const kVariants[] = {"old", "SD", "HD"};
     auto platform = engine::Application::platform();
     bool hd = DeviceCheckASTC::CheckCanUseASTC() || platform == engine::RuntimePlatform::WindowsPlayer ||
               platform == engine::RuntimePlatform::WindowsEditor;
-    _OnResOptionSelect(hd ? "HD" : "SD");
+    std::string def = hd ? "HD" : "SD";
+    auto option = [this](const std::string& name, const char* rest) {
+        return Part("debug_panel/resource_options/" + name + "_res_btn" + rest);
+    };
+    auto setLabels = [&](const std::string& name, const std::string& text) {
+        for (const char* sub : {"/nd_unsel/text", "/nd_sel/text"})
+            if (auto* go = option(name, sub))
+                if (auto* t = go->GetComponent<engine::Text>()) t->SetText(engine::Utf8ToUtf16(text));
+    };
+    SetActive(option("old", ""), false);
+    setLabels("SD", "标清资源");
+    setLabels("HD", "高清资源");
+    if (!hd) SetActive(option("HD", ""), false);
+
+    bool selected = false;
+    for (const char* v : kVariants) {
+        std::string name = v;
+        engine::GameObject* go = option(name, "/btn");
+        RadioButton* radio = go ? go->GetComponent<RadioButton>() : nullptr;
+        if (radio == nullptr) continue;
+        engine::Ref<RadioButton> self(radio);
+        radio->onCheck()->AddListener([this, name, self] {
+            RadioButton* r = self.get();
+            if (r && r->isCheck()) _OnResOptionSelect(name);
+            for (const char* other : kVariants) {
+                if (name == other) continue;
+                engine::GameObject* og =
+                    Part(std::string("debug_panel/resource_options/") + other + "_res_btn/btn");
+                if (auto* orb = og ? og->GetComponent<RadioButton>() : nullptr) orb->SetCheck(false, false);
+            }
+        });
+        if (name == def) {
+            radio->SetCheck(true, true);
+            selected = true;
+        }
+    }
+    // A screen without the variant buttons still has a variant.
+    if (!selected) _OnResOptionSelect(def);
 }
 
 void UpdateUI::_OnResOptionSelect(const std::string& name) {
@@ -118,14 +250,19 @@ engine::Routine UpdateUI::_OnResourceInitCo() {
 void UpdateUI::_OnWaitChooseMode() {
     if (isEnabledDebugPanel) {
         UpdateProgressText("选择模式");
+        SetActive(debugPanel_.get(), true);
         return;
     }
     SetStatus(Status::UPDATE);
+    _StartUpdate(_resConfig);
     _OnNextStatus();
 }
 
-void UpdateUI::_OnUpdate() {
+void UpdateUI::_StartUpdate(const std::string& /*resConfig*/) {
     UpdateProgressText(_localeData.CONNECTING_SERVER_TIPS);
+}
+
+void UpdateUI::_OnUpdate() {
     engine::Log::Warning("[UpdateUI] no updater in this build: the store is used as packed");
     SetStatus(Status::FINISHED);
     _OnNextStatus();
@@ -141,11 +278,113 @@ void UpdateUI::_OnFinished() {
 }
 
 void UpdateUI::OnFailed() {
-    std::string text =
-        _currentStatus == Status::INIT_FAILED
-            ? _localeData.STATUS_FAILED_INIT
-            : FormatText(_localeData.STATUS_UPDATE_FAILED_PREFIX, {std::to_string(_errorCode)});
+    std::string text;
+    if (_currentStatus == Status::UPDATE_FAILED) {
+        if (_errorCode == 1005) {
+            ++_retryTimes;
+            engine::Log::Info("[" + ABTools::LocalLongTime() +
+                              "][Updater]retry download:" + std::to_string(_retryTimes));
+            if (_confirmTimes > 9) {
+                showRepeatConfirm();
+                return;
+            }
+            SetStatus(Status::UPDATE);
+            _StartUpdate(_resConfig);
+            _OnNextStatus();
+            return;
+        }
+        const std::string& t = _localeData.ErrorCodeText(_errorCode);
+        text =
+            FormatText(_localeData.STATUS_UPDATE_FAILED_PREFIX, {t.empty() ? std::to_string(_errorCode) : t});
+    } else {
+        text = _localeData.STATUS_FAILED_INIT;
+    }
+    SetButtonPanelVisible(true);
     UpdateProgressText(text);
+}
+
+void UpdateUI::SetButtonPanelVisible(bool /*visible*/) {
+    // The panel itself stays hidden: the screen retries on its own.
+    if (_confirmTimes > 9) {
+        showRepeatConfirm();
+        return;
+    }
+    _OnRetryBtn();
+    ++_confirmTimes;
+    if (_confirmTimes == 10) showRepeatConfirm();
+}
+
+void UpdateUI::_OnRetryBtn() {
+    if (_currentStatus == Status::UPDATE_FAILED) {
+        SetStatus(Status::WAIT_CHOOSE_MODE);
+    } else if (_currentStatus == Status::INIT_FAILED) {
+        SetStatus(Status::INIT);
+    } else {
+        engine::Log::Error("unexpect retry btn click" + std::to_string(static_cast<int>(_currentStatus)));
+        return;
+    }
+    if (_confirmTimes > 9) showRepeatConfirm();
+    _OnNextStatus();
+}
+
+void UpdateUI::_OnClearBtn() {
+    if (_currentStatus == Status::INIT_FAILED || _currentStatus == Status::WAIT_CHOOSE_MODE ||
+        _currentStatus == Status::UPDATE_FAILED) {
+        FileHelper::DeleteAllChild(WritableStorePath(), FileAttributes::Hidden | FileAttributes::System);
+    } else {
+        engine::Log::Error("clear store refused in status " +
+                           std::to_string(static_cast<int>(_currentStatus)));
+    }
+    SetStatus(Status::INIT);
+    if (_confirmTimes > 9) showRepeatConfirm();
+    _OnNextStatus();
+}
+
+void UpdateUI::_OnDefaultUpdateServerBtn() {
+    SetActive(debugPanel_.get(), false);
+    SetStatus(Status::UPDATE);
+    _StartUpdate(_resConfig);
+    _OnNextStatus();
+}
+
+void UpdateUI::_OnDirectEnterBtn() {
+    SetActive(debugPanel_.get(), false);
+    SetStatus(Status::FINISHED);
+    _OnNextStatus();
+}
+
+void UpdateUI::_OnTestBtn() {
+    auto tmpl = engine::Resources::Load<engine::TemplateAsset>(kTestMenuPrefab);
+    if (!tmpl) {
+        engine::Log::Error("ui gameobject and prefab not found");
+        return;
+    }
+    engine::Instantiate(tmpl->tree());
+}
+
+void UpdateUI::ShowPopPanel(const std::string& title, const std::string& text, const std::string& btnText,
+                            std::function<void()> onConfirm) {
+    engine::Ref<engine::GameObject> btn = popBtn_;
+    BindButton(popBtn_.get(), [this, btn, onConfirm = std::move(onConfirm)] {
+        SetActive(popPanel_.get(), false);
+        // Removing the listeners drops this lambda: keep what it needs in locals first.
+        auto confirm = onConfirm;
+        if (auto* b = btn.get()) BindButton(b, [] {});
+        if (confirm) confirm();
+    });
+    if (auto* t = popTitle_.get()) t->SetText(engine::Utf8ToUtf16(title));
+    if (auto* t = popText_.get()) t->SetText(engine::Utf8ToUtf16(text));
+    if (auto* t = popBtnLabel_.get()) t->SetText(engine::Utf8ToUtf16(btnText));
+    SetActive(popPanel_.get(), true);
+    engine::Log::Debug("[UpdateUI] pop-up: " + title + " / " + text + " [" + btnText + "]");
+}
+
+void UpdateUI::showRepeatConfirm() {
+    ShowPopPanel(_localeData.DOWNLOAD_NOTIFY_TITLE, _localeData.DOWNLOAD_FAILED_NOTICE,
+                 _localeData.DOWNLOAD_NOTIFY_RETRY, [this] {
+                     _confirmTimes = 8;
+                     SetButtonPanelVisible(true);
+                 });
 }
 
 void UpdateUI::SetVersionText() {
@@ -164,6 +403,7 @@ void UpdateUI::UpdateProgressText(const std::string& text) {
 void UpdateUI::UpdateSliderBar(float progress) {
     if (progress == _curProgress) return;
     _curProgress = progress;
+    if (auto* bar = progressBar_.get()) bar->SetPercent(progress);
 }
 
 }  // namespace QM

@@ -27,6 +27,10 @@ class Text;
 
 namespace QM {
 
+class ProgressBar9Sprite;
+class RadioButton;
+class RichText;
+
 class UpdateUI : public engine::Component {
   public:
     enum class Status : std::int32_t {
@@ -55,6 +59,14 @@ class UpdateUI : public engine::Component {
     // The text last shown on the progress label.
     const std::string& progressText() const { return progressText_; }
     float curProgress() const { return _curProgress; }
+    // The video the screen plays behind it (a path under the writable data folder when the file
+    // is there, else the packaged one), empty before the start sequence reached it.
+    const std::string& videoPath() const { return videoPath_; }
+    engine::GameObject* screen() const { return screen_.get(); }
+
+    // Binding a button removes its earlier click listeners and adds fn (an ExtButton or a plain
+    // button, whichever the object carries); false when it carries neither.
+    static bool BindButton(engine::GameObject* button, std::function<void()> fn);
 
     // The random source of the retry delay (tests seed it).
     void SetRandomSeed(std::uint32_t seed) { rng_.seed(seed); }
@@ -87,6 +99,20 @@ class UpdateUI : public engine::Component {
     void UpdateSliderBar(float progress);
     void SetVersionText();
     engine::Routine _OnResourceInitCo();
+    void _StartUpdate(const std::string& resConfig);
+    void _OnRetryBtn();
+    void _OnClearBtn();
+    void _OnDefaultUpdateServerBtn();
+    void _OnDirectEnterBtn();
+    void _OnTestBtn();
+    void SetButtonPanelVisible(bool visible);
+    void ShowPopPanel(const std::string& title, const std::string& text, const std::string& btnText,
+                      std::function<void()> onConfirm);
+    void showRepeatConfirm();
+    void StartVideo();
+    void BindParts(engine::GameObject* screen);
+    engine::GameObject* Part(const std::string& path) const;
+    static void SetActive(engine::GameObject* go, bool active);
 
     engine::GameObject* FindOrCreate(const char* name, const char* prefab);
 
@@ -107,9 +133,15 @@ class UpdateUI : public engine::Component {
     ABTools::LocaleData _localeData;
 
     engine::Ref<engine::GameObject> screen_;
+    engine::Ref<ProgressBar9Sprite> progressBar_;
     engine::Ref<engine::Text> progressLabel_;
     engine::Ref<engine::Text> versionLabel_;
+    engine::Ref<engine::GameObject> buttonPanel_, confirmPanel_, debugPanel_, popPanel_, vidbox_;
+    engine::Ref<RichText> popTitle_, popText_;
+    engine::Ref<engine::GameObject> popBtn_;
+    engine::Ref<engine::Text> popBtnLabel_;
     std::string progressText_;
+    std::string videoPath_;
     std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -7,16 +7,29 @@
 #include <regex>
 #include <vector>
 
+#include "actions/action_factory.h"
 #include "app/startup/tests/startup_fixture.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/player_prefs.h"
+#include "engine/device/java_bridge.h"
 #include "engine/lua/state.h"
+#include "platform/sdk_manager.h"
 #include "testing/log_capture.h"
 
 namespace {
 
 using QM::GameMain;
 using QM::UpdateUI;
+
+// The SDK bridge, recording the start-up's progress reports (an empty hook in the bridge).
+class RecordingSdk : public QM::SdkManager {
+  public:
+    void SetData(const std::string& action, const std::string& phylum,
+                 const std::string& classfiled) override {
+        reports.push_back(action + "/" + phylum + "/" + classfiled);
+    }
+    std::vector<std::string> reports;
+};
 
 class GameMainTest : public qmtest::StartupTest {
   protected:
@@ -63,6 +76,38 @@ TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
     gm->OnUpdateFinished();
     EXPECT_EQ(gm->luaHost(), host);
     EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+}
+
+TEST_F(GameMainTest, TheSdkStepsComeInOrder) {
+    dir.Write("package/config", R"({"VersionUrls":["http://127.0.0.1:9/"],"Tag":"t","SdkLogin":true})");
+    engine::SimulatedActivity::ClearCalls();
+    engine::GameObject* go = engine::GameObject::Create("GameMain");
+    auto* sdk = go->AddComponent<RecordingSdk>();
+    GameMain* gm = go->AddComponent<GameMain>();
+    EXPECT_TRUE(sdk->EnableSdkLogin());
+    EXPECT_EQ(sdk->reports, (std::vector<std::string>{"splash/4/"}));
+    bool initCalled = false;
+    for (const auto& c : engine::SimulatedActivity::Calls()) initCalled |= c.method == "initSdk";
+    EXPECT_TRUE(initCalled);
+
+    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    // The screen's own "hotupdate_result" report comes from its updater run.
+    std::vector<std::string> startup;
+    for (const auto& r : sdk->reports)
+        if (r.rfind("hotupdate_result", 0) != 0) startup.push_back(r);
+    EXPECT_EQ(startup,
+              (std::vector<std::string>{"splash/4/", "launch_game/5/", "hotupdate/8/", "game_init/10/"}));
+}
+
+TEST_F(GameMainTest, WithoutSdkLoginTheBridgeStaysOff) {
+    engine::SimulatedActivity::ClearCalls();
+    engine::GameObject* go = engine::GameObject::Create("GameMain");
+    auto* sdk = go->AddComponent<RecordingSdk>();
+    go->AddComponent<GameMain>();
+    EXPECT_FALSE(sdk->EnableSdkLogin());
+    EXPECT_TRUE(engine::SimulatedActivity::Calls().empty());
+    EXPECT_EQ(sdk->reports, (std::vector<std::string>{"splash/4/"}));
 }
 
 TEST_F(GameMainTest, AnExistingScreenIsReusedAndGetsTheCompletion) {
@@ -113,14 +158,19 @@ TEST_F(GameMainTest, FocusAndLowMemoryReachTheScriptsOnlyWhenSet) {
     EXPECT_EQ(lowMemory, 1);
 }
 
-TEST_F(GameMainTest, QuitRaisesTheEventAndDropsTheLowMemorySubscription) {
+TEST_F(GameMainTest, QuitRaisesTheEventClearsTheActionTableAndDropsTheLowMemorySubscription) {
     GameMain* gm = MakeGameMain();
     StepFrames(1);
+    EXPECT_TRUE(olvex::ActionFactory::IsRegistered("ActionMoveTo"));
     int quits = 0, lowMemory = 0;
     gm->onApplicationQuit = [&] { ++quits; };
     gm->onLowMemory = [&] { ++lowMemory; };
     engine::World::SendApplicationQuit();
     EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(olvex::ActionFactory::IsRegistered("ActionMoveTo"));
+    olvex::ActionFactory::Init(false);  // the table stays empty: it was filled once this run
+    EXPECT_FALSE(olvex::ActionFactory::IsRegistered("ActionMoveTo"));
+    olvex::ActionFactory::Init(true);
     engine::World::SendLowMemory();
     EXPECT_EQ(lowMemory, 0);
 }
@@ -134,12 +184,16 @@ TEST_F(GameMainTest, QuitWithNoEventsSetIsQuiet) {
 }
 
 TEST_F(GameMainTest, AnInvalidPackedConfigurationStopsCreation) {
-    dir.Write("package/config", R"({"VersionUrls":["http://a/"],"Tag":""})");
+    dir.Write("package/config", R"({"VersionUrls":["http://a/"],"Tag":"","SdkLogin":true})");
     qmtest::LogCapture cap;
-    GameMain* gm = MakeGameMain();
+    engine::GameObject* go = engine::GameObject::Create("GameMain");
+    auto* sdk = go->AddComponent<RecordingSdk>();
+    GameMain* gm = go->AddComponent<GameMain>();
     EXPECT_EQ(gm->configError(), "project cfg file not valid:config");
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "project cfg file not valid:config"));
     EXPECT_EQ(engine::Application::targetFrameRate(), -1);
+    EXPECT_TRUE(sdk->reports.empty());
+    EXPECT_FALSE(sdk->EnableSdkLogin());
     ASSERT_NE(GameMain::projectConfigData, nullptr);
     EXPECT_EQ(GameMain::projectConfigData->Tag, "");
     StepFrames(3);  // the engine still starts it; nothing crashes with the invalid record

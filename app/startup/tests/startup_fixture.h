@@ -46,6 +46,15 @@ class StartupTest : public EngineTest {
         QM::GameMainValues::ResetValues();
     }
 
+    // Puts the demo's screen templates (with their widgets) into the test package.
+    void UseDemoScreen() {
+        namespace fs = std::filesystem;
+        fs::path from = fs::path(QM_SOURCE_DIR) / "demo/package/Resources/Common/prefab";
+        fs::path to = dir.path() / "package/Resources/Common/prefab";
+        fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+        engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    }
+
     TempDir dir;
 };
 

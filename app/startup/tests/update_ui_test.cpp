@@ -5,7 +5,12 @@
 #include <set>
 
 #include "app/startup/tests/startup_fixture.h"
+#include "engine/ui/text.h"
+#include "engine/ui/utf16.h"
 #include "testing/log_capture.h"
+#include "ui/ext_button.h"
+#include "ui/radio_button.h"
+#include "ui/rich_text.h"
 
 namespace {
 
@@ -96,6 +101,97 @@ TEST_F(UpdateUITest, DestroyingTheScreenComponentTakesTheScreenObjectAlong) {
     StepFrames(1);
     EXPECT_EQ(engine::GameObject::Find("ui_update_default"), nullptr);
     EXPECT_NE(engine::GameObject::Find("ui_background"), nullptr);
+}
+
+class UpdateUIScreenTest : public qmtest::StartupTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        UseDemoScreen();
+    }
+    engine::GameObject* Part(const std::string& path) {
+        auto* t = engine::GameObject::Find("ui_update_default")->transform()->Find(path);
+        return t ? t->gameObject() : nullptr;
+    }
+    QM::RadioButton* Radio(const std::string& v) {
+        return Part("debug_panel/resource_options/" + v + "_res_btn/btn")->GetComponent<QM::RadioButton>();
+    }
+    std::string Label(const std::string& path) {
+        return engine::Utf16ToUtf8(Part(path)->GetComponent<engine::Text>()->text());
+    }
+};
+
+TEST_F(UpdateUIScreenTest, StartShowsTheChosenVariantAndHidesThePanels) {
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    EXPECT_EQ(QM::GameMainValues::resVariant, "SD");
+    EXPECT_TRUE(Radio("SD")->isCheck());
+    EXPECT_FALSE(Radio("HD")->isCheck());
+    EXPECT_FALSE(Part("debug_panel/resource_options/old_res_btn")->activeSelf());
+    EXPECT_FALSE(Part("debug_panel/resource_options/HD_res_btn")->activeSelf());
+    EXPECT_EQ(Label("debug_panel/resource_options/SD_res_btn/nd_sel/text"), "标清资源");
+    EXPECT_EQ(Label("debug_panel/resource_options/HD_res_btn/nd_unsel/text"), "高清资源");
+    for (const char* p : {"button_panel", "confirm_panel", "debug_panel", "pop_panel"})
+        EXPECT_FALSE(Part(p)->activeSelf()) << p;
+    EXPECT_TRUE(Part("update_bg/vidbox")->activeSelf());
+    EXPECT_EQ(ui->videoPath(), engine::Application::streamingAssetsPath() + "/" + UpdateUI::VIDEO_PATH);
+    EXPECT_EQ(Label("update_panel/update_progress_text"), ui->progressText());
+}
+
+TEST_F(UpdateUIScreenTest, AVideoInTheWritableFolderIsPreferred) {
+    dir.Write(std::string("data/") + UpdateUI::VIDEO_PATH, "mp4");
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    EXPECT_EQ(ui->videoPath(), engine::Application::persistentDataPath() + "/" + UpdateUI::VIDEO_PATH);
+}
+
+TEST_F(UpdateUIScreenTest, CheckingAnotherVariantSelectsItAndUnchecksTheRest) {
+    engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
+    qmtest::LogCapture cap;
+    engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    EXPECT_TRUE(Radio("HD")->isCheck());
+    EXPECT_TRUE(Part("debug_panel/resource_options/HD_res_btn")->activeSelf());
+    Radio("SD")->SetCheck(true, true);
+    EXPECT_EQ(QM::GameMainValues::resVariant, "SD");
+    EXPECT_FALSE(Radio("HD")->isCheck());
+    EXPECT_TRUE(cap.Contains(">>> select res config: HD"));
+    EXPECT_TRUE(cap.Contains(">>> select res config: SD"));
+}
+
+TEST_F(UpdateUIScreenTest, TheDebugPanelWaitsForAButtonAndDirectEnterCompletesOnce) {
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    ui->isEnabledDebugPanel = true;
+    int done = 0;
+    ui->SetFinishCallback([&] { ++done; });
+    StepFrames(1);
+    // The start sequence clears the switch before INIT's first wait is over, so only a switch set
+    // after the start reaches WAIT_CHOOSE_MODE.
+    EXPECT_FALSE(ui->isEnabledDebugPanel);
+    ui->isEnabledDebugPanel = true;
+    StepFrames(4);
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::WAIT_CHOOSE_MODE);
+    EXPECT_EQ(ui->progressText(), "选择模式");
+    EXPECT_TRUE(Part("debug_panel")->activeSelf());
+
+    auto click = [&](const char* path) { Part(path)->GetComponent<QM::ExtButton>()->onClick()->Invoke(); };
+    click("debug_panel/direct_enter_btn");
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::FINISHED);
+    EXPECT_FALSE(Part("debug_panel")->activeSelf());
+    EXPECT_EQ(done, 1);
+    click("debug_panel/direct_enter_btn");  // FINISHED again: the callback was forgotten
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(ui->progressText(), "更新完成");
+}
+
+TEST_F(UpdateUIScreenTest, TheTestMenuButtonReportsAMissingTemplate) {
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    StepFrames(1);
+    ui->isEnabledDebugPanel = true;
+    StepFrames(2);
+    qmtest::LogCapture cap;
+    Part("debug_panel/test_btn")->GetComponent<QM::ExtButton>()->onClick()->Invoke();
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "ui gameobject and prefab not found"));
 }
 
 }  // namespace
