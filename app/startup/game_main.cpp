@@ -1,7 +1,5 @@
 #include "app/startup/game_main.h"
 
-#include <lua.hpp>
-
 #include "actions/action_factory.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/application.h"
@@ -12,6 +10,8 @@
 #include "host/file_logger.h"
 #include "platform/sdk_manager.h"
 #include "resources/log_time.h"
+#include "script/bindings/bind_lists.h"
+#include "script/bindings/lua_start.h"
 
 namespace QM {
 
@@ -27,7 +27,6 @@ void GameMain::Awake() {
     // The package reader must be ready before the packed configuration can be read.
     engine::PackageFiles::Init();
     configError_ = ReadProjectConfig(projectConfigData);
-    SdkManager::SetProjectConfig(projectConfigData);
     if (!configError_.empty()) return;
     if (SdkManager* sdk = GetComponent<SdkManager>()) {
         if (projectConfigData) sdk->SetEnableSdkLogin(projectConfigData->SdkLogin);
@@ -75,31 +74,17 @@ void GameMain::StartLua() {
     if (luaHost_) return;  // one Lua host per run
     if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("game_init", "10", "");
     engine::Log::Info("[GameMain] creating the Lua host");
-    luaHost_ = std::make_unique<engine::lua::LuaState>(engine::lua::StateOptions{.openLibs = true});
-    luaHost_->SetModuleSource([](const std::string& path) { return engine::Resources::LoadText(path); });
-    RunBoot();
+    luaHost_ = std::make_unique<engine::lua::LuaState>();
+    Lua::RegisterBindLists();
+    Lua::LuaStartOptions options;
+    options.openExtLibs = true;
+    options.onComplete = [this] { RunBoot(); };
+    Lua::StartLuaRuntime(*luaHost_, options);
 }
 
 void GameMain::RunBoot() {
     engine::Log::Info("GameMain start lua/boot");
-    lua_State* L = luaHost_->L();
-    int top = lua_gettop(L);
-    int h = luaHost_->PushErrorHandler(L);
-    lua_getglobal(L, "require");
-    lua_pushstring(L, kBootModule);
-    if (engine::lua::LuaState::ProtectedCall(L, 1, h)) {
-        lua_settop(L, h);
-        if (lua_getglobal(L, kBootFunction) == LUA_TFUNCTION) {
-            engine::lua::LuaState::ProtectedCall(L, 0, h);
-        } else {
-            engine::Log::Errorf("[GameMain] {} has no global function \"{}\"", kBootModule, kBootFunction);
-        }
-    }
-    lua_settop(L, top);
-}
-
-void GameMain::Update() {
-    if (luaHost_) luaHost_->Step(engine::Time::deltaTime());
+    Lua::RunMainModule(*luaHost_, kBootModule, kBootFunction);
 }
 
 void GameMain::OnApplicationPause(bool paused) {

@@ -63,7 +63,6 @@ class GameMain : public engine::Component, public GameMainValues {
 
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool focused) override;

@@ -44,6 +44,13 @@ class GameMainTest : public qmtest::StartupTest {
         lua_pop(L, 1);
         return v;
     }
+    std::string LuaString(GameMain* gm, const char* global) {
+        lua_State* L = gm->luaHost()->L();
+        lua_getglobal(L, global);
+        std::string v = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return v;
+    }
     int Count(const qmtest::LogCapture& cap, const std::string& text) {
         int n = 0;
         for (const auto& m : cap.Messages()) n += m == text;
@@ -69,6 +76,7 @@ TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
     EXPECT_EQ(gm->GetComponent<UpdateUI>(), nullptr);
     EXPECT_EQ(LuaInteger(gm, "boot_loaded"), 1);
     EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+    EXPECT_EQ(LuaString(gm, "tovel_at_main"), "table");  // main ran after the registrations
     EXPECT_EQ(Count(cap, "GameMain start lua/boot"), 1);
 
     // A second completion neither makes a second host nor runs main again.
@@ -217,7 +225,7 @@ TEST_F(GameMainTest, ABootModuleWithoutMainIsReported) {
     qmtest::LogCapture cap;
     GameMain* gm = MakeGameMain();
     for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "lua/boot has no global function \"main\""));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[Lua] lua/boot has no global function main"));
 }
 
 }  // namespace

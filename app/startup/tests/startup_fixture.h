@@ -18,7 +18,10 @@ namespace qmtest {
 inline constexpr const char* kStartupConfig = R"({"VersionUrls":["http://127.0.0.1:9/"],"Tag":"t"})";
 inline constexpr const char* kCountingBoot = R"(
 boot_loaded = (boot_loaded or 0) + 1
-function main() main_calls = (main_calls or 0) + 1 end
+function main()
+  main_calls = (main_calls or 0) + 1
+  tovel_at_main = type(Tovel)
+end
 )";
 
 class StartupTest : public EngineTest {
