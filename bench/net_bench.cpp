@@ -263,15 +263,17 @@ void BM_DecoderAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoderAlone)->Arg(64)->Arg(4096);
 
-// The floor for the decoder: memcpy of the same stream in the same 64 KiB pieces.
+// The floor for the decoder: memcpy of the same stream, in 64 KiB pieces (as received) and in
+// frame-sized pieces (as handed out).
 void BM_MemcpyStream(benchmark::State& state) {
     const auto payload = static_cast<std::size_t>(state.range(0));
     const int frames = FramesPerBatch(payload);
     auto stream = Batch(payload, frames);
+    const std::size_t piece = state.range(1) ? payload + 2 : 65536;
     std::vector<std::uint8_t> sink(65536);
     for (auto _ : state) {
-        for (std::size_t at = 0; at < stream.size(); at += 65536) {
-            std::size_t n = std::min<std::size_t>(65536, stream.size() - at);
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            std::size_t n = std::min<std::size_t>(piece, stream.size() - at);
             std::memcpy(sink.data(), stream.data() + at, n);
             benchmark::DoNotOptimize(sink.data());
         }
@@ -280,6 +282,6 @@ void BM_MemcpyStream(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(stream.size()));
 }
-BENCHMARK(BM_MemcpyStream)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MemcpyStream)->Args({64, 0})->Args({64, 1})->Args({4096, 0})->Args({4096, 1});
 
 }  // namespace

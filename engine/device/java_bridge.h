@@ -5,7 +5,8 @@
 //
 // Thread safety: JavaClass/JavaObject calls and SimulatedActivity's set-up run on the main
 // thread. SimulatedActivity::SendMessage may be called from any thread; messages are delivered
-// on the main thread at the start of a frame (or by DeliverMessages), in the order sent.
+// on the main thread at the start of a frame (or by DeliverMessages), in the order sent. The
+// bridge sets itself up on its first use, which must be on the main thread (any call does).
 // Invariants:
 //   1. A call succeeds only when the class declares the method with exactly the argument types
 //      passed (Java has overloads by type, not conversions); otherwise it throws JavaException,
