@@ -2,6 +2,7 @@
 // Message: one event on a socket's receive queue, or one block on its send queue.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,8 @@ class ReceiveQueue : public QM::ConcurrentQueue<Message> {};
 class SendQueue : public QM::ConcurrentQueue<Message> {
   public:
     enum class DispatchResult : std::int32_t { CONTINUE = 0, FINISH = 1, ERROR = 2 };
+    // (message, out error text) -> what to do next. DispatchMessage takes any callable of this shape.
+    using DispatchFunc = std::function<DispatchResult(Message&, std::string&)>;
 
     engine::AutoResetEvent ev;
 
