@@ -7,9 +7,18 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "host/game_main_values.h"
+#include "resources/download_manager.h"
 
 namespace QM {
 namespace {
+
+// The download engine sits below this library and reports through hooks: route them here
+// wherever the bridge is linked in.
+const bool kDownloadReportsRouted = [] {
+    ABTools::DownloadReports::OnGameResLoading() = &SdkManager::OnGameResLoading;
+    ABTools::DownloadReports::OnGameResLoadError() = &SdkManager::OnGameResLoadError;
+    return true;
+}();
 
 using engine::JavaValue;
 using engine::Log;

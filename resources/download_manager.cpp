@@ -14,9 +14,15 @@
 
 namespace QM::ABTools {
 
-std::function<void(const std::string&, const std::string&, std::int64_t, std::int64_t, float)>
-    DownloadReports::OnGameResLoading;
-std::function<void(const std::string&)> DownloadReports::OnGameResLoadError;
+DownloadReports::Loading& DownloadReports::OnGameResLoading() {
+    static Loading hook;
+    return hook;
+}
+
+DownloadReports::LoadError& DownloadReports::OnGameResLoadError() {
+    static LoadError hook;
+    return hook;
+}
 
 double DownloadManager::averageDownloadSpeed = -1;
 
@@ -529,8 +535,8 @@ void DownloadManager::FailEntry(const std::string& name, const std::string& mess
         if (!r->IsDone()) travelling.push_back(r->LocalName());
     imcomplete_ = std::move(travelling);
     UpdateState();
-    if (DownloadReports::OnGameResLoadError)
-        DownloadReports::OnGameResLoadError(
+    if (DownloadReports::OnGameResLoadError())
+        DownloadReports::OnGameResLoadError()(
             fmt::format("Download error: file = {}, message = {}", name, message));
 }
 
@@ -595,8 +601,8 @@ void DownloadManager::OnProgress(DownloadRequest& request, std::int64_t n) {
         if (now - lastUploadTime_ > 1) {
             lastUploadTime_ = now;
             const float speed = static_cast<float>(averageDownloadSpeed * 0.0009765625);
-            if (DownloadReports::OnGameResLoading)
-                DownloadReports::OnGameResLoading(name, "0", totalSize_, completedSize_, speed);
+            if (DownloadReports::OnGameResLoading())
+                DownloadReports::OnGameResLoading()(name, "0", totalSize_, completedSize_, speed);
             engine::Log::Infof("download report : name = {}, totalsize = {}, completesize = {}, speed = {}",
                                name, totalSize_, completedSize_, speed);
         }

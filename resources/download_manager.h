@@ -36,10 +36,12 @@ namespace QM::ABTools {
 // Progress reports for the publisher SDK bridge. The bridge lives above this library and
 // installs its entries at start; unset entries are skipped.
 struct DownloadReports {
-    static std::function<void(const std::string& resName, const std::string& resVersion,
-                              std::int64_t totalSize, std::int64_t currentSize, float speed)>
-        OnGameResLoading;
-    static std::function<void(const std::string& error)> OnGameResLoadError;
+    using Loading = std::function<void(const std::string& resName, const std::string& resVersion,
+                                       std::int64_t totalSize, std::int64_t currentSize, float speed)>;
+    using LoadError = std::function<void(const std::string& error)>;
+    // Function-local, so that a hook installed during static initialisation stays installed.
+    static Loading& OnGameResLoading();
+    static LoadError& OnGameResLoadError();
 };
 
 // A flat file name that stays inside its folder: not empty, no "..", "/", "\\" or NUL.

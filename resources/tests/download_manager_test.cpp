@@ -41,18 +41,18 @@ class Download : public ::testing::Test {
         QM::ABTools::SetSteadyTimeSource([this] { return now; });
         DownloadManager::averageDownloadSpeed = -1;
         server.ServeFolder(remote.path());
-        DownloadReports::OnGameResLoading = [this](const std::string& name, const std::string& version,
+        DownloadReports::OnGameResLoading() = [this](const std::string& name, const std::string& version,
                                                    std::int64_t total, std::int64_t current, float) {
             reports.push_back(name + "," + version + "," + std::to_string(total) + "," +
                               std::to_string(current));
         };
-        DownloadReports::OnGameResLoadError = [this](const std::string& e) { errors.push_back(e); };
+        DownloadReports::OnGameResLoadError() = [this](const std::string& e) { errors.push_back(e); };
     }
     void TearDown() override {
         server.ClearFaults();
         QM::ABTools::SetSteadyTimeSource(nullptr);
-        DownloadReports::OnGameResLoading = nullptr;
-        DownloadReports::OnGameResLoadError = nullptr;
+        DownloadReports::OnGameResLoading() = nullptr;
+        DownloadReports::OnGameResLoadError() = nullptr;
     }
     // Puts a file on the server; returns its record (compressed under name + ".7z" when asked).
     Record Serve(const std::string& name, const std::string& content, bool compress = false,
