@@ -30,6 +30,7 @@ class UpdaterTest : public qmtest::StoreTest {
     void SetUp() override {
         StoreTest::SetUp();
         QM::GameMainValues::ResetValues();
+        QM::GameMainValues::resVariant = "HD";
         engine::PlayerPrefs::DeleteAll();
         for (const char* f : {"a", "b", "c", "d", "e"})
             WriteSource(std::string("Assets/Res/") + f + "/x.txt", f);
