@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/component.h"
+
 namespace engine {
 class GameObject;
 }
@@ -29,7 +31,8 @@ class Utils {
     static void PreProcessForFont();
 };
 
-class Game {
+// A component class; its one value is static.
+class Game : public engine::Component {
   public:
     static inline int editorMode = -1;
     // True only when editorMode is 1, which nothing sets outside the editor; otherwise records 0.
