@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -39,6 +40,13 @@ Statics& S() {
 // without a lock, so a queue is never freed while the process may still append to it.
 std::atomic<FileQueue*> gFileQueue{nullptr};
 std::atomic<ResponseQueue*> gResponseQueue{nullptr};
+// Guards CodeManager::setting: producers on any thread take it on first use.
+std::mutex gSettingMutex;
+
+bool AutoUpdateLua() {
+    std::lock_guard lock(gSettingMutex);
+    return CodeManager::setting && CodeManager::setting->autoUpdateLua;
+}
 
 void MakeRoots() {
     auto& s = S();
@@ -193,9 +201,11 @@ std::optional<CodeManager::Bytes> CodeManager::LoadLuaScriptFileData(const std::
 }
 
 void CodeManager::UpdateLuaFile(const std::string& path) {
-    // `setting` is a main-thread value in practice (file watchers post from the main thread).
-    if (!setting) setting = Setting::Instance();
-    if (!setting->autoUpdateLua) return;
+    {
+        std::lock_guard lock(gSettingMutex);
+        if (!setting) setting = Setting::Instance();
+        if (!setting->autoUpdateLua) return;
+    }
     if (auto* q = gFileQueue.load()) q->Enqueue(path);
 }
 
@@ -262,7 +272,10 @@ void CodeManager::ResetStatics() {
     s.keyLoaded = false;
     s.keyMissingLogged = false;
     s.source = nullptr;
-    setting.reset();
+    {
+        std::lock_guard lock(gSettingMutex);
+        setting.reset();
+    }
     Setting::instance.reset();
     if (auto* q = gFileQueue.load()) q->Clear();
     if (auto* q = gResponseQueue.load()) q->Clear();
@@ -292,8 +305,7 @@ engine::Routine CodeManager::Relay() {
         std::string path;
         auto* fq = gFileQueue.load();
         while (fq && fq->TryDequeue(path)) {
-            if (setting && setting->autoUpdateLua &&
-                std::find(paths.begin(), paths.end(), path) == paths.end())
+            if (AutoUpdateLua() && std::find(paths.begin(), paths.end(), path) == paths.end())
                 paths.push_back(path);
         }
         for (auto p : paths) {

@@ -90,6 +90,34 @@ TEST_F(CodeManagerTest, ResponsesBeforeStartAreDroppedAndUnsetCallbacksDropThem)
     EXPECT_EQ(got, std::vector<std::string>{"a"});
 }
 
+TEST_F(CodeManagerTest, ProducersOnManyThreadsLoseNothing) {
+    auto* cm = StartManager();
+    CodeManager::setting = std::make_shared<QM::Setting>();
+    CodeManager::setting->autoUpdateLua = true;
+    std::vector<std::string> urls;
+    std::vector<std::string> files;
+    cm->onHttpResponse = [&](const std::string& url, const std::string&, const std::optional<std::string>&) {
+        urls.push_back(url);
+    };
+    cm->onLuaFileChanged = [&](const std::string& p) { files.push_back(p); };
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t) {
+        producers.emplace_back([t] {
+            for (int i = 0; i < 250; ++i) {
+                auto id = std::to_string(t) + "-" + std::to_string(i);
+                CodeManager::AddHttpResponse("u" + id, "", std::nullopt);
+                CodeManager::UpdateLuaFile("f" + id + ".lua");
+            }
+        });
+    }
+    // The relay drains while the producers run.
+    for (int frame = 0; frame < 60; ++frame) StepFrames(1);
+    for (auto& p : producers) p.join();
+    StepFrames(31);
+    EXPECT_EQ(urls.size(), 1000u);
+    EXPECT_EQ(files.size(), 1000u);
+}
+
 // The conditional fetch against a loopback server: 200 with an ETag, 304 for a matching tag, 500.
 TEST_F(CodeManagerTest, HttpResultsAreRelayedInArrivalOrder) {
     httplib::Server server;
