@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/package_files.h"
 #include "engine/http/http.h"
 #include "host/utils.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -50,6 +52,25 @@ TEST_F(CodeManagerTest, ScrambleTwiceRestoresAndWrapsAtTheKeyLength) {
     CodeManager::DecryptInplace(data);
     EXPECT_EQ(data, std::vector<std::uint8_t>(300, 0));
     EXPECT_FALSE(CodeManager::SetCryptKey(std::vector<std::uint8_t>(10, 1))) << "only a 126-byte key";
+}
+
+TEST_F(CodeManagerTest, KeyComesFromThePackageFile) {
+    qmtest::TempDir package;
+    engine::PackageFiles::SetRoot(package.str());
+    auto key = TestKey();
+    package.Write(CodeManager::kCryptKeyFile, std::string(key.begin(), key.end()));
+    std::vector<std::uint8_t> data(3, 0);
+    CodeManager::EncryptInplace(data);
+    EXPECT_EQ(data, (std::vector<std::uint8_t>{key[0], key[1], key[2]}));
+
+    CodeManager::ResetStatics();
+    package.Write(CodeManager::kCryptKeyFile, "short");
+    qmtest::LogCapture log;
+    std::vector<std::uint8_t> same(3, 7);
+    CodeManager::EncryptInplace(same);
+    EXPECT_EQ(same, std::vector<std::uint8_t>(3, 7)) << "no usable key: data stays as stored";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "scramble.key must hold 126 bytes, not 5"));
+    engine::PackageFiles::SetRoot("");
 }
 
 TEST_F(CodeManagerTest, FileChangesAreDedupedAndStrippedOncePerSecond) {
