@@ -13,6 +13,8 @@
 #include "engine/ui/utf16.h"
 #include "host/file_helper.h"
 #include "host/game_main_values.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/common.h"
 #include "resources/device_check_astc.h"
 #include "resources/log_time.h"
 #include "ui/ext_button.h"
@@ -25,13 +27,6 @@
 namespace QM {
 
 using ABTools::FormatText;
-
-namespace {
-// The writable resource store (the bundle store's save folder).
-std::string WritableStorePath() {
-    return engine::Application::persistentDataPath() + "/AssetBundle";
-}
-}  // namespace
 
 int UpdateUI::StartDelayFor(int retryTimes, std::mt19937& rng) {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -242,9 +237,22 @@ void UpdateUI::_OnResourceInit() {
 engine::Routine UpdateUI::_OnResourceInitCo() {
     UpdateProgressText(_localeData.PREPARE_RESOURCE_TIPS);
     co_await engine::NextFrame{};
-    SetVersionText();
-    SetStatus(Status::WAIT_CHOOSE_MODE);
-    _OnNextStatus();
+    while (true) {
+        ABTools::AssetBundleManager* manager = ABTools::AssetBundleManager::GetInstance();
+        if (manager == nullptr) {
+            engine::Log::Error("[UpdateUI] the asset-bundle manager could not be made");
+            co_return;
+        }
+        bool over = manager->WaitForLaunch();
+        UpdateSliderBar(manager->Progress());
+        if (over) {
+            SetVersionText();
+            SetStatus(manager->IsFailed() ? Status::INIT_FAILED : Status::WAIT_CHOOSE_MODE);
+            _OnNextStatus();
+            co_return;
+        }
+        co_await engine::WaitForSeconds{0.2f};
+    }
 }
 
 void UpdateUI::_OnWaitChooseMode() {
@@ -319,6 +327,7 @@ void UpdateUI::_OnRetryBtn() {
         SetStatus(Status::WAIT_CHOOSE_MODE);
     } else if (_currentStatus == Status::INIT_FAILED) {
         SetStatus(Status::INIT);
+        if (auto* manager = ABTools::AssetBundleManager::GetInstance()) manager->Relaunch();
     } else {
         engine::Log::Error("unexpect retry btn click" + std::to_string(static_cast<int>(_currentStatus)));
         return;
@@ -330,7 +339,8 @@ void UpdateUI::_OnRetryBtn() {
 void UpdateUI::_OnClearBtn() {
     if (_currentStatus == Status::INIT_FAILED || _currentStatus == Status::WAIT_CHOOSE_MODE ||
         _currentStatus == Status::UPDATE_FAILED) {
-        FileHelper::DeleteAllChild(WritableStorePath(), FileAttributes::Hidden | FileAttributes::System);
+        FileHelper::DeleteAllChild(ABTools::Common::AB_SAVE_PATH(),
+                                   FileAttributes::Hidden | FileAttributes::System);
     } else {
         engine::Log::Error("clear store refused in status " +
                            std::to_string(static_cast<int>(_currentStatus)));
@@ -388,9 +398,11 @@ void UpdateUI::showRepeatConfirm() {
 }
 
 void UpdateUI::SetVersionText() {
-    if (auto* l = versionLabel_.get())
-        l->SetText(
-            engine::Utf8ToUtf16(FormatText(_localeData.VERSION_INFO, {engine::Application::version(), ""})));
+    auto* manager = ABTools::AssetBundleManager::Existing();
+    std::string text = FormatText(_localeData.VERSION_INFO,
+                                  {engine::Application::version(), manager ? manager->VersionStr() : ""});
+    versionText_ = text;
+    if (auto* l = versionLabel_.get()) l->SetText(engine::Utf8ToUtf16(text));
 }
 
 void UpdateUI::UpdateProgressText(const std::string& text) {

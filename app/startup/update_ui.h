@@ -62,6 +62,7 @@ class UpdateUI : public engine::Component {
     // The video the screen plays behind it (a path under the writable data folder when the file
     // is there, else the packaged one), empty before the start sequence reached it.
     const std::string& videoPath() const { return videoPath_; }
+    const std::string& versionText() const { return versionText_; }
     engine::GameObject* screen() const { return screen_.get(); }
 
     // Binding a button removes its earlier click listeners and adds fn (an ExtButton or a plain
@@ -142,6 +143,7 @@ class UpdateUI : public engine::Component {
     engine::Ref<engine::Text> popBtnLabel_;
     std::string progressText_;
     std::string videoPath_;
+    std::string versionText_;
     std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -10,6 +10,7 @@
 #include "engine/assets/builtin_resources.h"
 #include "engine/assets/package_files.h"
 #include "host/game_main_values.h"
+#include "resources/store_builder.h"
 #include "testing/engine_test.h"
 #include "testing/temp_dir.h"
 
@@ -56,6 +57,25 @@ class StartupTest : public EngineTest {
         fs::path to = dir.path() / "package/Resources/Common/prefab";
         fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
         engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    }
+
+    // Packs the demo project (qm-pack's project mode) and makes its package the application's:
+    // the package store holds version 1, dir/built/server the store of version 2.
+    void UseDemoStores() {
+        std::string error;
+        ASSERT_TRUE(QM::ABTools::StoreBuilder::BuildProject(std::string(QM_SOURCE_DIR) + "/demo",
+                                                            dir.str() + "/built", &error))
+            << error;
+        std::string package = dir.str() + "/built/package";
+        engine::Application::SetStreamingAssetsPath(package);
+        engine::PackageFiles::SetRoot(package);
+        engine::Resources::SetRoot(package + "/Resources");
+    }
+    std::filesystem::path ServerStore() const { return dir.path() / "built/server"; }
+    // Points the writable configuration at a version server.
+    void WriteConfigFor(int port) {
+        dir.Write("data/config",
+                  R"({"VersionUrls":["http://127.0.0.1:)" + std::to_string(port) + R"(/"],"Tag":"demo"})");
     }
 
     TempDir dir;

@@ -7,6 +7,7 @@
 #include "app/startup/tests/startup_fixture.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf16.h"
+#include "resources/asset_bundle_manager.h"
 #include "testing/log_capture.h"
 #include "ui/ext_button.h"
 #include "ui/radio_button.h"
@@ -107,7 +108,7 @@ class UpdateUIScreenTest : public qmtest::StartupTest {
   protected:
     void SetUp() override {
         StartupTest::SetUp();
-        UseDemoScreen();
+        UseDemoStores();
     }
     engine::GameObject* Part(const std::string& path) {
         auto* t = engine::GameObject::Find("ui_update_default")->transform()->Find(path);
@@ -135,6 +136,7 @@ TEST_F(UpdateUIScreenTest, StartShowsTheChosenVariantAndHidesThePanels) {
         EXPECT_FALSE(Part(p)->activeSelf()) << p;
     EXPECT_TRUE(Part("update_bg/vidbox")->activeSelf());
     EXPECT_EQ(ui->videoPath(), engine::Application::streamingAssetsPath() + "/" + UpdateUI::VIDEO_PATH);
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT);
     EXPECT_EQ(Label("update_panel/update_progress_text"), ui->progressText());
 }
 
@@ -169,8 +171,10 @@ TEST_F(UpdateUIScreenTest, TheDebugPanelWaitsForAButtonAndDirectEnterCompletesOn
     // after the start reaches WAIT_CHOOSE_MODE.
     EXPECT_FALSE(ui->isEnabledDebugPanel);
     ui->isEnabledDebugPanel = true;
-    StepFrames(4);
+    for (int i = 0; i < 100 && ui->currentStatus() == UpdateUI::Status::INIT; ++i) StepFrames(1);
     EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::WAIT_CHOOSE_MODE);
+    EXPECT_EQ(ui->versionText(), "引擎版本号:" + engine::Application::version() + "，资源版本号:" +
+                                     QM::ABTools::AssetBundleManager::Existing()->VersionStr());
     EXPECT_EQ(ui->progressText(), "选择模式");
     EXPECT_TRUE(Part("debug_panel")->activeSelf());
 
@@ -184,11 +188,55 @@ TEST_F(UpdateUIScreenTest, TheDebugPanelWaitsForAButtonAndDirectEnterCompletesOn
     EXPECT_EQ(ui->progressText(), "更新完成");
 }
 
+TEST_F(UpdateUIScreenTest, FailedLaunchesRetryTenTimesThenTheRepeatPopUpWaits) {
+    using QM::ABTools::AssetBundleManager;
+    qmtest::LogCapture cap;
+    auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+    // Every launch fails while it runs.
+    auto failLaunches = [] {
+        auto* m = AssetBundleManager::Existing();
+        if (m && !m->WaitForLaunch()) m->Error(QM::ABTools::emErrorCode::LoadMainManifestFailed);
+    };
+    for (int i = 0; i < 100 && ui->confirmTimes() == 0; ++i) {
+        failLaunches();
+        StepFrames(1);
+    }
+    EXPECT_EQ(ui->confirmTimes(), 1);
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT);  // the retry runs at once, with a relaunch
+    EXPECT_EQ(ui->progressText(), "资源初始化失败");         // the failure text replaces the retry's
+    for (int i = 0; i < 3000 && !Part("pop_panel")->activeSelf(); ++i) {
+        failLaunches();
+        StepFrames(1);
+    }
+    EXPECT_EQ(ui->confirmTimes(), 10);
+    ASSERT_TRUE(Part("pop_panel")->activeSelf());
+    EXPECT_EQ(engine::Utf16ToUtf8(Part("pop_panel/panel/tf_rich")->GetComponent<QM::RichText>()->text()),
+              "更新进行中");
+    EXPECT_EQ(engine::Utf16ToUtf8(Part("pop_panel/panel/tf_rich2")->GetComponent<QM::RichText>()->text()),
+              "下载失败，请检查储存空间和网络状况！");
+    EXPECT_EQ(Label("pop_panel/panel/btn2/text"), "重试");
+    // The tenth retry is under way; its failure waits for the pop-up's button.
+    for (int i = 0; i < 100 && ui->currentStatus() != UpdateUI::Status::INIT_FAILED; ++i) {
+        failLaunches();
+        StepFrames(1);
+    }
+    StepFrames(30);
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT_FAILED);
+    EXPECT_EQ(ui->confirmTimes(), 10);
+    // The button allows one more retry, which now succeeds.
+    Part("pop_panel/panel/btn2")->GetComponent<QM::ExtButton>()->onClick()->Invoke();
+    EXPECT_FALSE(Part("pop_panel")->activeSelf());
+    EXPECT_EQ(ui->confirmTimes(), 9);
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT);
+    for (int i = 0; i < 100 && ui->currentStatus() == UpdateUI::Status::INIT; ++i) StepFrames(1);
+    EXPECT_NE(ui->currentStatus(), UpdateUI::Status::INIT_FAILED);
+}
+
 TEST_F(UpdateUIScreenTest, TheTestMenuButtonReportsAMissingTemplate) {
     auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
     StepFrames(1);
     ui->isEnabledDebugPanel = true;
-    StepFrames(2);
+    for (int i = 0; i < 100 && ui->currentStatus() == UpdateUI::Status::INIT; ++i) StepFrames(1);
     qmtest::LogCapture cap;
     Part("debug_panel/test_btn")->GetComponent<QM::ExtButton>()->onClick()->Invoke();
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "ui gameobject and prefab not found"));
