@@ -9,6 +9,8 @@
 #include "actions/composite_actions.h"
 #include "actions/message_actions.h"
 #include "actions/transform_actions.h"
+#include "engine/assets/asset.h"
+#include "resources/resources_manager.h"
 
 namespace olvex {
 namespace {
@@ -182,8 +184,13 @@ void ActionFactory::SetTextLoader(TextLoader loader) {
 }
 
 ActionPtr ActionFactory::CreateActionByName(const std::string& name) {
+    const std::string path = Format(fileDirFmt, name);
     std::optional<std::string> text;
-    if (gLoader) text = gLoader(Format(fileDirFmt, name));
+    if (gLoader) {
+        text = gLoader(path);
+    } else if (auto asset = QM::ABTools::ResourcesManager::Load<engine::TextAsset>(path)) {
+        text = asset->text();
+    }
     if (!text) return nullptr;
     return DeSerializeObject(std::string_view(*text));
 }

@@ -45,7 +45,8 @@ class ActionFactory {
     static MoveMethod GetMoveMethod(const nlohmann::json& obj);
     static float GetFloat(const nlohmann::json& obj, const char* key, float def = 0);
 
-    // Where template texts come from: the resource facade's text load, unless replaced.
+    // Where template texts come from: the resource facade's blocking text-asset load, unless
+    // replaced (null restores the facade).
     using TextLoader = std::function<std::optional<std::string>(const std::string& assetPath)>;
     static void SetTextLoader(TextLoader loader);
 

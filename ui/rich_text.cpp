@@ -12,6 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/utf16.h"
+#include "resources/resources_manager.h"
 #include "ui/extension.h"
 #include "ui/localization_mananger.h"
 
@@ -215,8 +216,26 @@ std::u16string FormatNumber(float v) {
 
 namespace {
 
+// The resource facade: templates and sprites from the asset bundles. The stand-in has no
+// animation-controller asset kind, so an emote keeps the controller its template brings.
+class FacadeAssets final : public RichTextAssets {
+  public:
+    bool IsAssetExist(const std::string& path) override {
+        return ABTools::ResourcesManager::IsAssetExist(path);
+    }
+    std::shared_ptr<engine::TemplateAsset> LoadTemplate(const std::string& path) override {
+        return ABTools::ResourcesManager::Load<engine::TemplateAsset>(path);
+    }
+    std::shared_ptr<engine::RuntimeAnimatorController> LoadController(const std::string&) override {
+        return nullptr;
+    }
+    std::shared_ptr<engine::Sprite> LoadSprite(const std::string& name) override {
+        return ABTools::ResourcesManager::LoadSprite(name);
+    }
+};
+
 std::shared_ptr<RichTextAssets>& AssetsSlot() {
-    static std::shared_ptr<RichTextAssets> assets;
+    static std::shared_ptr<RichTextAssets> assets = std::make_shared<FacadeAssets>();
     return assets;
 }
 
@@ -259,7 +278,7 @@ void PlaceInLabel(RectTransform* rect, engine::Transform* label, float w, float 
 }  // namespace
 
 void RichText::SetAssets(std::shared_ptr<RichTextAssets> assets) {
-    AssetsSlot() = std::move(assets);
+    AssetsSlot() = assets ? std::move(assets) : std::make_shared<FacadeAssets>();
 }
 
 void RichText::SetText(const std::u16string& value) {

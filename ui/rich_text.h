@@ -88,6 +88,7 @@ class RichText : public ExtText, public engine::IPointerClickHandler {
     static inline const engine::Vector2 centerPos{0.5f, 0.5f};
 
     // The asset source of every label (null: nothing loads).
+    // Where templates and sprites come from: the resource facade unless replaced; null restores it.
     static void SetAssets(std::shared_ptr<RichTextAssets> assets);
 
     std::string emoteResPath = "Assets/Res/UI/prefab/emote/{0}.prefab";

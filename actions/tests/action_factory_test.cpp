@@ -9,6 +9,7 @@
 #include "actions/composite_actions.h"
 #include "actions/message_actions.h"
 #include "actions/transform_actions.h"
+#include "resources/tests/store_fixture.h"
 
 namespace {
 
@@ -173,6 +174,29 @@ TEST_F(FactoryTest, PlayOnStartRunsTheTemplateAtCreationOnlyWithAName) {
     EXPECT_EQ(a->transform()->localScale(), engine::Vector3(2, 2, 2));
     EXPECT_EQ(b->transform()->localScale(), engine::Vector3(1, 1, 1));
     EXPECT_EQ(loads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class FactoryStoreTest : public qmtest::StoreTest {};
+
+TEST_F(FactoryStoreTest, TemplatesLoadThroughTheResourceFacade) {
+    WriteSource(
+        "Assets/Res/UI/animation/act/pop.bytes",
+        R"({"actionType":"ActionSequenceNode","children":[{"actionType":"ActionFadeInNode","duration":0.2}]})");
+    Pack({{"main",
+           {{"version", 1},
+            {"variants", {"HD"}},
+            {"bundles", {{{"name", "ui.ab"}, {"assets", {"Assets/Res/UI"}}}}}}},
+          {"sub", {{"version", 1}}}});
+    EXPECT_EQ(olvex::ActionFactory::CreateActionByName("pop"), nullptr);  // the manager is not ready yet
+    LaunchManager();
+    olvex::ActionPtr tree = olvex::ActionFactory::CreateActionByName("pop");
+    ASSERT_TRUE(tree);
+    EXPECT_STREQ(tree->ClassName(), "ActionSequence");
+    EXPECT_EQ(olvex::ActionFactory::CreateActionByName("nothing"), nullptr);
 }
 
 }  // namespace
