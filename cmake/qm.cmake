@@ -27,6 +27,7 @@ function(qm_library target)
   set(dir ${CMAKE_SOURCE_DIR}/${Q_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "/fuzz/")  # libFuzzer targets: built by host/fuzz/run.sh only
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -10,7 +10,7 @@ mkdir -p "$out"
 cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -I. -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 libs=(-lfmt -llzma)
-common=(host/cdb.cpp host/lzma_tools.cpp engine/log/log.cpp)
+common=(host/cdb.cpp host/lzma_tools.cpp engine/log/log.cpp engine/assets/bundle_file.cpp engine/assets/asset.cpp)
 
 objs=()
 for src in "${common[@]}"; do
@@ -20,9 +20,11 @@ for src in "${common[@]}"; do
 done
 
 status=0
-for target in cdb_reader cdb_make lzma; do
+for target in cdb_reader cdb_make lzma bundle_index; do
   bin="$out/${target}_fuzz"
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer "host/fuzz/${target}_fuzz.cpp" "${objs[@]}" "${libs[@]}" -o "$bin"
+  src=host/fuzz/${target}_fuzz.cpp
+  [[ -f "$src" ]] || src=engine/fuzz/${target}_fuzz.cpp
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$src" "${objs[@]}" "${libs[@]}" -o "$bin"
   corpus="$out/$target/corpus"
   mkdir -p "$corpus"
   cp -n host/fuzz/seeds/"$target"/* "$corpus"/ 2>/dev/null || true
