@@ -6,6 +6,8 @@
 #include "engine/assets/builtin_resources.h"
 #include "engine/assets/bundle_file.h"
 #include "engine/assets/package_files.h"
+#include "engine/loop/routine.h"
+#include "engine/loop/time.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
@@ -113,6 +115,26 @@ TEST_F(AssetBundleTest, AsyncLoadCompletesAfterAFrame) {
     StepFrames(1);
     EXPECT_TRUE(missing->isDone());
     EXPECT_FALSE(missing->asset());
+}
+
+engine::Routine AwaitLoad(std::shared_ptr<engine::AssetBundleRequest> request, int* frame, bool* loaded) {
+    co_await request;
+    *frame = engine::Time::frameCount();
+    *loaded = request->asset() != nullptr;
+}
+
+TEST_F(AssetBundleTest, RoutinesAwaitRequestsToTheFrameTheyComplete) {
+    auto bundle = AssetBundle::LoadFromFile(WriteSample());
+    ASSERT_TRUE(bundle);
+    StepFrames(1);
+    int started = engine::Time::frameCount(), frame = 0;
+    bool loaded = false;
+    engine::StartGlobalRoutine(
+        AwaitLoad(bundle->LoadAssetAsync("assets/res/ui/panel.prefab"), &frame, &loaded));
+    EXPECT_EQ(frame, 0);
+    StepFrames(1);
+    EXPECT_EQ(frame, started + 1) << "done in the next frame's load pump, resumed in that frame";
+    EXPECT_TRUE(loaded);
 }
 
 TEST_F(AssetBundleTest, UnloadKeepsOrDestroysLoadedObjects) {
