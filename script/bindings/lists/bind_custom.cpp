@@ -1,12 +1,29 @@
-// BindCustom: the system's own classes, in the order of the own list (added as each subsystem binds its
-// classes).
+// BindCustom: the system's own classes, in the order of the own list. An entry whose class does
+// not exist yet is left out; the ones present keep their relative order.
 
 #include "script/bindings/bind_lists.h"
+#include "script/bindings/custom/custom_classes.h"
 
 namespace QM::Lua {
 
 RegActionList BindCustom::GetBindList() {
-    static const std::array<RegEntry, 0> kEntries = {};
+    static const std::array kEntries = {
+        QM_REG_ENTRY(Lua_QM_Setting),                  // 3
+        QM_REG_ENTRY(Lua_QM_ObjectsPooler),            // 7
+        QM_REG_ENTRY(Lua_Game),                        // 14
+        QM_REG_ENTRY(Lua_QM_Net_Error),                // 16
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),  // 17
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocket),         // 18
+        QM_REG_ENTRY(Lua_QM_PoolObject),               // 77
+        QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),      // 127
+        QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),       // 128
+        QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),       // 129
+        QM_REG_ENTRY(Lua_QM_CodeManager),              // 130
+        QM_REG_ENTRY(Lua_QM_DeviceCheckASTC),          // 131
+        QM_REG_ENTRY(Lua_QM_SdkManager),               // 133
+        QM_REG_ENTRY(Lua_QM_Utils),                    // 135
+        QM_REG_ENTRY(Lua_QM_ProjectConfigData),        // 138
+    };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
 }

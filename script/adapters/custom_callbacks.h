@@ -1,0 +1,41 @@
+#pragma once
+// Callback types of the own classes (the checkDelegateCustom family): one distinct type per
+// owner and nested name, even where two share a signature, so a Lua function held as one of them
+// is refused by the others. The adapter of every type here is LuaDelegation::checkDelegateCustom
+// (delegation.h); its callbacks call back on the main Lua state.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/lua/arrays.h"
+#include "engine/lua/callback.h"
+
+namespace QM::Lua::Custom {
+
+template <class Tag, class Sig>
+using Cb = engine::lua::Callback<Tag, Sig>;
+
+// QM.CodeManager
+using CodeManager_OnHttpResponse =
+    Cb<struct CodeManagerOnHttpResponseTag,
+       void(std::string url, std::string content, std::optional<std::string> etag)>;
+using CodeManager_OnLuaFileChanged = Cb<struct CodeManagerOnLuaFileChangedTag, void(std::string path)>;
+
+// QM.Net.ClientSocket
+using ClientSocket_OnMessage =
+    Cb<struct ClientSocketOnMessageTag,
+       void(std::int32_t socketId, std::string typ, std::shared_ptr<engine::lua::ByteArray> data)>;
+
+// QM.SdkManager
+using SdkManager_OnExitCallback = Cb<struct SdkManagerOnExitTag, void(int resultCode, std::string result)>;
+using SdkManager_OnInitCallback = Cb<struct SdkManagerOnInitTag, void(int resultCode, std::string result)>;
+using SdkManager_OnLoginCallback = Cb<struct SdkManagerOnLoginTag, void(int resultCode, std::string result)>;
+using SdkManager_OnMaintenanceCallback = Cb<struct SdkManagerOnMaintenanceTag, void(std::string msg)>;
+using SdkManager_OnPayCallback = Cb<struct SdkManagerOnPayTag, void(int resultCode, std::string result)>;
+
+// QM.UpdateBehaviousMgr
+using UpdateBehaviousMgr_OnUpdateFinished = Cb<struct UpdateBehaviousMgrOnUpdateFinishedTag, void(double dt)>;
+
+}  // namespace QM::Lua::Custom

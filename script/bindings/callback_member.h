@@ -1,0 +1,121 @@
+#pragma once
+// Callback members that the host declares as std::function, seen by the scripts as write-only
+// callback properties with the three member operations (replace, add, remove).
+//
+// The script's callbacks live in an invocation list (engine::lua::Delegate) that the host's
+// std::function calls through a DelegateFunction; a later operation finds that list again through
+// std::function::target, so "+=" and "-=" work on what the scripts set before. A function the
+// host set itself is kept as the first callback of the list when a script adds or removes one.
+// An empty list leaves the member empty, so the host's "only when set" tests keep working.
+// The setters raise their failures as Lua errors after every C++ frame has been left, so they
+// serve both result conventions of the registry. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/lua/callback.h"
+#include "engine/lua/errors.h"
+#include "engine/lua/registry.h"
+#include "engine/lua/values.h"
+#include "script/adapters/delegation.h"
+
+namespace QM::Lua {
+
+template <class CB>
+struct DelegateFunction {
+    std::shared_ptr<engine::lua::Delegate<CB>> list;
+    template <class... A>
+    auto operator()(A&&... args) const {
+        return (*list)(std::forward<A>(args)...);
+    }
+};
+
+// Applies a member operation to a std::function member; `convert` turns a list into a value of
+// the member's type (the identity for members whose signature is the callback's).
+template <class CB, class F, class Convert>
+void ApplyToFunction(std::function<F>& fn, int op, std::shared_ptr<CB> cb, Convert&& convert,
+                     std::shared_ptr<engine::lua::Delegate<CB>> list) {
+    if (!list) {
+        list = std::make_shared<engine::lua::Delegate<CB>>();
+        if (fn && op != 0) list->Add(std::make_shared<CB>(typename CB::Function(fn)));
+    }
+    list->Apply(op, std::move(cb));
+    if (list->empty()) {
+        fn = nullptr;
+    } else {
+        fn = convert(std::move(list));
+    }
+}
+
+// The list a member currently calls, or null when it calls none of ours.
+template <class CB, class F>
+std::shared_ptr<engine::lua::Delegate<CB>> ListOf(const std::function<F>& fn) {
+    const auto* d = fn.template target<DelegateFunction<CB>>();
+    return d != nullptr ? d->list : nullptr;
+}
+
+namespace detail {
+// Runs a setter body; a host failure becomes a Lua error raised outside the catch block.
+template <class Body>
+int CallbackSetter(lua_State* L, Body&& body) {
+    std::string message;
+    try {
+        body();
+        lua_pushboolean(L, 1);
+        return 1;
+    } catch (const std::exception& e) {
+        message = engine::lua::FullText(e);
+    }
+    lua_pushlstring(L, message.data(), message.size());
+    return lua_error(L);
+}
+
+template <class CB, class F>
+void ApplySame(std::function<F>& fn, int op, std::shared_ptr<CB> cb) {
+    ApplyToFunction<CB>(
+        fn, op, std::move(cb), [](auto list) { return DelegateFunction<CB>{std::move(list)}; },
+        ListOf<CB>(fn));
+}
+
+template <auto P, class CB>
+struct FieldCallback {
+    using C = typename decltype([]<class Cl, class V>(V Cl::*) { return std::type_identity<Cl>{}; }(P))::type;
+    static int Set(lua_State* L) {
+        return CallbackSetter(L, [&] {
+            C* self = engine::lua::CheckSelf<C>(L);
+            std::shared_ptr<CB> cb;
+            int op = LuaDelegation::checkDelegateCustom<CB>(L, 2, cb);
+            ApplySame<CB>(self->*P, op, std::move(cb));
+        });
+    }
+};
+
+template <auto P, class CB>
+struct StaticCallback {
+    static int Set(lua_State* L) {
+        return CallbackSetter(L, [&] {
+            std::shared_ptr<CB> cb;
+            int op = LuaDelegation::checkDelegateCustom<CB>(L, 2, cb);
+            ApplySame<CB>(*P, op, std::move(cb));
+        });
+    }
+};
+}  // namespace detail
+
+// Adds a write-only property to a class registered (finished) before under luaName.
+inline void AddWriteOnly(lua_State* L, std::string_view luaName, engine::lua::ClassInfo& cls,
+                         std::string_view name, lua_CFunction setter, bool instance) {
+    engine::lua::ClassRegistration reg(L, luaName, cls);
+    reg.AddProperty(name, nullptr, setter, instance);
+}
+
+// A std::function field of T as the callback property `name` of callback type CB.
+template <class T, auto P, class CB>
+void AddCallbackField(lua_State* L, std::string_view luaName, std::string_view name) {
+    AddWriteOnly(L, luaName, engine::lua::ClassOf<T>(), name, &detail::FieldCallback<P, CB>::Set, true);
+}
+
+}  // namespace QM::Lua

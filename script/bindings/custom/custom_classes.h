@@ -1,0 +1,34 @@
+#pragma once
+// Wrappers of the system's own classes (the own list, BindCustom), one reg per class.
+
+#include <lua.hpp>
+
+namespace QM::Lua {
+
+#define QM_LUA_WRAPPER(Name)           \
+    struct Name {                      \
+        static void reg(lua_State* L); \
+    };
+
+// Application host and core services.
+QM_LUA_WRAPPER(Lua_QM_Setting)
+QM_LUA_WRAPPER(Lua_QM_ObjectsPooler)
+QM_LUA_WRAPPER(Lua_Game)
+QM_LUA_WRAPPER(Lua_QM_PoolObject)
+QM_LUA_WRAPPER(Lua_QM_PostUpdateBehaviour)
+QM_LUA_WRAPPER(Lua_QM_PreUpdateBehaviour)
+QM_LUA_WRAPPER(Lua_QM_UpdateBehaviousMgr)
+QM_LUA_WRAPPER(Lua_QM_CodeManager)
+QM_LUA_WRAPPER(Lua_QM_Utils)
+QM_LUA_WRAPPER(Lua_QM_ProjectConfigData)
+// Resources and hot update.
+QM_LUA_WRAPPER(Lua_QM_DeviceCheckASTC)
+// Network client and platform services.
+QM_LUA_WRAPPER(Lua_QM_Net_Error)
+QM_LUA_WRAPPER(Lua_QM_Net_ClientSocketManager)
+QM_LUA_WRAPPER(Lua_QM_Net_ClientSocket)
+QM_LUA_WRAPPER(Lua_QM_SdkManager)
+
+#undef QM_LUA_WRAPPER
+
+}  // namespace QM::Lua

@@ -1,0 +1,103 @@
+#include "script/bindings/surface.h"
+
+#include <map>
+#include <set>
+
+#include "engine/lua/class_info.h"
+#include "engine/lua/registry.h"
+
+namespace QM::Lua {
+namespace {
+
+using Members = std::map<std::string, std::string>;  // "kind name" -> access ("" for functions)
+
+// Keys of the table at idx whose values are functions (or getter addresses) and whose values
+// differ from the same key in the parent's table at pidx (0: no parent).
+std::set<std::string> OwnKeys(lua_State* L, int idx, int pidx, bool functionsOnly) {
+    std::set<std::string> keys;
+    idx = lua_absindex(L, idx);
+    if (pidx != 0) pidx = lua_absindex(L, pidx);
+    lua_pushnil(L);
+    while (lua_next(L, idx) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && (!functionsOnly || lua_type(L, -1) == LUA_TFUNCTION)) {
+            bool inherited = false;
+            if (pidx != 0) {
+                lua_pushvalue(L, -2);
+                lua_rawget(L, pidx);
+                inherited = lua_rawequal(L, -1, -2) != 0;
+                lua_pop(L, 1);
+            }
+            if (!inherited) keys.insert(lua_tostring(L, -2));
+        }
+        lua_pop(L, 1);
+    }
+    return keys;
+}
+
+void AddAccess(Members& m, const std::string& kind, const std::set<std::string>& getters,
+               const std::set<std::string>& setters) {
+    for (const auto& g : getters) m[kind + " " + g] += "r";
+    for (const auto& s : setters) m[kind + " " + s] += "w";
+}
+
+}  // namespace
+
+std::string DescribeClass(lua_State* L, std::string_view luaName) {
+    const engine::lua::ClassInfo* cls = engine::lua::FindClassByName(luaName);
+    if (cls == nullptr || !engine::lua::IsRegistered(L, cls) || cls->luaName != luaName)
+        return "missing " + std::string(luaName) + "\n";
+    int top = lua_gettop(L);
+    const engine::lua::ClassInfo* parent =
+        cls->base != nullptr ? engine::lua::NearestRegistered(L, cls->base) : nullptr;
+
+    lua_rawgetp(L, LUA_REGISTRYINDEX, cls);
+    int mt = lua_gettop(L);
+    int pmt = 0;
+    if (parent != nullptr) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, parent);
+        pmt = lua_gettop(L);
+    }
+    auto field = [&](int t, const char* name) {
+        if (t == 0) return 0;
+        lua_getfield(L, t, name);
+        return lua_gettop(L);
+    };
+    Members m;
+    for (const auto& k : OwnKeys(L, field(mt, ".methods"), field(pmt, ".methods"), true)) m["method " + k];
+    std::set<std::string> g = OwnKeys(L, field(mt, ".getters"), field(pmt, ".getters"), false);
+    std::set<std::string> s = OwnKeys(L, field(mt, ".setters"), field(pmt, ".setters"), false);
+    AddAccess(m, "property", g, s);
+    AddAccess(m, "static-property", OwnKeys(L, field(mt, ".sget"), 0, false),
+              OwnKeys(L, field(mt, ".sset"), 0, false));
+    lua_getfield(L, mt, ".type");
+    int type = lua_gettop(L);
+    for (const auto& k : OwnKeys(L, type, 0, true))
+        m[(k.rfind("op_", 0) == 0 ? "operator " : "static-method ") + k];
+    bool ctor = false;
+    if (lua_getmetatable(L, type)) {
+        lua_getfield(L, -1, ".ctor");
+        ctor = !lua_isnil(L, -1);
+    }
+    lua_settop(L, top);
+
+    std::string out = "class " + std::string(luaName) + " parent=" + (parent ? parent->luaName : "-") +
+                      " ctor=" + (ctor ? "yes" : "no") + "\n";
+    for (const char* kind : {"method ", "property ", "static-method ", "static-property ", "operator "}) {
+        for (const auto& [key, access] : m) {
+            if (key.rfind(kind, 0) != 0) continue;
+            out += "  " + key + (access.empty() ? "" : " " + access) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string DescribeSurface(lua_State* L, const std::vector<std::string>& luaNames) {
+    std::string out;
+    for (const auto& name : luaNames) {
+        if (!out.empty()) out += "\n";
+        out += DescribeClass(L, name);
+    }
+    return out;
+}
+
+}  // namespace QM::Lua

@@ -1,0 +1,516 @@
+// The own list's host, resource and network classes as the scripts see them: the golden surface,
+// the list order, and snippets that use each class the way a script does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/core.h"
+#include "engine/device/java_bridge.h"
+#include "engine/lua/values.h"
+#include "host/cdb.h"
+#include "host/code_manager.h"
+#include "host/game_main_values.h"
+#include "host/update_behavious_mgr.h"
+#include "net/client_socket_manager.h"
+#include "platform/sdk_manager.h"
+#include "script/bindings/bind_lists.h"
+#include "script/bindings/lua_start.h"
+#include "script/bindings/surface.h"
+#include "testing/engine_test.h"
+#include "testing/log_capture.h"
+#include "testing/lua_fixture.h"
+#include "testing/tcp_test_server.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The classes of this area, in the order of the own list (absent ones read "missing").
+const std::vector<std::string> kHostClasses = {
+    "QM.Setting",
+    "QM.ObjectsPooler",
+    "Game",
+    "QM.GameMain",
+    "QM.Net.Error",
+    "QM.Net.ClientSocketManager",
+    "QM.Net.ClientSocket",
+    "QM.NetworkDispatcher",
+    "QM.TakePhoto",
+    "QM.TakePhoto.SavePhotoEvent",
+    "QM.TakePhoto.CameraDistanceChange",
+    "QM.PoolObject",
+    "QM.ImagePicker",
+    "QM.PostUpdateBehaviour",
+    "QM.PreUpdateBehaviour",
+    "QM.UpdateBehaviousMgr",
+    "QM.CodeManager",
+    "QM.DeviceCheckASTC",
+    "QM.MemoryInfo",
+    "QM.SdkManager",
+    "QM.SetApplication",
+    "QM.Utils",
+    "QM.VoiceManager",
+    "QM.ABTools.AssetBundleManager",
+    "QM.ProjectConfigData",
+    "QM.ABTools.DlcManager",
+    "QM.ABTools.ResourcesManager",
+};
+
+// The own list's Lua names in their fixed order (the package entries, whose names follow the
+// packages that take their place, are left out).
+const std::vector<std::string> kOwnListOrder = {
+    "QM.AudioObject",
+    "QM.UIPlayAudio",
+    "QM.Easing",
+    "QM.Setting",
+    "QM.UICamera",
+    "QM.UIRoot",
+    "QM.UIRoot.OnTouchEvent",
+    "QM.ObjectsPooler",
+    "QM.PositionStabilizerParameter",
+    "QM.PositionStabilizer",
+    "QM.PositionSyncMgr",
+    "QM.MaterialQueueSetter",
+    "QM.RadiasBlurEffects",
+    "QM.RainFX",
+    "Game",
+    "QM.GameMain",
+    "QM.Net.Error",
+    "QM.Net.ClientSocketManager",
+    "QM.Net.ClientSocket",
+    "QM.NetworkDispatcher",
+    "QM.TakePhoto",
+    "QM.TakePhoto.SavePhotoEvent",
+    "QM.TakePhoto.CameraDistanceChange",
+    "QM.CameraController",
+    "QM.CameraControllerParameters",
+    "QM.CameraDepthController",
+    "QM.CameraZoomParameters",
+    "QM.HeadFollow",
+    "QM.HeroInputController",
+    "QM.HeroInputController.OnJoystickMoveStartHandler",
+    "QM.HeroInputController.OnJoystickMoveEndHandler",
+    "QM.HeroInputController.OnClickMountHandler",
+    "QM.JumpParameters",
+    "QM.LookOnModelController",
+    "QM.MovingStatusChangeData",
+    "QM.MoveController",
+    "QM.MoveControllerWithAgent",
+    "QM.PlayerController",
+    "QM.PlayFightJoystick",
+    "QM.PlayFightJoystickController",
+    "QM.ShaderLODController",
+    "QM.ShadowMapCamera",
+    "QM.ToolController",
+    "QM.VirtualLightFollow",
+    "TweenParamsForwarder",
+    "QM.BigWorldTrigger",
+    "QM.MonsterController",
+    "QM.SceneStatus",
+    "QM.BigWorldTriggerData",
+    "QM.BigWorldManager",
+    "QM.DepthOfFieldParam",
+    "QM.DynamicResolutionBehaviour",
+    "QM.SceneSettingManager",
+    "QM.SceneTest",
+    "QM.SceneUtil",
+    "QM.TileInfo",
+    "QM.TileManager",
+    "QM.TileMaterialManager",
+    "QM.TileNodeInfo",
+    "QM.UIMaterialProducer",
+    "QM.WeatherController",
+    "QM.AnimExtension",
+    "QM.BillBoard",
+    "QM.LandingIndicator",
+    "QM.LineLink",
+    "QM.MoveTowardsTarget",
+    "QM.ScaleTrajectory",
+    "QM.StoryBillboard",
+    "QM.StoryTimelineUtil",
+    "QM.AppointCheck",
+    "QM.Test.LightProbeTest",
+    "QM.MaterialChangeTest",
+    "QM.ModelCheck",
+    "QM.ModelEffectCheck",
+    "QM.TriggerManager",
+    "QM.TriggerReceiver",
+    "QM.ContentSizeFitterExt",
+    "QM.PoolObject",
+    "QM.HeadObjectBase",
+    "QM.HeadObjectBillboard",
+    "QM.HeadObjectSyncPos",
+    "QM.Layer",
+    "QM.LocalizationMananger",
+    "QM.LoopScrollPrefabSource",
+    "QM.RenderTarget",
+    "QM.ScreenAutoFitBorder",
+    "QM.ScreenAutoFitBase",
+    "QM.ScreenAutoFitType",
+    "QM.ScreenAutoFitByType",
+    "QM.QMSelectable",
+    "QM.CanvasScaler",
+    "QM.DrawingBoard",
+    "QM.DrawingBoard.DrawPointEvent",
+    "QM.ExtButton",
+    "QM.ExtButton.ButtonClickedEvent",
+    "QM.ExtButton.ButtonClickedTouchEventData",
+    "QM.ExtButton.LongClickEvent",
+    "QM.ExtButton.LongClickStartEvent",
+    "QM.ExtButton.DoubleClickedEvent",
+    "QM.ExtButton.PointerExitEvent",
+    "QM.ExtButton.PointUpEvent",
+    "QM.ExtButton.ButtonPointDownEvent",
+    "QM.ExtDragButton",
+    "QM.ExtDragButton.ButtonOnDragEventData",
+    "QM.ExtInputField",
+    "QM.ExtInputField.SubmitEvent",
+    "QM.ExtInputField.OnChangeEvent",
+    "QM.ExtText",
+    "QM.LoopScrollRect",
+    "QM.LoopHorizontalScrollRect",
+    "QM.ScrollDirection",
+    "QM.LoopScrollRect.ScrollClickedEvent",
+    "QM.LoopScrollRect.ScrollMoveEndEvent",
+    "QM.LoopVerticalScrollRect",
+    "QM.NestedPrefab",
+    "QM.ProgressBar9Sprite",
+    "QM.ProgressBar9Sprite.ProgessUpdatePercentEventData",
+    "QM.RadioButton",
+    "QM.RadioButton.RadioButtonClickEvent",
+    "QM.RawSizeImage",
+    "QM.RichText",
+    "QM.ScalableScrollRect",
+    "QM.ScalableScrollRect.ScrollDragEvent",
+    "QM.ScalableScrollRect.ScrollDragEndEvent",
+    "QM.UIPolygon",
+    "QM.UIMaskGauss",
+    "QM.ImagePicker",
+    "QM.PostUpdateBehaviour",
+    "QM.PreUpdateBehaviour",
+    "QM.UpdateBehaviousMgr",
+    "QM.CodeManager",
+    "QM.DeviceCheckASTC",
+    "QM.MemoryInfo",
+    "QM.SdkManager",
+    "QM.SetApplication",
+    "QM.Utils",
+    "QM.VoiceManager",
+    "QM.ABTools.AssetBundleManager",
+    "QM.ProjectConfigData",
+    "QM.ABTools.DlcManager",
+    "QM.ABTools.ResourcesManager",
+    "olvex.ActionBezierAbs",
+    "olvex.ActionDelay",
+    "olvex.ActionFadeBy",
+    "olvex.ActionFadeTo",
+    "olvex.ActionFadeIn",
+    "olvex.ActionFadeOut",
+    "olvex.MoveMethod",
+    "olvex.ActionMoveBy",
+    "olvex.ActionMoveTo",
+    "olvex.ActionParallel",
+    "olvex.ActionRotateBy",
+    "olvex.ActionRotateTo",
+    "olvex.ActionScaleBy",
+    "olvex.ActionScaleTo",
+    "olvex.ActionSendMessage",
+    "olvex.ActionSequence",
+    "olvex.ActionTintBy",
+    "olvex.ActionTintTo",
+    "olvex.ActionUpdateBetween",
+    "olvex.Actor",
+    "ListInt",
+    "DictIntStr",
+    "String",
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The whole start on a fresh state: the four lists, the byte array and the helper table.
+class HostSurface : public qmtest::EngineTest, public qmtest::LuaHarness {
+  protected:
+    using LuaHarness::Run;
+    void SetUp() override {
+        EngineTest::SetUp();
+        StartLua();
+        QM::Lua::RegisterBindLists();
+        QM::Lua::LuaStartOptions options;
+        options.attachToScene = false;
+        ASSERT_TRUE(QM::Lua::StartLuaRuntime(state(), options));
+    }
+    void TearDown() override {
+        StopLua();
+        QM::Net::ClientSocketManager::Reset();
+        QM::UpdateBehaviousMgr::ResetStatics();
+        QM::CodeManager::ResetStatics();
+        QM::GameMainValues::ResetValues();
+        EngineTest::TearDown();
+    }
+    // Real sockets at work: waits on the peer with a generous deadline, timing nothing.
+    bool RunUntil(const char* code, const char* doneGlobal, std::chrono::milliseconds deadline = 5s) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!Run(code)) return false;
+            if (Bool(doneGlobal)) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(HostSurface, LiveRegistryMatchesTheGoldenFile) {
+    fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden/host_surface.txt";
+    std::string live = QM::Lua::DescribeSurface(L(), kHostClasses);
+    if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << live;
+    EXPECT_EQ(live, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+}
+
+TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
+    const auto& order = state().registrationOrder();
+    std::vector<std::string> own;
+    for (const auto* c : order)
+        if (std::find(kOwnListOrder.begin(), kOwnListOrder.end(), c->luaName) != kOwnListOrder.end())
+            own.push_back(c->luaName);
+    EXPECT_EQ(own.size(), QM::Lua::BindCustom::GetBindList().size());
+    auto at = kOwnListOrder.begin();
+    for (const auto& name : own) {
+        auto found = std::find(at, kOwnListOrder.end(), name);
+        ASSERT_NE(found, kOwnListOrder.end()) << name << " is out of the own list's order";
+        at = found + 1;
+    }
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_TRUE(names.insert(order[i]->luaName).second) << "twice: " << order[i]->luaName;
+        for (auto* a = order[i]->base; a != nullptr; a = a->base) {
+            auto pos = std::find(order.begin(), order.end(), a);
+            if (pos == order.end()) continue;
+            EXPECT_LT(pos - order.begin(), static_cast<std::ptrdiff_t>(i))
+                << a->luaName << " after " << order[i]->luaName;
+        }
+    }
+}
+
+TEST_F(HostSurface, ConstructorsOnlyWhereScriptsMayCreate) {
+    ASSERT_TRUE(Run(R"(
+        cfg = QM.ProjectConfigData()
+        cfg.Tag = "demo"; cfg.SdkLogin = true
+        tag, sdk = cfg.Tag, cfg.SdkLogin
+        hidden = (cfg.VersionUrls == nil) and (cfg.IsValid == nil)
+        err = QM.Net.Error(); err.msg = "x"; msg = err.msg
+        okPooler = pcall(function() return QM.ObjectsPooler() end)
+    )"));
+    EXPECT_EQ(String("tag"), "demo");
+    EXPECT_TRUE(Bool("sdk"));
+    EXPECT_TRUE(Bool("hidden"));
+    EXPECT_EQ(String("msg"), "x");
+    EXPECT_FALSE(Bool("okPooler"));
+    auto [ok, message] = Try("QM.PoolObject()");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(message.find("Can't new this object"), std::string::npos) << message;
+}
+
+TEST_F(HostSurface, FrameTimingCallbackAndStatics) {
+    ASSERT_TRUE(Run(R"(
+        calls = 0
+        QM.UpdateBehaviousMgr.SetOnUpdateFinished(function(dt) calls = calls + 1; last = dt end)
+        QM.UpdateBehaviousMgr.fps = 12
+        fps, FPS = QM.UpdateBehaviousMgr.fps, QM.UpdateBehaviousMgr.FPS
+    )"));
+    EXPECT_EQ(Number("fps"), 12);
+    EXPECT_EQ(Number("FPS"), 12);
+    auto* go = engine::GameObject::Create("timing");
+    go->AddComponent<QM::PreUpdateBehaviour>();
+    go->AddComponent<QM::PostUpdateBehaviour>();
+    StepFrames(3);
+    EXPECT_EQ(Integer("calls"), 3);
+    EXPECT_EQ(Type("last"), "number");
+    ASSERT_TRUE(Run("QM.UpdateBehaviousMgr.SetOnUpdateFinished(nil)"));
+    StepFrames(1);
+    EXPECT_EQ(Integer("calls"), 3);
+}
+
+// Serves one script bundle (a real constant-database file) as the store's "script3".
+class OneBundle : public QM::ScriptBundleSource {
+  public:
+    explicit OneBundle(fs::path file) : file_(std::move(file)) {}
+    bool HasSubManifest() override { return true; }
+    std::optional<std::vector<std::uint8_t>> LoadScriptAsset(const std::string& assetName) override {
+        if (assetName != "assets/tovel/script/script3.bytes") return std::nullopt;
+        std::string bytes = ReadFile(file_);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+
+  private:
+    fs::path file_;
+};
+
+TEST_F(HostSurface, ScriptSourceLookupReadsTheBundles) {
+    qmtest::TempDir dir;
+    fs::path cdb = dir.path() / "script3.cdb";
+    {
+        QM::CdbWriter w(cdb.string());
+        w.Add("game/hello.lua", "return 42");
+    }
+    OneBundle source(cdb);
+    QM::CodeManager::SetScriptBundleSource(&source);
+    // An unpacked copy is not read: every read of Setting.Instance is a fresh record.
+    const auto& roots = QM::CodeManager::luaScriptRootPathList();
+    ASSERT_FALSE(roots.empty());
+    fs::create_directories(fs::path(roots.back()) / "game");
+    std::ofstream(fs::path(roots.back()) / "game/hello.lua", std::ios::binary) << "return 'unpacked'";
+    ASSERT_TRUE(Run(R"(
+        QM.Setting.Instance.usingUnpackedLuaCode = true
+        fresh = QM.Setting.Instance.usingUnpackedLuaCode
+        local b = QM.CodeManager.LoadLuaScriptFileData("game/hello.lua")
+        n = b.Length
+        first = b:getItem(0)
+        none = QM.CodeManager.LoadLuaScriptFileData("game/none.lua") == nil
+        local data = Tovel.ByteArray(3)
+        data:setItem(0, 1)
+        QM.CodeManager.EncryptInplace(data)
+        QM.CodeManager.DecryptInplace(data)
+        back = data:getItem(0)
+    )"));
+    EXPECT_FALSE(Bool("fresh"));
+    EXPECT_EQ(Integer("n"), 9);
+    EXPECT_EQ(Integer("first"), 'r');
+    EXPECT_TRUE(Bool("none"));
+    EXPECT_EQ(Integer("back"), 1);
+    QM::CodeManager::CloseScriptBundles();
+    QM::CodeManager::SetScriptBundleSource(nullptr);
+    fs::remove_all(fs::path(roots.back()) / "game");
+}
+
+TEST_F(HostSurface, CodeManagerCallbacksTakeTheMemberOperations) {
+    auto* cm = engine::GameObject::Create("code")->AddComponent<QM::CodeManager>();
+    StepFrames(1);  // Start
+    engine::lua::PushPointer(L(), cm);
+    lua_setglobal(L(), "cm");
+    ASSERT_TRUE(Run(R"(
+        got = ""
+        local f = function(url, content, etag) got = got .. url .. ":" .. content .. ":" .. tostring(etag) .. ";" end
+        local g = function(url) got = got .. "g" .. url .. ";" end
+        cm.onHttpResponse = f
+        cm.onHttpResponse = {"+=", g}
+        QM.CodeManager.AddHttpResponse("a", "x", "e1")
+        remove = function() cm.onHttpResponse = {"-=", f} end
+    )"));
+    StepFrames(31);
+    EXPECT_EQ(String("got"), "a:x:e1;ga;");
+    ASSERT_TRUE(Run("remove(); got = ''; QM.CodeManager.AddHttpResponse('b', '', nil)"));
+    StepFrames(31);
+    EXPECT_EQ(String("got"), "gb;");
+    ASSERT_TRUE(Run("cm.onHttpResponse = nil"));
+    EXPECT_FALSE(static_cast<bool>(cm->onHttpResponse)) << "an empty list leaves the member unset";
+    auto [ok, message] = Try("cm.onLuaFileChanged = 5");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message, "LuaException: expect valid Delegate");
+}
+
+TEST_F(HostSurface, SocketClientAgainstLoopbackServer) {
+    qmtest::TcpTestServer server;
+    lua_pushinteger(L(), server.port());
+    lua_setglobal(L(), "port");
+    ASSERT_TRUE(Run(R"(
+        events = {}
+        s = QM.Net.ClientSocket()
+        s.onMessage = function(id, typ, data)
+            events[#events + 1] = typ .. (data and (":" .. data.Length) or "")
+            if typ == "Recv" then payload = string.char(data:getItem(0), data:getItem(1)) end
+        end
+        local bad = QM.Net.ClientSocket():Connect("localhost", port)
+        badMsg = bad and bad.msg
+        err = s:Connect("127.0.0.1", port)
+    )"));
+    EXPECT_EQ(Type("err"), "nil");
+    EXPECT_NE(String("badMsg"), "") << "a host name is refused at once";
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(RunUntil("s:DispatchMessage(15); done = #events >= 1", "done"));
+    ASSERT_TRUE(Run("first = events[1]; connected = s:IsConnected(); st = s.State"));
+    EXPECT_EQ(String("first"), "ConnectEstablish");
+    EXPECT_TRUE(Bool("connected"));
+    EXPECT_EQ(Integer("st"), 2);
+    auto frame = qmtest::TcpTestServer::Frame("hi");
+    ASSERT_TRUE(peer->Send(std::span<const std::uint8_t>(frame.data(), frame.size())));
+    ASSERT_TRUE(RunUntil("s:DispatchMessage(15); done = #events >= 2", "done"));
+    ASSERT_TRUE(Run(R"(
+        second = events[2]
+        local out = Tovel.ByteArray(3)
+        out:setItem(0, 65); out:setItem(1, 66); out:setItem(2, 67)
+        s:SendBytes(out)
+        stat = s.stat
+    )"));
+    EXPECT_EQ(String("second"), "Recv:2");
+    EXPECT_EQ(String("payload"), "hi");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer->Read(3).data()), 3), "ABC");
+    // Table forms on the socket's callback: add a second handler, remove the first.
+    ASSERT_TRUE(Run(R"(
+        other = {}
+        h = function(id, typ) other[#other + 1] = typ end
+        s.onMessage = {"+=", h}
+    )"));
+    peer->Close();
+    ASSERT_TRUE(RunUntil("s:DispatchMessage(15); done = #other >= 1", "done"));
+    ASSERT_TRUE(Run("closeType = other[1]; s:Close(); s:Dispose(); marked = s.markToUnregister"));
+    EXPECT_EQ(String("closeType"), "ConnectClose");
+    EXPECT_TRUE(Bool("marked"));
+}
+
+TEST_F(HostSurface, GetMessageGivesTypeAndBytesAfterTheId) {
+    qmtest::TcpTestServer server;
+    lua_pushinteger(L(), server.port());
+    lua_setglobal(L(), "port");
+    ASSERT_TRUE(Run("s = QM.Net.ClientSocket(); s:Connect('127.0.0.1', port)"));
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(RunUntil("id, typ, data = s:GetMessage(); done = id ~= 0", "done"));
+    EXPECT_EQ(String("typ"), "ConnectEstablish");
+    EXPECT_EQ(Type("data"), "nil");
+    ASSERT_TRUE(Run("s:Close()"));
+}
+
+TEST_F(HostSurface, SdkBridgeCallbacksAndConstants) {
+    auto* sdk = engine::GameObject::Create("GameMain")->AddComponent<QM::SdkManager>();
+    engine::lua::PushPointer(L(), sdk);
+    lua_setglobal(L(), "sdk");
+    ASSERT_TRUE(Run(R"(
+        party, maint = QM.SdkManager.PARTYNAME, QM.SdkManager.Type_Maintenace
+        name = sdk:GetSDKName()
+        sdk.EnableSdkLogin = true
+        seen = {}
+        sdk.onInitCallback = function(code, text) seen[#seen + 1] = "init " .. code end
+        sdk.onLoginCallback = function(code, text) seen[#seen + 1] = "login " .. code end
+        sdk.onMaintenanceCallback = function(msg) seen[#seen + 1] = "maint " .. msg end
+    )"));
+    EXPECT_EQ(String("party"), "PARTY_NAME");
+    EXPECT_EQ(Integer("maint"), 15);
+    EXPECT_EQ(String("name"), QM::SdkManager::GetSDKName());
+    engine::SimulatedActivity::SendMessage("GameMain", "initCallback", R"({"resultCode":1})");
+    engine::SimulatedActivity::SendMessage("GameMain", "loginCallback", R"({"resultCode":4})");
+    engine::SimulatedActivity::SendMessage("GameMain", "maintenanceCallback", "later");
+    StepFrames(1);
+    ASSERT_TRUE(Run("all = table.concat(seen, ',')"));
+    EXPECT_EQ(String("all"), "init 1,login 4,maint later");
+    // One Lua function stands for one callback type: the pay callback is another type.
+    auto [ok, message] = Try("local f = function() end; sdk.onInitCallback = f; sdk.onPayCallback = f");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message, "InvalidCastException: Specified cast is not valid.");
+}
+
+}  // namespace
