@@ -5,6 +5,7 @@
 #include "engine/http/http.h"
 
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <sstream>
@@ -43,8 +44,18 @@ HttpServer::HttpServer(int keepAliveSeconds) : server_(std::make_unique<httplib:
         if (!path.empty() && path.front() == '/') path.erase(0, 1);
         Handle(path, &req, &res);
     });
+    // The library listens with a backlog of 5: a burst of new connections (keep-alive off) loses
+    // SYNs, and each lost one costs the client a one-second retransmission. Take the listening
+    // socket and listen again with a deeper backlog.
+    socket_t listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        listening = sock;
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback HTTP server cannot bind");
+    if (listening >= 0) ::listen(listening, 512);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -14,6 +14,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,12 +98,21 @@ int main(int argc, char** argv) {
     httplib::Server server;
     server.set_keep_alive_timeout(2);
     server.set_tcp_nodelay(true);
+    // The library listens with a backlog of 5; bursts of new connections (the download engine
+    // runs with keep-alive off) would lose SYNs and wait a second each. Listen again, deeper.
+    socket_t listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        listening = sock;
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
                          : server.bind_to_any_port("127.0.0.1");
     if (bound <= 0) {
         std::cerr << "qm-devserver: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    if (listening >= 0) ::listen(listening, 512);
     const std::string self = "http://127.0.0.1:" + std::to_string(bound) + "/";
     if (url.empty()) url = self + "res/";
     nlohmann::json answer = {{"MainCfgVersion", mainVersion}, {"SubCfgVersion", subVersion}, {"Url", url}};
