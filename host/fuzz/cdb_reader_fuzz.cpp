@@ -26,12 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 2056) reader.Find(std::string_view(reinterpret_cast<const char*>(data) + 2048, 8));
     try {
         auto e = QM::CdbReader::Entries(path);
-        for (int i = 0; i < 64 && e.MoveNext(); ++i) {
-            // Every record found by walking must also be found by key.
-            if (!reader.Find(e.Current().Key) && !reader.Corrupt()) {
-                // Not an error: a damaged table may miss records. Nothing to check beyond safety.
-            }
-        }
+        // Walking reads every record; looking each up again exercises the tables with real keys
+        // (a damaged table may miss them, which is fine: only safety is checked).
+        for (int i = 0; i < 64 && e.MoveNext(); ++i) reader.Find(e.Current().Key);
     } catch (const QM::CdbError&) {
     }
     return 0;
