@@ -13,10 +13,12 @@
 #include "engine/ui/utf16.h"
 #include "host/file_helper.h"
 #include "host/game_main_values.h"
+#include "platform/sdk_manager.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/common.h"
 #include "resources/device_check_astc.h"
 #include "resources/log_time.h"
+#include "resources/updater.h"
 #include "ui/ext_button.h"
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
@@ -57,6 +59,10 @@ engine::GameObject* UpdateUI::FindOrCreate(const char* name, const char* prefab)
     auto tmpl = engine::Resources::Load<engine::TemplateAsset>(prefab);
     if (!tmpl) return nullptr;
     return engine::Instantiate(tmpl->tree());
+}
+
+ABTools::Updater* UpdateUI::updater() const {
+    return _updater.get();
 }
 
 bool UpdateUI::BindButton(engine::GameObject* button, std::function<void()> fn) {
@@ -266,14 +272,141 @@ void UpdateUI::_OnWaitChooseMode() {
     _OnNextStatus();
 }
 
-void UpdateUI::_StartUpdate(const std::string& /*resConfig*/) {
+void UpdateUI::_StartUpdate(const std::string& resConfig) {
     UpdateProgressText(_localeData.CONNECTING_SERVER_TIPS);
+    auto* updater = GetComponent<ABTools::Updater>();
+    if (updater == nullptr) updater = gameObject()->AddComponent<ABTools::Updater>();
+    if (updater == nullptr) {
+        engine::Log::Error("[UpdateUI] the updater could not be attached");
+        return;
+    }
+    _updater = updater;
+    updater->SetLocaleData(&_localeData);
+    updater->SetDlcMode(_isDlcMode);
+    updater->SetResConfig(resConfig);
+    updater->SetDelayTime(StartDelayFor(_retryTimes, rng_));
+    updater->StartUpdate();
 }
 
 void UpdateUI::_OnUpdate() {
-    engine::Log::Warning("[UpdateUI] no updater in this build: the store is used as packed");
-    SetStatus(Status::FINISHED);
-    _OnNextStatus();
+    StartRoutine(_OnUpdateCo());
+}
+
+bool UpdateUI::showUpdateConfirm() {
+    auto* updater = _updater.get();
+    if (updater == nullptr) return true;
+    switch (engine::Application::internetReachability()) {
+        case engine::NetworkReachability::ViaLocalArea:
+            updater->ConfirmUpdate();
+            return true;
+        case engine::NetworkReachability::ViaCarrier: {
+            if (_isConfirmDownload) {
+                updater->ConfirmUpdate();
+                return true;
+            }
+            auto kb = static_cast<std::int32_t>(updater->GetUpdateTotalSize() / 1024);
+            if (kb < _silentUpdateSize) {
+                updater->ConfirmUpdate();
+                return true;
+            }
+            engine::Ref<ABTools::Updater> target(updater);
+            ShowPopPanel(_localeData.DOWNLOAD_NOTIFY_TITLE,
+                         ConfirmNotice(_localeData, updater->GetUpdateTotalSize()),
+                         _localeData.DOWNLOAD_NOTIFY_CONFIRM, [this, target] {
+                             _isConfirmDownload = true;
+                             if (auto* u = target.get()) u->ConfirmUpdate();
+                         });
+            return true;
+        }
+        case engine::NetworkReachability::NotReachable:
+        default:
+            // Nothing can be fetched now: ask again on a later tick, once the network is back.
+            return false;
+    }
+}
+
+engine::Routine UpdateUI::_OnUpdateCo() {
+    co_await engine::NextFrame{};
+    bool asked = false;
+    bool reportedUnreachable = false;
+    int seconds = 0;
+    if (auto* u = _updater.get(); u && _lastCompleteValue > u->CurrentStateCompleteValue())
+        _lastCompleteValue = 0;
+    while (true) {
+        ABTools::Updater* updater = _updater.get();
+        if (updater == nullptr) {
+            engine::Log::Error("[UpdateUI] the updater is gone");
+            co_return;
+        }
+        if (updater->IsWaitingConfirm()) {
+            if (!asked) {
+                UpdateProgressText(updater->GetStateString());
+                asked = showUpdateConfirm();
+                if (!asked && !reportedUnreachable) {
+                    reportedUnreachable = true;
+                    engine::Log::Warning(
+                        "[UpdateUI] network not reachable: the download is confirmed once it is");
+                }
+            }
+            co_await engine::NextFrame{};
+            continue;
+        }
+        if (updater->IsDone()) {
+            bool failed = updater->IsFailed();
+            if (auto* go = engine::GameObject::Find("GameMain"))
+                if (auto* sdk = go->GetComponent<SdkManager>())
+                    sdk->SetData("hotupdate_result", "9", failed ? "fail" : "ok");
+            if (failed) {
+                _errorCode = static_cast<int>(updater->ErrorCode());
+                engine::Object::DestroyImmediate(updater);
+                _updater.reset();
+                SetStatus(Status::UPDATE_FAILED);
+            } else {
+                SetStatus(Status::FINISHED);
+            }
+            _OnNextStatus();
+            co_return;
+        }
+        float cur = updater->CurrentStateCompleteValue();
+        float max = updater->CurrentStateTotalValue();
+        std::string text;
+        if (updater->CurrentState() == ABTools::Updater::emState::UpdateAssetBundle) {
+            if (updater->IsWaitDelayTime()) {
+                text = _localeData.DOWNLOAD_RECONNECT_SERVER_TIPS;
+            } else if (max < _silentUpdateSize) {
+                text = _localeData.DOWNLOAD_SILENT_SIZE_TIPS;
+            } else {
+                if (_maxTotalValue > max) {
+                    cur = _maxTotalValue - max + cur;
+                    max = _maxTotalValue;
+                } else {
+                    _maxTotalValue = max;
+                }
+                std::string a = FormatF2(cur / 1048576.0), b = FormatF2(max / 1048576.0);
+                if (_downLoadSpeed < 1)
+                    text = FormatText(_localeData.DOWNLOAD_STATUS_SPEED_KB_TIPS,
+                                      {a, b, FormatF2(_downLoadSpeed * 1024.0)});
+                else
+                    text = FormatText(_localeData.DOWNLOAD_STATUS_SPEED_MB_TIPS,
+                                      {a, b, FormatF2(_downLoadSpeed)});
+            }
+        } else if (max == 100) {
+            text = FormatText(_localeData.DOWNLOAD_STATUS_COMMON_TIPS,
+                              {updater->GetStateString(), FormatPlain(cur)});
+        } else {
+            text = updater->GetStateString();
+        }
+        UpdateProgressText(text);
+        UpdateSliderBar(max == 0 ? 0.0f : std::min(cur / max, 1.0f));
+        co_await engine::WaitForSeconds{1.0f};
+        ++seconds;
+        if (auto* u = _updater.get()) {
+            float complete = u->CurrentStateCompleteValue();
+            _downLoadSpeed = complete / 1048576.0f / static_cast<float>(seconds);
+            if (complete == _lastCompleteValue) _downLoadSpeed = 0;
+            _lastCompleteValue = complete;
+        }
+    }
 }
 
 void UpdateUI::_OnFinished() {
@@ -410,6 +543,10 @@ void UpdateUI::UpdateProgressText(const std::string& text) {
     if (text != progressText_) engine::Log::Debug("[UpdateUI] " + text);
     progressText_ = text;
     if (auto* l = progressLabel_.get()) l->SetText(engine::Utf8ToUtf16(text));
+    if (auto* u = _updater.get()) {
+        float total = u->CurrentStateTotalValue();
+        UpdateSliderBar(total == 0 ? 0.0f : std::min(u->CurrentStateCompleteValue() / total, 1.0f));
+    }
 }
 
 void UpdateUI::UpdateSliderBar(float progress) {

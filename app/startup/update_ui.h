@@ -27,6 +27,9 @@ class Text;
 
 namespace QM {
 
+namespace ABTools {
+class Updater;
+}
 class ProgressBar9Sprite;
 class RadioButton;
 class RichText;
@@ -56,6 +59,9 @@ class UpdateUI : public engine::Component {
     const std::string& resConfig() const { return _resConfig; }
     int retryTimes() const { return _retryTimes; }
     int confirmTimes() const { return _confirmTimes; }
+    int errorCode() const { return _errorCode; }
+    // The updater of the current run, null between runs.
+    ABTools::Updater* updater() const;
     // The text last shown on the progress label.
     const std::string& progressText() const { return progressText_; }
     float curProgress() const { return _curProgress; }
@@ -100,6 +106,9 @@ class UpdateUI : public engine::Component {
     void UpdateSliderBar(float progress);
     void SetVersionText();
     engine::Routine _OnResourceInitCo();
+    engine::Routine _OnUpdateCo();
+    // Asks for the download's confirmation; false when it cannot be asked yet (no network).
+    bool showUpdateConfirm();
     void _StartUpdate(const std::string& resConfig);
     void _OnRetryBtn();
     void _OnClearBtn();
@@ -119,6 +128,7 @@ class UpdateUI : public engine::Component {
 
     std::vector<std::function<void()>> _statusFuncs;
     std::function<void()> _complete;
+    engine::Ref<ABTools::Updater> _updater;
     Status _currentStatus = Status::INIT;
     int _errorCode = 0;
     int _retryTimes = 0;

@@ -4,7 +4,9 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "actions/action_factory.h"
@@ -14,6 +16,8 @@
 #include "engine/device/java_bridge.h"
 #include "engine/lua/state.h"
 #include "platform/sdk_manager.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/common.h"
 #include "testing/log_capture.h"
 
 namespace {
@@ -33,6 +37,19 @@ class RecordingSdk : public QM::SdkManager {
 
 class GameMainTest : public qmtest::StartupTest {
   protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ServeDemoUpdate();
+        WritePackage("Resources/lua/boot.lua", qmtest::kCountingBoot);
+    }
+    // Steps frames until the scripts run (the update against the loopback server finished).
+    void RunUntilScripts(GameMain* gm) {
+        // The loopback server answers on its own threads: give it real time between frames.
+        for (int i = 0; i < 20000 && gm->luaHost() == nullptr; ++i) {
+            StepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     GameMain* MakeGameMain() {
         engine::GameObject* go = engine::GameObject::Create("GameMain");
         return go->AddComponent<GameMain>();
@@ -64,12 +81,12 @@ TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
     EXPECT_EQ(gm->configError(), "");
     EXPECT_EQ(engine::Application::targetFrameRate(), 30);
     ASSERT_NE(GameMain::projectConfigData, nullptr);
-    EXPECT_EQ(GameMain::projectConfigData->Tag, "t");
+    EXPECT_EQ(GameMain::projectConfigData->Tag, "demo");
 
     StepFrames(1);  // Start: the screen is attached and starts
     ASSERT_NE(gm->GetComponent<UpdateUI>(), nullptr);
     EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
-    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    RunUntilScripts(gm);
     ASSERT_NE(gm->luaHost(), nullptr);
     StepFrames(1);  // the screen's destruction happens at the end of the frame it finished in
 
@@ -86,8 +103,34 @@ TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
     EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
 }
 
+TEST_F(GameMainTest, TheUpdateBringsVersionTwoAndASecondStartFindsNothingToDownload) {
+    qmtest::LogCapture cap;
+    GameMain* gm = MakeGameMain();
+    RunUntilScripts(gm);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    auto* manager = QM::ABTools::AssetBundleManager::Existing();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Version, 2u);
+    EXPECT_EQ(manager->SubVersion, 2u);
+    EXPECT_TRUE(std::filesystem::exists(QM::ABTools::Common::GetSaveFileFullName("extra.ab")));
+    EXPECT_EQ(server->Requests("server/extra.ab.7z") + server->Requests("server/extra.ab"), 1);
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Debug, "[UpdateUI] 更新完成"));
+    int bundleRequests = server->TotalRequests();
+
+    // A restart on the same writable store: the version check runs, nothing is fetched.
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
+    QM::GameMainValues::ResetValues();
+    gm = MakeGameMain();
+    RunUntilScripts(gm);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    EXPECT_EQ(QM::ABTools::AssetBundleManager::Existing()->Version, 2u);
+    EXPECT_EQ(server->TotalRequests() - bundleRequests, 1);  // the version answer alone
+    EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
+}
+
 TEST_F(GameMainTest, TheSdkStepsComeInOrder) {
-    dir.Write("package/config", R"({"VersionUrls":["http://127.0.0.1:9/"],"Tag":"t","SdkLogin":true})");
+    dir.Write("data/config",
+              R"({"VersionUrls":[")" + server->BaseUrl() + R"("],"Tag":"demo","SdkLogin":true})");
     engine::SimulatedActivity::ClearCalls();
     engine::GameObject* go = engine::GameObject::Create("GameMain");
     auto* sdk = go->AddComponent<RecordingSdk>();
@@ -98,7 +141,7 @@ TEST_F(GameMainTest, TheSdkStepsComeInOrder) {
     for (const auto& c : engine::SimulatedActivity::Calls()) initCalled |= c.method == "initSdk";
     EXPECT_TRUE(initCalled);
 
-    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    RunUntilScripts(gm);
     ASSERT_NE(gm->luaHost(), nullptr);
     // The screen's own "hotupdate_result" report comes from its updater run.
     std::vector<std::string> startup;
@@ -124,7 +167,7 @@ TEST_F(GameMainTest, AnExistingScreenIsReusedAndGetsTheCompletion) {
     GameMain* gm = go->AddComponent<GameMain>();
     StepFrames(1);
     EXPECT_EQ(go->GetComponents<UpdateUI>().size(), 1u);
-    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    RunUntilScripts(gm);
     ASSERT_NE(gm->luaHost(), nullptr);
     EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
 }
@@ -192,7 +235,8 @@ TEST_F(GameMainTest, QuitWithNoEventsSetIsQuiet) {
 }
 
 TEST_F(GameMainTest, AnInvalidPackedConfigurationStopsCreation) {
-    dir.Write("package/config", R"({"VersionUrls":["http://a/"],"Tag":"","SdkLogin":true})");
+    std::filesystem::remove(dir.path() / "data/config");
+    WritePackage("config", R"({"VersionUrls":["http://a/"],"Tag":"","SdkLogin":true})");
     qmtest::LogCapture cap;
     engine::GameObject* go = engine::GameObject::Create("GameMain");
     auto* sdk = go->AddComponent<RecordingSdk>();
@@ -208,11 +252,10 @@ TEST_F(GameMainTest, AnInvalidPackedConfigurationStopsCreation) {
 }
 
 TEST_F(GameMainTest, AScriptErrorInMainIsLoggedAndTheScreenStillGoes) {
-    dir.Write("package/Resources/lua/boot.lua", "function main() error('boom') end");
-    engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    WritePackage("Resources/lua/boot.lua", "function main() error('boom') end");
     qmtest::LogCapture cap;
     GameMain* gm = MakeGameMain();
-    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    RunUntilScripts(gm);
     StepFrames(1);
     ASSERT_NE(gm->luaHost(), nullptr);
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "boom"));
@@ -220,11 +263,10 @@ TEST_F(GameMainTest, AScriptErrorInMainIsLoggedAndTheScreenStillGoes) {
 }
 
 TEST_F(GameMainTest, ABootModuleWithoutMainIsReported) {
-    dir.Write("package/Resources/lua/boot.lua", "x = 1");
-    engine::Resources::SetRoot(dir.str() + "/package/Resources");
+    WritePackage("Resources/lua/boot.lua", "x = 1");
     qmtest::LogCapture cap;
     GameMain* gm = MakeGameMain();
-    for (int i = 0; i < 10 && gm->luaHost() == nullptr; ++i) StepFrames(1);
+    RunUntilScripts(gm);
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[Lua] lua/boot has no global function main"));
 }
 

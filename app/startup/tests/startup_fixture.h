@@ -12,6 +12,7 @@
 #include "host/game_main_values.h"
 #include "resources/store_builder.h"
 #include "testing/engine_test.h"
+#include "testing/http_server.h"
 #include "testing/temp_dir.h"
 
 namespace qmtest {
@@ -44,6 +45,7 @@ class StartupTest : public EngineTest {
     }
     void TearDown() override {
         EngineTest::TearDown();
+        server.reset();
         engine::Resources::SetRoot("");
         engine::PackageFiles::SetRoot("");
         engine::Application::ResetToDefaults();
@@ -66,10 +68,27 @@ class StartupTest : public EngineTest {
         ASSERT_TRUE(QM::ABTools::StoreBuilder::BuildProject(std::string(QM_SOURCE_DIR) + "/demo",
                                                             dir.str() + "/built", &error))
             << error;
-        std::string package = dir.str() + "/built/package";
+        package_ = "built/package";
+        std::string package = dir.str() + "/" + package_;
         engine::Application::SetStreamingAssetsPath(package);
         engine::PackageFiles::SetRoot(package);
         engine::Resources::SetRoot(package + "/Resources");
+    }
+    // The demo stores, served by a loopback version and resource server that offers version 2.
+    void ServeDemoUpdate() {
+        UseDemoStores();
+        server = std::make_unique<HttpServer>();
+        server->ServeFolder(dir.path() / "built");
+        std::string answer =
+            R"({"MainCfgVersion":2,"SubCfgVersion":2,"Url":")" + server->BaseUrl() + R"(server/"})";
+        for (const char* v : {"old", "SD", "HD"})
+            server->SetBody(std::string("version-Android-demo-") + v, answer);
+        WriteConfigFor(server->Port());
+    }
+    // Writes a file into the package in use (and forgets cached built-in resources).
+    void WritePackage(const std::string& relative, const std::string& content) {
+        dir.Write(package_ + "/" + relative, content);
+        engine::Resources::SetRoot(dir.str() + "/" + package_ + "/Resources");
     }
     std::filesystem::path ServerStore() const { return dir.path() / "built/server"; }
     // Points the writable configuration at a version server.
@@ -79,6 +98,8 @@ class StartupTest : public EngineTest {
     }
 
     TempDir dir;
+    std::string package_ = "package";
+    std::unique_ptr<HttpServer> server;
 };
 
 }  // namespace qmtest
