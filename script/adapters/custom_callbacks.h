@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/assets/asset.h"
 #include "engine/lua/arrays.h"
 #include "engine/lua/callback.h"
 
@@ -16,6 +17,15 @@ namespace QM::Lua::Custom {
 
 template <class Tag, class Sig>
 using Cb = engine::lua::Callback<Tag, Sig>;
+
+// QM.ABTools.DlcManager
+using DlcManager_Event_OnDownloadFinish = Cb<struct DlcManagerOnDownloadFinishTag, void(bool isSuccess)>;
+using DlcManager_Event_OnDownloadStart = Cb<struct DlcManagerOnDownloadStartTag, void(int code)>;
+
+// QM.ABTools.ResourcesManager
+using ResourcesManager_OnAsyncFinish = Cb<struct ResourcesManagerOnAsyncFinishTag, void(engine::AssetPtr o)>;
+using ResourcesManager_OnLoadSpriteAsyncFinish =
+    Cb<struct ResourcesManagerOnLoadSpriteAsyncFinishTag, void(std::shared_ptr<engine::Sprite> o)>;
 
 // QM.CodeManager
 using CodeManager_OnHttpResponse =
@@ -37,5 +47,8 @@ using SdkManager_OnPayCallback = Cb<struct SdkManagerOnPayTag, void(int resultCo
 
 // QM.UpdateBehaviousMgr
 using UpdateBehaviousMgr_OnUpdateFinished = Cb<struct UpdateBehaviousMgrOnUpdateFinishedTag, void(double dt)>;
+
+// The base library's action of one engine object (the bundle manager's asynchronous load).
+using Action_Object = Cb<struct ActionObjectTag, void(engine::AssetPtr o)>;
 
 }  // namespace QM::Lua::Custom

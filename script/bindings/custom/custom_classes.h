@@ -23,6 +23,9 @@ QM_LUA_WRAPPER(Lua_QM_Utils)
 QM_LUA_WRAPPER(Lua_QM_ProjectConfigData)
 // Resources and hot update.
 QM_LUA_WRAPPER(Lua_QM_DeviceCheckASTC)
+QM_LUA_WRAPPER(Lua_QM_ABTools_AssetBundleManager)
+QM_LUA_WRAPPER(Lua_QM_ABTools_DlcManager)
+QM_LUA_WRAPPER(Lua_QM_ABTools_ResourcesManager)
 // Network client and platform services.
 QM_LUA_WRAPPER(Lua_QM_Net_Error)
 QM_LUA_WRAPPER(Lua_QM_Net_ClientSocketManager)

@@ -73,7 +73,7 @@ void Lua_QM_ObjectsPooler::reg(lua_State* L) {
 }
 
 void Lua_Game::reg(lua_State* L) {
-    Class<Game>(L, "Game").Method<&Game::InEditor>("InEditor").Finish();
+    Class<Game>(L, "Game").Base<engine::Component>().Method<&Game::InEditor>("InEditor").Finish();
 }
 
 void Lua_QM_PoolObject::reg(lua_State* L) {
@@ -129,6 +129,9 @@ void Lua_QM_Utils::reg(lua_State* L) {
         .Ctor<>()
         .Method<&Utils::Ticks>("Ticks")
         .Method<&Utils::StartGC>("StartGC")
+        .Method<&Utils::CreatGameObject>("CreatGameObject")
+        .Method<&Utils::HttpFileRequest>("HttpFileRequest")
+        .Method<&Utils::PreProcessForFont>("PreProcessForFont")
         .Finish();
 }
 

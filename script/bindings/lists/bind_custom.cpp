@@ -8,21 +8,24 @@ namespace QM::Lua {
 
 RegActionList BindCustom::GetBindList() {
     static const std::array kEntries = {
-        QM_REG_ENTRY(Lua_QM_Setting),                  // 3
-        QM_REG_ENTRY(Lua_QM_ObjectsPooler),            // 7
-        QM_REG_ENTRY(Lua_Game),                        // 14
-        QM_REG_ENTRY(Lua_QM_Net_Error),                // 16
-        QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),  // 17
-        QM_REG_ENTRY(Lua_QM_Net_ClientSocket),         // 18
-        QM_REG_ENTRY(Lua_QM_PoolObject),               // 77
-        QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),      // 127
-        QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),       // 128
-        QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),       // 129
-        QM_REG_ENTRY(Lua_QM_CodeManager),              // 130
-        QM_REG_ENTRY(Lua_QM_DeviceCheckASTC),          // 131
-        QM_REG_ENTRY(Lua_QM_SdkManager),               // 133
-        QM_REG_ENTRY(Lua_QM_Utils),                    // 135
-        QM_REG_ENTRY(Lua_QM_ProjectConfigData),        // 138
+        QM_REG_ENTRY(Lua_QM_Setting),                     // 3
+        QM_REG_ENTRY(Lua_QM_ObjectsPooler),               // 7
+        QM_REG_ENTRY(Lua_Game),                           // 14
+        QM_REG_ENTRY(Lua_QM_Net_Error),                   // 16
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),     // 17
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocket),            // 18
+        QM_REG_ENTRY(Lua_QM_PoolObject),                  // 77
+        QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),         // 127
+        QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),          // 128
+        QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),          // 129
+        QM_REG_ENTRY(Lua_QM_CodeManager),                 // 130
+        QM_REG_ENTRY(Lua_QM_DeviceCheckASTC),             // 131
+        QM_REG_ENTRY(Lua_QM_SdkManager),                  // 133
+        QM_REG_ENTRY(Lua_QM_Utils),                       // 135
+        QM_REG_ENTRY(Lua_QM_ABTools_AssetBundleManager),  // 137
+        QM_REG_ENTRY(Lua_QM_ProjectConfigData),           // 138
+        QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),          // 139
+        QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),    // 140
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);

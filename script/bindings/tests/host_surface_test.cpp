@@ -22,6 +22,7 @@
 #include "host/update_behavious_mgr.h"
 #include "net/client_socket_manager.h"
 #include "platform/sdk_manager.h"
+#include "resources/tests/store_fixture.h"
 #include "script/bindings/bind_lists.h"
 #include "script/bindings/lua_start.h"
 #include "script/bindings/surface.h"
@@ -511,6 +512,70 @@ TEST_F(HostSurface, SdkBridgeCallbacksAndConstants) {
     auto [ok, message] = Try("local f = function() end; sdk.onInitCallback = f; sdk.onPayCallback = f");
     EXPECT_FALSE(ok);
     EXPECT_EQ(message, "InvalidCastException: Specified cast is not valid.");
+}
+
+// The resource facade and the bundle manager on a store packed by the packer itself.
+class FacadeScripts : public qmtest::StoreTest, public qmtest::LuaHarness {
+  protected:
+    using LuaHarness::Run;
+    void SetUp() override {
+        StoreTest::SetUp();
+        WriteSource("Assets/Res/UI/note.txt", "note");
+        Pack({{"main",
+               {{"version", 4},
+                {"variants", {"HD"}},
+                {"bundles", {{{"name", "ui.ab"}, {"assets", {"Assets/Res/UI"}}, {"tag", "ui"}}}}}},
+              {"sub", {{"version", 2}}}});
+        StartLua();
+        QM::Lua::RegisterBindLists();
+        QM::Lua::LuaStartOptions options;
+        options.attachToScene = false;
+        ASSERT_TRUE(QM::Lua::StartLuaRuntime(state(), options));
+    }
+    void TearDown() override {
+        StopLua();
+        StoreTest::TearDown();
+    }
+};
+
+TEST_F(FacadeScripts, LoadsThroughTheFacadeAndTheSingleton) {
+    ASSERT_TRUE(Run(R"(
+        local before = QM.ABTools.ResourcesManager.Load("Assets/Res/UI/note.txt")
+        loadedEarly = before ~= nil
+    )"));
+    EXPECT_FALSE(Bool("loadedEarly")) << "nothing loads before the launch";
+    auto* manager = LaunchManager();
+    ASSERT_TRUE(Run(R"(
+        m = QM.ABTools.AssetBundleManager.GetInstance()
+        same = m == QM.ABTools.AssetBundleManager.GetInstance()
+        noAccessor = QM.ABTools.AssetBundleManager.Instance == nil
+        ready, failed, code, ver = m.IsReady, m.IsFailed, m.ErrorCode, QM.ABTools.ResourcesManager.VersionStr
+        exists = QM.ABTools.ResourcesManager.IsAssetExist("Assets/Res/UI/note.txt")
+        loaded = QM.ABTools.ResourcesManager.Load("Assets/Res/UI/Note.txt") ~= nil
+        direct = m:LoadAsset("Assets/Res/UI/note.txt") ~= nil
+        names = m:FindAllAssetNames("ui.ab")
+        firstName = names and names:getItem(0)
+        m.MaxTicksOnUpdate = 7
+        async, asyncFacade, missing = nil, nil, nil
+        m:LoadAssetAsync("Assets/Res/UI/note.txt", function(o) async = o ~= nil end)
+        QM.ABTools.ResourcesManager.LoadAssetAsync("Assets/Res/UI/note.txt", function(o) asyncFacade = o ~= nil end)
+        QM.ABTools.ResourcesManager.LoadSpriteAsync("Assets/Res/UI/none.png", function(s) missing = s == nil end)
+    )"));
+    EXPECT_TRUE(Bool("same"));
+    EXPECT_TRUE(Bool("noAccessor"));
+    EXPECT_TRUE(Bool("ready"));
+    EXPECT_FALSE(Bool("failed"));
+    EXPECT_EQ(Integer("code"), 0);
+    EXPECT_EQ(String("ver"), "4.2");
+    EXPECT_TRUE(Bool("exists"));
+    EXPECT_TRUE(Bool("loaded"));
+    EXPECT_TRUE(Bool("direct"));
+    EXPECT_EQ(String("firstName"), "assets/res/ui/note.txt");
+    EXPECT_EQ(manager->MaxTicksOnUpdate(), 7);
+    EXPECT_TRUE(Bool("missing")) << "an unknown asset answers at once";
+    for (int i = 0; i < 5 && Type("asyncFacade") == "nil"; ++i) StepFrames(1);
+    EXPECT_TRUE(Bool("async"));
+    EXPECT_TRUE(Bool("asyncFacade"));
 }
 
 }  // namespace
