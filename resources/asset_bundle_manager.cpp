@@ -8,7 +8,9 @@
 #include "engine/assets/package_files.h"
 #include "engine/log/log.h"
 #include "host/code_manager.h"
+#include "host/host_assets.h"
 #include "host/game_main_values.h"
+#include "resources/resources_manager.h"
 
 namespace QM::ABTools {
 namespace {
@@ -56,11 +58,14 @@ AssetBundleManager* AssetBundleManager::Existing() {
 
 void AssetBundleManager::Awake() {
     CodeManager::SetScriptBundleSource(&gScriptSource);
+    // The host layer (pools, object creation by path) loads through the facade from now on.
+    HostAssets::SetLoader([](const std::string& path) { return ResourcesManager::Load(path); });
     Launch();
 }
 
 void AssetBundleManager::OnDestroy() {
     CodeManager::SetScriptBundleSource(nullptr);
+    HostAssets::SetLoader(nullptr);
     UnloadAssetBundleCache(true);
 }
 

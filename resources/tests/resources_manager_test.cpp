@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host_assets.h"
 #include "resources/tests/store_fixture.h"
 #include "testing/log_capture.h"
 
@@ -122,6 +123,18 @@ TEST_F(FacadeTest, BuiltInResourcesAndPlainFiles) {
     EXPECT_TRUE(log.Messages().empty()) << "empty and missing names log nothing";
     EXPECT_EQ(ResourcesManager::LoadTextFile((root.path() / "plain").string()), std::nullopt);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Could not read"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FacadeTest, HostLayerLoadsThroughTheFacadeWhileTheManagerLives) {
+    EXPECT_FALSE(QM::HostAssets::Load("Assets/Res/UI/note.txt"));
+    LaunchManager();
+    EXPECT_TRUE(QM::HostAssets::Load("Assets/Res/UI/note.txt"));
+    engine::Object::DestroyImmediate(QM::ABTools::AssetBundleManager::Existing()->gameObject());
+    EXPECT_FALSE(QM::HostAssets::Load("Assets/Res/UI/note.txt"));
 }
 
 }  // namespace
