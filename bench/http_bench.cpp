@@ -79,9 +79,10 @@ void BM_DownloadEngine(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         DownloadManager m(s.server.BaseUrl(), "HD", local.str(), s.data);
         m.OnStartDownload();
-        // An unpaced frame loop: pump the client (waiting at most 1 ms for sockets), then the engine.
+        // An unpaced frame loop, as the frame loop's hook does it: pump the client without
+        // waiting, then the engine's per-frame checks.
         while (!m.IsDone()) {
-            engine::HttpClient::Instance().Pump(std::chrono::milliseconds(1));
+            engine::HttpClient::Instance().Pump();
             m.Update();
         }
         if (m.IsFailed() || m.CompleteDownloads().size() != static_cast<std::size_t>(kFiles))
