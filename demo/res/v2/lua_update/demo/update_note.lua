@@ -1,0 +1,1 @@
+return 'downloaded with version 2 of the resources'
