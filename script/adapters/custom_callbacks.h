@@ -51,4 +51,10 @@ using UpdateBehaviousMgr_OnUpdateFinished = Cb<struct UpdateBehaviousMgrOnUpdate
 // The base library's action of one engine object (the bundle manager's asynchronous load).
 using Action_Object = Cb<struct ActionObjectTag, void(engine::AssetPtr o)>;
 
+// The base library's action of one int, comparison of two ints and predicate of an int
+// ("ListInt" ForEach, Sort and the searches).
+using Action_Int = Cb<struct ActionIntTag, void(std::int32_t v)>;
+using Comparison_Int = Cb<struct ComparisonIntTag, std::int32_t(std::int32_t a, std::int32_t b)>;
+using Predicate_Int = Cb<struct PredicateIntTag, bool(std::int32_t v)>;
+
 }  // namespace QM::Lua::Custom

@@ -32,6 +32,11 @@ QM_LUA_WRAPPER(Lua_QM_Net_ClientSocketManager)
 QM_LUA_WRAPPER(Lua_QM_Net_ClientSocket)
 QM_LUA_WRAPPER(Lua_QM_SdkManager)
 
+// Class-library entries.
+QM_LUA_WRAPPER(Lua_Clipboard)
+QM_LUA_WRAPPER(Lua_ListInt)
+QM_LUA_WRAPPER(Lua_DictIntStr)
+
 #undef QM_LUA_WRAPPER
 
 }  // namespace QM::Lua

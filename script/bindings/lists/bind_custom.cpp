@@ -26,6 +26,9 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_QM_ProjectConfigData),           // 138
         QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),          // 139
         QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),    // 140
+        QM_REG_ENTRY(Lua_Clipboard),                      // 162
+        QM_REG_ENTRY(Lua_ListInt),                        // 163
+        QM_REG_ENTRY(Lua_DictIntStr),                     // 164
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);

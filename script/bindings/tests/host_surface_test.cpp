@@ -66,6 +66,10 @@ const std::vector<std::string> kHostClasses = {
     "QM.ProjectConfigData",
     "QM.ABTools.DlcManager",
     "QM.ABTools.ResourcesManager",
+    "Clipboard",
+    "ListInt",
+    "DictIntStr",
+    "String",
 };
 
 // The own list's Lua names in their fixed order (the package entries, whose names follow the
@@ -232,6 +236,7 @@ const std::vector<std::string> kOwnListOrder = {
     "olvex.ActionTintTo",
     "olvex.ActionUpdateBetween",
     "olvex.Actor",
+    "Clipboard",
     "ListInt",
     "DictIntStr",
     "String",
@@ -343,6 +348,72 @@ TEST_F(HostSurface, FrameTimingCallbackAndStatics) {
     ASSERT_TRUE(Run("QM.UpdateBehaviousMgr.SetOnUpdateFinished(nil)"));
     StepFrames(1);
     EXPECT_EQ(Integer("calls"), 3);
+}
+
+TEST_F(HostSurface, ClassLibraryCollectionsAsScriptsUseThem) {
+    ASSERT_TRUE(Run(R"(
+        local l = ListInt()
+        for _, v in ipairs({5, 3, 9, 3}) do l:Add(v) end
+        count, idx, last = l.Count, l:IndexOf(3), l:LastIndexOf(3)
+        big = l:FindIndex(function(v) return v > 4 end)
+        bigFrom = l:FindIndex(1, function(v) return v > 4 end)
+        bigLast = l:FindLastIndex(function(v) return v > 4 end)
+        allOdd = l:TrueForAll(function(v) return v % 2 == 1 end)
+        removed = l:RemoveAll(function(v) return v == 3 end)
+        l:Insert(0, 7)
+        l:Sort(function(a, b) return b - a end)
+        desc = table.concat({l:getItem(0), l:getItem(1), l:getItem(2)}, ",")
+        l:Sort()
+        found = l:BinarySearch(7)
+        missingAt = l:BinarySearch(6)
+        sum = 0
+        l:ForEach(function(v) sum = sum + v end)
+        l:setItem(0, 1)
+        first = l:getItem(0)
+        arr = l:ToArray()
+        arrLen = arr.Length
+        okBad, badMsg = pcall(function() return l:getItem(3) end)
+
+        local d = DictIntStr()
+        d:Add(1, "one"); d:Add(2, "two")
+        d:setItem(3, "three")
+        hit, hitValue = d:TryGetValue(2)
+        miss, missValue = d:TryGetValue(9)
+        dcount, keys = d.Count, d.Keys.Length
+        okDup, dupMsg = pcall(function() d:Add(1, "again") end)
+        okKey, keyMsg = pcall(function() return d:getItem(9) end)
+
+        local c = Clipboard()
+        Clipboard.SetText("copied")
+        clip = Clipboard.GetText()
+    )"));
+    EXPECT_EQ(Integer("count"), 4);
+    EXPECT_EQ(Integer("idx"), 1);
+    EXPECT_EQ(Integer("last"), 3);
+    EXPECT_EQ(Integer("big"), 0);
+    EXPECT_EQ(Integer("bigFrom"), 2);
+    EXPECT_EQ(Integer("bigLast"), 2);
+    EXPECT_TRUE(Bool("allOdd"));
+    EXPECT_EQ(Integer("removed"), 2);
+    EXPECT_EQ(String("desc"), "9,7,5");
+    EXPECT_EQ(Integer("found"), 1);
+    EXPECT_EQ(Integer("missingAt"), ~1);
+    EXPECT_EQ(Integer("sum"), 21);
+    EXPECT_EQ(Integer("first"), 1);
+    EXPECT_EQ(Integer("arrLen"), 3);
+    EXPECT_FALSE(Bool("okBad"));
+    EXPECT_EQ(String("badMsg"), "ArgumentOutOfRangeException: Index was out of range.");
+    EXPECT_TRUE(Bool("hit"));
+    EXPECT_EQ(String("hitValue"), "two");
+    EXPECT_FALSE(Bool("miss"));
+    EXPECT_EQ(Integer("dcount"), 3);
+    EXPECT_EQ(Integer("keys"), 3);
+    EXPECT_FALSE(Bool("okDup"));
+    EXPECT_EQ(String("dupMsg"),
+              "ArgumentException: An item with the same key has already been added. Key: 1");
+    EXPECT_FALSE(Bool("okKey"));
+    EXPECT_EQ(String("keyMsg"), "KeyNotFoundException: The given key '9' was not present in the dictionary.");
+    EXPECT_EQ(String("clip"), "copied");
 }
 
 // Serves one script bundle (a real constant-database file) as the store's "script3".
