@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/startup/tests/startup_fixture.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf16.h"
 #include "resources/asset_bundle_manager.h"
+#include "resources/updater.h"
 #include "testing/log_capture.h"
 #include "ui/ext_button.h"
 #include "ui/radio_button.h"
@@ -230,6 +233,102 @@ TEST_F(UpdateUIScreenTest, FailedLaunchesRetryTenTimesThenTheRepeatPopUpWaits) {
     EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT);
     for (int i = 0; i < 100 && ui->currentStatus() == UpdateUI::Status::INIT; ++i) StepFrames(1);
     EXPECT_NE(ui->currentStatus(), UpdateUI::Status::INIT_FAILED);
+}
+
+class UpdateUIRunTest : public UpdateUIScreenTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ServeDemoUpdate();
+        // What GameMain's creation does: the updater reads the version addresses from it.
+        ASSERT_EQ(QM::ReadProjectConfig(QM::GameMainValues::projectConfigData), "");
+    }
+    // Steps frames (giving the loopback server real time) until done() holds.
+    template <class F>
+    bool RunUntil(F done, int frames = 20000) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            StepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    UpdateUI* MakeScreen(int* completions) {
+        auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
+        ui->SetFinishCallback([completions] { ++*completions; });
+        StepFrames(1);  // the start sequence builds the screen
+        return ui;
+    }
+};
+
+TEST_F(UpdateUIRunTest, OnALocalNetworkTheRunNeverAsksAndCompletesOnce) {
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ViaLocalArea);
+    qmtest::LogCapture cap;
+    int done = 0;
+    auto* ui = MakeScreen(&done);
+    ASSERT_TRUE(RunUntil([&] { return done > 0; }));
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::FINISHED);
+    EXPECT_FALSE(Part("pop_panel")->activeSelf());
+    EXPECT_EQ(ui->progressText(), "更新完成");
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Debug, "[UpdateUI] 正在连接更新服务器"));
+    StepFrames(5);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(UpdateUIRunTest, OnACarrierNetworkTheDownloadWaitsForTheConfirmation) {
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ViaCarrier);
+    int done = 0;
+    auto* ui = MakeScreen(&done);
+    ASSERT_TRUE(RunUntil([&] { return Part("pop_panel")->activeSelf(); }));
+    ASSERT_NE(ui->updater(), nullptr);
+    EXPECT_TRUE(ui->updater()->IsWaitingConfirm());
+    EXPECT_EQ(ui->progressText(), "资源等待确认中");
+    auto rich = [&](const char* p) {
+        return engine::Utf16ToUtf8(Part(p)->GetComponent<QM::RichText>()->text());
+    };
+    EXPECT_EQ(rich("pop_panel/panel/tf_rich"), "更新进行中");
+    // The demo's version 2 is a few hundred bytes: below 1 KB the continue notice is shown.
+    EXPECT_EQ(rich("pop_panel/panel/tf_rich2"),
+              UpdateUI::ConfirmNotice({}, ui->updater()->GetUpdateTotalSize()));
+    EXPECT_EQ(Label("pop_panel/panel/btn2/text"), "确定");
+    StepFrames(30);
+    EXPECT_EQ(done, 0);  // nothing happens without the player
+    Part("pop_panel/panel/btn2")->GetComponent<QM::ExtButton>()->onClick()->Invoke();
+    EXPECT_FALSE(Part("pop_panel")->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return done > 0; }));
+    EXPECT_EQ(QM::ABTools::AssetBundleManager::Existing()->Version, 2u);
+}
+
+TEST_F(UpdateUIRunTest, WhileTheNetworkIsUnreachableTheConfirmationIsAskedOnceItIsBack) {
+    // Reachable for the version check and the manifests, gone when the confirmation is due.
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ViaLocalArea);
+    qmtest::LogCapture cap;
+    int done = 0;
+    auto* ui = MakeScreen(&done);
+    engine::Application::SetInternetReachability(engine::NetworkReachability::NotReachable);
+    ASSERT_TRUE(RunUntil([&] { return ui->updater() && ui->updater()->IsWaitingConfirm(); }));
+    StepFrames(60);
+    EXPECT_TRUE(ui->updater()->IsWaitingConfirm());
+    EXPECT_FALSE(Part("pop_panel")->activeSelf());
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Warning, "[UpdateUI] network not reachable"));
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ViaLocalArea);
+    ASSERT_TRUE(RunUntil([&] { return done > 0; }));
+    EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::FINISHED);
+}
+
+TEST_F(UpdateUIRunTest, AFailedRunShowsItsErrorTextAndRetriesOnItsOwn) {
+    // The manifests cannot be fetched: the run fails with 1004 and is retried.
+    std::filesystem::rename(ServerStore(), dir.path() / "built/server_gone");
+    qmtest::LogCapture cap;
+    int done = 0;
+    auto* ui = MakeScreen(&done);
+    ASSERT_TRUE(RunUntil([&] { return ui->confirmTimes() > 0; }));
+    EXPECT_NE(ui->errorCode(), 0);
+    std::string shown = "更新失败，错误:" + QM::ABTools::LocaleData().ErrorCodeText(ui->errorCode());
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Debug, "[UpdateUI] " + shown)) << ui->errorCode();
+    // The store comes back: the automatic retry completes.
+    std::filesystem::rename(dir.path() / "built/server_gone", ServerStore());
+    ASSERT_TRUE(RunUntil([&] { return done > 0; }));
+    EXPECT_EQ(done, 1);
 }
 
 TEST_F(UpdateUIScreenTest, TheTestMenuButtonReportsAMissingTemplate) {
