@@ -8,8 +8,8 @@
 #include "engine/assets/package_files.h"
 #include "engine/log/log.h"
 #include "host/code_manager.h"
-#include "host/host_assets.h"
 #include "host/game_main_values.h"
+#include "host/host_assets.h"
 #include "resources/resources_manager.h"
 
 namespace QM::ABTools {

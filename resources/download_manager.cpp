@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/log.h"
+#include "resources/common.h"
 #include "resources/log_time.h"
 #include "resources/steady_time.h"
 
@@ -47,9 +48,7 @@ std::string JoinPath(const std::string& root, const std::string& name) {
 }  // namespace
 
 bool IsSafeFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    if (name.find("..") != std::string::npos) return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return Common::IsSafeName(name);
 }
 
 std::string EncodeUrlSegment(const std::string& name) {
@@ -58,7 +57,7 @@ std::string EncodeUrlSegment(const std::string& name) {
     out.reserve(name.size());
     for (unsigned char c : name) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
+            c == '.' || c == '_' || c == '~' || c == '/') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -242,6 +241,10 @@ bool DownloadRequest::WriteFragments(engine::HttpRequest& request) {
     auto fragments = request.GetStreamedFragments();
     if (fragments.empty()) return true;
     lastUpdateTime_ = SteadyNow();
+    if (!isFileCreate_) {
+        std::error_code ec;
+        fs::create_directories(fs::path(TempFileName()).parent_path(), ec);
+    }
     std::ofstream out(TempFileName(), std::ios::binary | std::ios::app);
     std::int64_t written = 0;
     for (const auto& f : fragments) {

@@ -44,9 +44,10 @@ struct DownloadReports {
     static LoadError& OnGameResLoadError();
 };
 
-// A flat file name that stays inside its folder: not empty, no "..", "/", "\\" or NUL.
+// The store's central name check (Common::IsSafeName): a name that cannot leave its folder.
 bool IsSafeFileName(const std::string& name);
-// Percent-encodes every byte outside the unreserved characters (letters, digits, "-._~").
+// Percent-encodes every byte of a relative path outside the unreserved characters (letters,
+// digits, "-._~") and the "/" between its segments.
 std::string EncodeUrlSegment(const std::string& name);
 
 // Entries without sizes (the manifests) are read up to this many bytes.

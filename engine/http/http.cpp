@@ -14,6 +14,8 @@
 namespace engine {
 namespace {
 
+constexpr size_t kMaxFailureBody = 64 * 1024;
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -98,14 +100,20 @@ struct HttpTransfer {
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& r = *static_cast<HttpRequest*>(user);
         const size_t n = size * count;
+        if (!r.response_) r.response_ = std::make_unique<HttpResponse>();
+        if (!r.response_->IsSuccess()) {
+            // A failure's body only carries its message: keep its start, whatever the limit.
+            const size_t room =
+                kMaxFailureBody > r.response_->Data.size() ? kMaxFailureBody - r.response_->Data.size() : 0;
+            r.response_->Data.insert(r.response_->Data.end(), data, data + std::min(n, room));
+            return n;
+        }
         if (r.MaxResponseSize > 0 && r.received_ + static_cast<std::int64_t>(n) > r.MaxResponseSize) {
             r.overLimit_ = true;
             return 0;  // ends the transfer with CURLE_WRITE_ERROR
         }
         r.received_ += static_cast<std::int64_t>(n);
-        if (!r.response_) r.response_ = std::make_unique<HttpResponse>();
-        // Only a successful answer is streamed; a failure's body is kept whole for its message.
-        if (!r.UseStreaming || !r.response_->IsSuccess()) {
+        if (!r.UseStreaming) {
             r.response_->Data.insert(r.response_->Data.end(), data, data + n);
             return n;
         }

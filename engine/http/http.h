@@ -14,8 +14,9 @@
 //  4. With streaming on, the callback also runs (state Processing) whenever at least one whole
 //     fragment of StreamFragmentSize bytes is ready; GetStreamedFragments hands out and forgets the
 //     fragments received since the previous call. The last, shorter fragment comes with the end.
-//     Only successful answers (2xx, 304) are streamed; a failure's body is kept whole in Data.
-//  5. A response body longer than MaxResponseSize (when set) ends the transfer at once with an
+//     Only successful answers (2xx, 304) are streamed; a failure's body goes to Data (its first
+//     64 KiB; the rest is read and dropped).
+//  5. A successful body longer than MaxResponseSize (when set) ends the transfer at once with an
 //     Error: libcurl does not stop a running transfer at a size limit, the write callback does.
 //  6. Time-outs are libcurl's own, measured on a steady clock. Certificate verification is never
 //     switched off.

@@ -42,7 +42,7 @@ class Download : public ::testing::Test {
         DownloadManager::averageDownloadSpeed = -1;
         server.ServeFolder(remote.path());
         DownloadReports::OnGameResLoading() = [this](const std::string& name, const std::string& version,
-                                                   std::int64_t total, std::int64_t current, float) {
+                                                     std::int64_t total, std::int64_t current, float) {
             reports.push_back(name + "," + version + "," + std::to_string(total) + "," +
                               std::to_string(current));
         };
@@ -122,11 +122,12 @@ TEST(DownloadFragments, BytesPerSize) {
 }
 
 TEST(DownloadNames, UnsafeNamesAndUrlEncoding) {
-    for (const char* bad : {"", "..", "../x", "a/b", "a\\b", "x..y"})
+    for (const char* bad : {"", "..", "../x", "/abs", "a\\b", "x..y"})
         EXPECT_FALSE(QM::ABTools::IsSafeFileName(bad));
     EXPECT_TRUE(QM::ABTools::IsSafeFileName("ui_main.ab"));
+    EXPECT_TRUE(QM::ABTools::IsSafeFileName("ui/main.ab"));
     EXPECT_EQ(QM::ABTools::EncodeUrlSegment("ui_main-1.ab~"), "ui_main-1.ab~");
-    EXPECT_EQ(QM::ABTools::EncodeUrlSegment("a b+c/%"), "a%20b%2Bc%2F%25");
+    EXPECT_EQ(QM::ABTools::EncodeUrlSegment("a b+c/%"), "a%20b%2Bc/%25");
 }
 
 TEST_F(Download, EmptyListIsDoneAtConstruction) {
@@ -163,7 +164,7 @@ TEST_F(Download, PlainCompressedAndSavedUnderItsNameWithChecks) {
 TEST_F(Download, NotFoundEndsTheFileWithTheStatusMessage) {
     qmtest::LogCapture log;
     Record r;
-    r.Size = 10;
+    r.Size = 3;  // shorter than the error page: the page is still read for the message
     DownloadData data;
     data.Add("gone.ab", r);
     DownloadManager m(server.BaseUrl(), "HD", local.str(), std::move(data));
