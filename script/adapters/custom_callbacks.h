@@ -33,6 +33,9 @@ using CodeManager_OnHttpResponse =
        void(std::string url, std::string content, std::optional<std::string> etag)>;
 using CodeManager_OnLuaFileChanged = Cb<struct CodeManagerOnLuaFileChangedTag, void(std::string path)>;
 
+// QM.Easing
+using Easing_EasingFunc = Cb<struct EasingEasingFuncTag, float(float x)>;
+
 // QM.Net.ClientSocket
 using ClientSocket_OnMessage =
     Cb<struct ClientSocketOnMessageTag,

@@ -8,6 +8,7 @@ namespace QM::Lua {
 
 RegActionList BindCustom::GetBindList() {
     static const std::array kEntries = {
+        QM_REG_ENTRY(Lua_QM_Easing),                      // 2
         QM_REG_ENTRY(Lua_QM_Setting),                     // 3
         QM_REG_ENTRY(Lua_QM_ObjectsPooler),               // 7
         QM_REG_ENTRY(Lua_Game),                           // 14
@@ -26,6 +27,19 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_QM_ProjectConfigData),           // 138
         QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),          // 139
         QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),    // 140
+        QM_REG_ENTRY(Lua_olvex_ActionFadeBy),             // 143
+        QM_REG_ENTRY(Lua_olvex_ActionFadeTo),             // 144
+        QM_REG_ENTRY(Lua_olvex_ActionFadeIn),             // 145
+        QM_REG_ENTRY(Lua_olvex_ActionFadeOut),            // 146
+        QM_REG_ENTRY(Lua_olvex_MoveMethod),               // 147
+        QM_REG_ENTRY(Lua_olvex_ActionMoveBy),             // 148
+        QM_REG_ENTRY(Lua_olvex_ActionMoveTo),             // 149
+        QM_REG_ENTRY(Lua_olvex_ActionRotateBy),           // 151
+        QM_REG_ENTRY(Lua_olvex_ActionRotateTo),           // 152
+        QM_REG_ENTRY(Lua_olvex_ActionScaleBy),            // 153
+        QM_REG_ENTRY(Lua_olvex_ActionScaleTo),            // 154
+        QM_REG_ENTRY(Lua_olvex_ActionTintBy),             // 157
+        QM_REG_ENTRY(Lua_olvex_ActionTintTo),             // 158
         QM_REG_ENTRY(Lua_Clipboard),                      // 162
         QM_REG_ENTRY(Lua_ListInt),                        // 163
         QM_REG_ENTRY(Lua_DictIntStr),                     // 164

@@ -72,6 +72,15 @@ const std::vector<std::string> kHostClasses = {
     "String",
 };
 
+// The action library's and easing classes registered so far, in the order of the own list.
+const std::vector<std::string> kActionClasses = {
+    "QM.Easing",           "olvex.ActionBezierAbs", "olvex.ActionDelay",         "olvex.ActionFadeBy",
+    "olvex.ActionFadeTo",  "olvex.ActionFadeIn",    "olvex.ActionFadeOut",       "olvex.ActionMoveBy",
+    "olvex.ActionMoveTo",  "olvex.ActionParallel",  "olvex.ActionRotateBy",      "olvex.ActionRotateTo",
+    "olvex.ActionScaleBy", "olvex.ActionScaleTo",   "olvex.ActionSendMessage",   "olvex.ActionSequence",
+    "olvex.ActionTintBy",  "olvex.ActionTintTo",    "olvex.ActionUpdateBetween", "olvex.Actor",
+};
+
 // The own list's Lua names in their fixed order (the package entries, whose names follow the
 // packages that take their place, are left out).
 const std::vector<std::string> kOwnListOrder = {
@@ -286,13 +295,55 @@ TEST_F(HostSurface, LiveRegistryMatchesTheGoldenFile) {
     EXPECT_EQ(live, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
 }
 
+TEST_F(HostSurface, ActionClassesMatchTheirGoldenFile) {
+    fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden/action_surface.txt";
+    std::string live = QM::Lua::DescribeSurface(L(), kActionClasses);
+    if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << live;
+    EXPECT_EQ(live, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+}
+
+TEST_F(HostSurface, ActionsAndEasingAsScriptsUseThem) {
+    auto* go = engine::GameObject::Create("mover");
+    engine::lua::PushPointer(L(), go->transform());
+    lua_setglobal(L(), "t");
+    ASSERT_TRUE(Run(R"(
+        half = QM.Easing.EaseInQuad(0.5)
+        fn = QM.Easing.GetEasingFunc("EaseOutQuad")
+        elastic = olvex.MoveMethod.EasyInOutElastic
+        move = olvex.ActionMoveBy({x = 1, y = 2, z = 3}, 1.0)
+        moveEased = olvex.ActionMoveBy({x = 1, y = 0, z = 0}, 2.0, olvex.MoveMethod.EaseIn, 0, 0)
+        angle = olvex.ActionRotateTo(90, 1.0)
+        back = move:Reverse()
+        fadeOut = olvex.ActionFadeOut(0.5)
+        inherited = type(fadeOut.StepRatio) == "function" and type(fadeOut.Start) == "function"
+        noClone = move.Clone == nil
+        okNew = pcall(function() return olvex.ActionMoveBy() end)
+    )"));
+    EXPECT_DOUBLE_EQ(Number("half"), 0.25);
+    EXPECT_EQ(Type("fn"), "userdata");
+    EXPECT_EQ(Integer("elastic"), 9);
+    EXPECT_EQ(Type("back"), "userdata");
+    EXPECT_EQ(Type("angle"), "userdata");
+    EXPECT_TRUE(Bool("inherited")) << "the fades reach ActionFadeTo's members through the parent link";
+    EXPECT_TRUE(Bool("noClone"));
+    EXPECT_FALSE(Bool("okNew"));
+}
+
 TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
     const auto& order = state().registrationOrder();
     std::vector<std::string> own;
     for (const auto* c : order)
         if (std::find(kOwnListOrder.begin(), kOwnListOrder.end(), c->luaName) != kOwnListOrder.end())
             own.push_back(c->luaName);
-    EXPECT_EQ(own.size(), QM::Lua::BindCustom::GetBindList().size());
+    // Enumeration entries are plain tables, not classes: count them by their tables.
+    std::size_t enums = 0;
+    for (const auto& name : kOwnListOrder) {
+        ASSERT_TRUE(Run("local t = _G; for part in ('" + name +
+                        "'):gmatch('[^.]+') do t = type(t) == 'table' and rawget(t, part) or nil end; "
+                        "isEnum = type(t) == 'table' and getmetatable(t) == nil"));
+        if (Bool("isEnum")) ++enums;
+    }
+    EXPECT_EQ(own.size() + enums, QM::Lua::BindCustom::GetBindList().size());
     auto at = kOwnListOrder.begin();
     for (const auto& name : own) {
         auto found = std::find(at, kOwnListOrder.end(), name);
