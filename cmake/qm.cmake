@@ -7,10 +7,11 @@ set(QM_SANITIZER "none" CACHE STRING "address | thread | none")
 
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
 # g++ 12's flow-based string and bounds warnings misfire on inlined standard-library code at
-# -O2 and above (vector and string copies); keep them visible, but not fatal there.
+# -O2 and above (vector and string copies). The debug build, where they are accurate, keeps
+# them as errors; optimised builds leave them out.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-  add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
-    -Wno-error=stringop-overread -Wno-error=maybe-uninitialized)
+  add_compile_options(-Wno-restrict -Wno-stringop-overflow -Wno-array-bounds -Wno-stringop-overread
+    -Wno-maybe-uninitialized)
 endif()
 if(QM_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
