@@ -1,6 +1,7 @@
 #include "app/startup/game_main.h"
 
 #include "actions/action_factory.h"
+#include "app/startup/game_main_binding.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/application.h"
 #include "engine/app/player_prefs.h"
@@ -76,6 +77,7 @@ void GameMain::StartLua() {
     engine::Log::Info("[GameMain] creating the Lua host");
     luaHost_ = std::make_unique<engine::lua::LuaState>();
     Lua::RegisterBindLists();
+    Lua::AddGameMainToOwnList();
     Lua::LuaStartOptions options;
     options.openExtLibs = true;
     options.onComplete = [this] { RunBoot(); };

@@ -94,6 +94,9 @@ TEST_F(GameMainTest, UpdateCompletionRunsMainOnceThenRemovesTheScreen) {
     EXPECT_EQ(LuaInteger(gm, "boot_loaded"), 1);
     EXPECT_EQ(LuaInteger(gm, "main_calls"), 1);
     EXPECT_EQ(LuaString(gm, "tovel_at_main"), "table");  // main ran after the registrations
+    EXPECT_EQ(LuaString(gm, "version_at_main"), GameMain::versionDataString);
+    EXPECT_EQ(LuaString(gm, "tag_at_main"), "demo");
+    EXPECT_NE(GameMain::versionDataString.find("\"MainCfgVersion\":2"), std::string::npos);
     EXPECT_EQ(Count(cap, "GameMain start lua/boot"), 1);
 
     // A second completion neither makes a second host nor runs main again.

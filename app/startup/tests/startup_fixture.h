@@ -23,6 +23,8 @@ boot_loaded = (boot_loaded or 0) + 1
 function main()
   main_calls = (main_calls or 0) + 1
   tovel_at_main = type(Tovel)
+  version_at_main = QM.GameMain.versionDataString
+  tag_at_main = QM.GameMain.projectConfigData.Tag
 end
 )";
 

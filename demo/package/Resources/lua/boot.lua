@@ -28,9 +28,11 @@ end
 local function gameServerAddress()
   -- The version answer names the game server; the demo runner also passes it on.
   local text = QM.GameMain and QM.GameMain.versionDataString or nil
-  local addr = text and string.match(text, '"GameServer"%s*:%s*"([^"]+)"') or os.getenv("QM_DEMO_GAME_SERVER")
+  local addr, from = text and string.match(text, '"GameServer"%s*:%s*"([^"]+)"'), "the version answer"
+  if addr == nil then addr, from = os.getenv("QM_DEMO_GAME_SERVER"), "QM_DEMO_GAME_SERVER" end
   if addr == nil then return nil end
   local host, port = string.match(addr, "^([%d%.]+):(%d+)$")
+  say("game server address from " .. from .. ": " .. addr)
   return host, tonumber(port)
 end
 

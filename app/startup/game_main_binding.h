@@ -1,0 +1,18 @@
+#pragma once
+// The scripting surface of the start-up component, "QM.GameMain": projectConfigData and
+// versionDataString (read and write) and the static SetTitle. The class sits above the binding
+// registry, so the start-up hands it to the own registration list (BindCustom) itself, right after
+// the entry "Lua_Game", before the scripts start. Main thread only.
+
+#include <lua.hpp>
+
+namespace QM::Lua {
+
+struct Lua_QM_GameMain {
+    static void reg(lua_State* L);
+};
+
+// Makes the own list carry Lua_QM_GameMain (idempotent); call after RegisterBindLists().
+void AddGameMainToOwnList();
+
+}  // namespace QM::Lua
