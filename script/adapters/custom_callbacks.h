@@ -54,6 +54,9 @@ using UpdateBehaviousMgr_OnUpdateFinished = Cb<struct UpdateBehaviousMgrOnUpdate
 // The base library's action of one engine object (the bundle manager's asynchronous load).
 using Action_Object = Cb<struct ActionObjectTag, void(engine::AssetPtr o)>;
 
+// The base library's action of one float (olvex.ActionUpdateBetween).
+using Action_Float = Cb<struct ActionFloatTag, void(float v)>;
+
 // The base library's action of one int, comparison of two ints and predicate of an int
 // ("ListInt" ForEach, Sort and the searches).
 using Action_Int = Cb<struct ActionIntTag, void(std::int32_t v)>;

@@ -3,7 +3,9 @@
 // script passes the value and duration and may add the easing kind, delay and repeat count.
 
 #include "actions/appearance_actions.h"
+#include "actions/composite_actions.h"
 #include "actions/easing.h"
+#include "actions/message_actions.h"
 #include "actions/transform_actions.h"
 #include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
@@ -178,6 +180,103 @@ void Lua_olvex_ActionScaleBy::reg(lua_State* L) {
         .Method<&A::Start>("Start")
         .Method<&A::StepRatio>("StepRatio")
         .Extension<&StopScaleBy>("Stop")
+        .Finish();
+}
+
+namespace {
+void DeclareBases() {
+    engine::lua::DeclareBase<olvex::ActionInterval, olvex::ActionInstant>();
+}
+// The composites take two actions or any number of them.
+template <class A>
+std::shared_ptr<A> MakeComposite(std::vector<olvex::ActionPtr> actions) {
+    return std::make_shared<A>(olvex::ActionList(actions.begin(), actions.end()));
+}
+std::shared_ptr<olvex::ActionSendMessage> MessageWithAction(std::shared_ptr<engine::lua::Action> action) {
+    std::function<void()> fn;
+    if (action) fn = [action] { (*action)(); };
+    return std::make_shared<olvex::ActionSendMessage>(std::move(fn));
+}
+std::shared_ptr<olvex::ActionSendMessage> MessageWithText(std::string message, std::string param) {
+    return std::make_shared<olvex::ActionSendMessage>(std::move(message), std::any(std::move(param)));
+}
+template <class... Extra>
+std::shared_ptr<olvex::ActionUpdateBetween> UpdateBetween(float from, float to, float duration,
+                                                          std::shared_ptr<Custom::Action_Float> cb,
+                                                          Extra... extra) {
+    std::function<void(float)> fn;
+    if (cb) fn = [cb](float v) { (*cb)(v); };
+    return std::make_shared<olvex::ActionUpdateBetween>(from, to, duration, std::move(fn), extra...);
+}
+}  // namespace
+
+void Lua_olvex_ActionBezierAbs::reg(lua_State* L) {
+    using A = olvex::ActionBezierAbs;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionBezierAbs")
+        .Base<olvex::ActionInterval>()
+        .Ctors<Ctor<Vector3, Vector3, Vector3, Vector3, float>>()
+        .Method<&A::Reverse>("Reverse")
+        .Method<&A::Start>("Start")
+        .Method<&A::Step>("Step")
+        .Finish();
+}
+
+void Lua_olvex_ActionDelay::reg(lua_State* L) {
+    using A = olvex::ActionDelay;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionDelay")
+        .Base<olvex::ActionInterval>()
+        .Ctors<Ctor<float>, Ctor<float, float>>()
+        .Method<&A::Start>("Start")
+        .Finish();
+}
+
+void Lua_olvex_ActionParallel::reg(lua_State* L) {
+    using A = olvex::ActionParallel;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionParallel")
+        .Base<olvex::ActionInterval>()
+        .Ctors<Ctor<olvex::ActionPtr, olvex::ActionPtr>, Fn<&MakeComposite<A>, ParamArray>>()
+        .Method<&A::Reverse>("Reverse")
+        .Method<&A::Start>("Start")
+        .Method<&A::StepTimer>("StepTimer")
+        .Method<&A::Stop>("Stop")
+        .Finish();
+}
+
+void Lua_olvex_ActionSendMessage::reg(lua_State* L) {
+    using A = olvex::ActionSendMessage;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionSendMessage")
+        .Base<olvex::ActionInstant>()
+        .Ctors<Ctor<std::string>, Fn<&MessageWithAction>, Fn<&MessageWithText>>()
+        .Method<&A::Reverse>("Reverse")
+        .Method<&A::Start>("Start")
+        .Finish();
+}
+
+void Lua_olvex_ActionSequence::reg(lua_State* L) {
+    using A = olvex::ActionSequence;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionSequence")
+        .Base<olvex::ActionInterval>()
+        .Ctors<Ctor<olvex::ActionPtr, olvex::ActionPtr>, Fn<&MakeComposite<A>, ParamArray>>()
+        .Method<&A::Reverse>("Reverse")
+        .Method<&A::Start>("Start")
+        .Method<&A::StepTimer>("StepTimer")
+        .Method<&A::Stop>("Stop")
+        .Finish();
+}
+
+void Lua_olvex_ActionUpdateBetween::reg(lua_State* L) {
+    using A = olvex::ActionUpdateBetween;
+    DeclareBases();
+    Class<A>(L, "olvex.ActionUpdateBetween")
+        .Base<olvex::ActionInterval>()
+        .Ctors<Fn<&UpdateBetween<>>, Fn<&UpdateBetween<MoveMethod>>, Fn<&UpdateBetween<MoveMethod, float>>,
+               Fn<&UpdateBetween<MoveMethod, float, float>>>()
+        .Method<&A::StepRatio>("StepRatio")
         .Finish();
 }
 

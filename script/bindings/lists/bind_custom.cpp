@@ -27,6 +27,8 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_QM_ProjectConfigData),           // 138
         QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),          // 139
         QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),    // 140
+        QM_REG_ENTRY(Lua_olvex_ActionBezierAbs),          // 141
+        QM_REG_ENTRY(Lua_olvex_ActionDelay),              // 142
         QM_REG_ENTRY(Lua_olvex_ActionFadeBy),             // 143
         QM_REG_ENTRY(Lua_olvex_ActionFadeTo),             // 144
         QM_REG_ENTRY(Lua_olvex_ActionFadeIn),             // 145
@@ -34,12 +36,16 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_olvex_MoveMethod),               // 147
         QM_REG_ENTRY(Lua_olvex_ActionMoveBy),             // 148
         QM_REG_ENTRY(Lua_olvex_ActionMoveTo),             // 149
+        QM_REG_ENTRY(Lua_olvex_ActionParallel),           // 150
         QM_REG_ENTRY(Lua_olvex_ActionRotateBy),           // 151
         QM_REG_ENTRY(Lua_olvex_ActionRotateTo),           // 152
         QM_REG_ENTRY(Lua_olvex_ActionScaleBy),            // 153
         QM_REG_ENTRY(Lua_olvex_ActionScaleTo),            // 154
+        QM_REG_ENTRY(Lua_olvex_ActionSendMessage),        // 155
+        QM_REG_ENTRY(Lua_olvex_ActionSequence),           // 156
         QM_REG_ENTRY(Lua_olvex_ActionTintBy),             // 157
         QM_REG_ENTRY(Lua_olvex_ActionTintTo),             // 158
+        QM_REG_ENTRY(Lua_olvex_ActionUpdateBetween),      // 159
         QM_REG_ENTRY(Lua_Clipboard),                      // 162
         QM_REG_ENTRY(Lua_ListInt),                        // 163
         QM_REG_ENTRY(Lua_DictIntStr),                     // 164

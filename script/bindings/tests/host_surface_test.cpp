@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "actions/actor.h"
 #include "engine/core/core.h"
 #include "engine/device/java_bridge.h"
 #include "engine/lua/values.h"
@@ -327,6 +328,28 @@ TEST_F(HostSurface, ActionsAndEasingAsScriptsUseThem) {
     EXPECT_TRUE(Bool("inherited")) << "the fades reach ActionFadeTo's members through the parent link";
     EXPECT_TRUE(Bool("noClone"));
     EXPECT_FALSE(Bool("okNew"));
+}
+
+TEST_F(HostSurface, ScriptMadeCompositesRunOnAnActor) {
+    auto* actor = engine::GameObject::Create("actor")->AddComponent<olvex::Actor>();
+    ASSERT_TRUE(Run(R"(
+        steps = 0
+        seq = olvex.ActionSequence(olvex.ActionDelay(0.1),
+                                   olvex.ActionUpdateBetween(0, 1, 0.2, function(v) steps = steps + 1; last = v end))
+        many = olvex.ActionParallel(olvex.ActionDelay(0.1), olvex.ActionDelay(0.2), olvex.ActionDelay(0.3))
+        said = false
+        msg = olvex.ActionSendMessage(function() said = true end)
+    )"));
+    for (const char* name : {"seq", "many", "msg"}) {
+        lua_getglobal(L(), name);
+        actor->AttachAction(engine::lua::LuaValue<olvex::ActionPtr>::Check(L(), -1));
+        lua_pop(L(), 1);
+    }
+    StepFrames(15);
+    EXPECT_GT(Integer("steps"), 1);
+    EXPECT_DOUBLE_EQ(Number("last"), 1.0);
+    EXPECT_TRUE(Bool("said"));
+    EXPECT_FALSE(actor->hasRunningActions());
 }
 
 TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
