@@ -44,6 +44,37 @@ std::string UpdateUI::ConfirmNotice(const ABTools::LocaleData& t, std::int64_t t
     return FormatText(t.DOWNLOAD_NOTIFY_NOT_WIFI_NOTICE, {std::to_string(kb / 1024)});
 }
 
+UpdateUI::ProgressView UpdateUI::ComposeProgress(const ABTools::LocaleData& t, bool bundleStep,
+                                                 bool waitDelay, const std::string& stateText, float cur,
+                                                 float max, float& maxTotalValue, float speedMBps) {
+    std::string text;
+    if (bundleStep) {
+        if (waitDelay) {
+            text = t.DOWNLOAD_RECONNECT_SERVER_TIPS;
+        } else if (max < _silentUpdateSize) {
+            text = t.DOWNLOAD_SILENT_SIZE_TIPS;
+        } else {
+            // A later run's total leaves out what earlier runs fetched: show it against the first.
+            if (maxTotalValue > max) {
+                cur = maxTotalValue - max + cur;
+                max = maxTotalValue;
+            } else {
+                maxTotalValue = max;
+            }
+            std::string a = FormatF2(cur / 1048576.0), b = FormatF2(max / 1048576.0);
+            if (speedMBps < 1)
+                text = FormatText(t.DOWNLOAD_STATUS_SPEED_KB_TIPS, {a, b, FormatF2(speedMBps * 1024.0)});
+            else
+                text = FormatText(t.DOWNLOAD_STATUS_SPEED_MB_TIPS, {a, b, FormatF2(speedMBps)});
+        }
+    } else if (max == 100) {
+        text = FormatText(t.DOWNLOAD_STATUS_COMMON_TIPS, {stateText, FormatPlain(cur)});
+    } else {
+        text = stateText;
+    }
+    return {text, max == 0 ? 0.0f : std::min(cur / max, 1.0f)};
+}
+
 std::string UpdateUI::FormatF2(double v) {
     return fmt::format("{:.2f}", v);
 }
@@ -367,37 +398,12 @@ engine::Routine UpdateUI::_OnUpdateCo() {
             _OnNextStatus();
             co_return;
         }
-        float cur = updater->CurrentStateCompleteValue();
-        float max = updater->CurrentStateTotalValue();
-        std::string text;
-        if (updater->CurrentState() == ABTools::Updater::emState::UpdateAssetBundle) {
-            if (updater->IsWaitDelayTime()) {
-                text = _localeData.DOWNLOAD_RECONNECT_SERVER_TIPS;
-            } else if (max < _silentUpdateSize) {
-                text = _localeData.DOWNLOAD_SILENT_SIZE_TIPS;
-            } else {
-                if (_maxTotalValue > max) {
-                    cur = _maxTotalValue - max + cur;
-                    max = _maxTotalValue;
-                } else {
-                    _maxTotalValue = max;
-                }
-                std::string a = FormatF2(cur / 1048576.0), b = FormatF2(max / 1048576.0);
-                if (_downLoadSpeed < 1)
-                    text = FormatText(_localeData.DOWNLOAD_STATUS_SPEED_KB_TIPS,
-                                      {a, b, FormatF2(_downLoadSpeed * 1024.0)});
-                else
-                    text = FormatText(_localeData.DOWNLOAD_STATUS_SPEED_MB_TIPS,
-                                      {a, b, FormatF2(_downLoadSpeed)});
-            }
-        } else if (max == 100) {
-            text = FormatText(_localeData.DOWNLOAD_STATUS_COMMON_TIPS,
-                              {updater->GetStateString(), FormatPlain(cur)});
-        } else {
-            text = updater->GetStateString();
-        }
-        UpdateProgressText(text);
-        UpdateSliderBar(max == 0 ? 0.0f : std::min(cur / max, 1.0f));
+        ProgressView view = ComposeProgress(
+            _localeData, updater->CurrentState() == ABTools::Updater::emState::UpdateAssetBundle,
+            updater->IsWaitDelayTime(), updater->GetStateString(), updater->CurrentStateCompleteValue(),
+            updater->CurrentStateTotalValue(), _maxTotalValue, _downLoadSpeed);
+        UpdateProgressText(view.text);
+        UpdateSliderBar(view.bar);
         co_await engine::WaitForSeconds{1.0f};
         ++seconds;
         if (auto* u = _updater.get()) {

@@ -87,6 +87,16 @@ class UpdateUI : public engine::Component {
     static int StartDelayFor(int retryTimes, std::mt19937& rng);
     // The notice of the carrier-network confirmation for a download of totalBytes.
     static std::string ConfirmNotice(const ABTools::LocaleData& t, std::int64_t totalBytes);
+    // What one 1-second tick of a run shows: the progress text and the bar's fraction. In the
+    // bundle step the largest total seen (maxTotalValue) is kept and the shown current value is
+    // measured against it; speedMBps is the average download speed in MB/s.
+    struct ProgressView {
+        std::string text;
+        float bar = 0;
+    };
+    static ProgressView ComposeProgress(const ABTools::LocaleData& t, bool bundleStep, bool waitDelay,
+                                        const std::string& stateText, float cur, float max,
+                                        float& maxTotalValue, float speedMBps);
     // "f2": two decimals; "#0.00": the same for the magnitudes shown here.
     static std::string FormatF2(double v);
     // A float in its plain shortest decimal form (0, 50, 90, 100, 0.5).

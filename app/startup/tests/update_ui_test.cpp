@@ -55,6 +55,37 @@ TEST(UpdateUIText, CarrierConfirmationNotice) {
               "系统检测到您未使用wifi网络，本次需要下载大约5M数据，是否继续");
 }
 
+TEST(UpdateUIText, ProgressByState) {
+    QM::ABTools::LocaleData t;
+    float maxTotal = 0;
+    auto view = UpdateUI::ComposeProgress(t, false, false, t.STATUS_UPDATE_DISPOSE, 90, 100, maxTotal, 0);
+    EXPECT_EQ(view.text, "正在进入游戏, 进度: 90%");
+    EXPECT_FLOAT_EQ(view.bar, 0.9f);
+    view = UpdateUI::ComposeProgress(t, false, false, t.STATUS_UPDATE_DOWNLAD_MAIN_CFG, 1, 2, maxTotal, 0);
+    EXPECT_EQ(view.text, "正在获取更新信息");
+    EXPECT_FLOAT_EQ(view.bar, 0.5f);
+    view = UpdateUI::ComposeProgress(t, false, false, t.STATUS_UPDATE_DOWNLOAD_AB, 0, 0, maxTotal, 0);
+    EXPECT_EQ(view.bar, 0.0f);
+    view = UpdateUI::ComposeProgress(t, true, true, t.STATUS_UPDATE_UPDATE_AB, 0, 1048576, maxTotal, 0);
+    EXPECT_EQ(view.text, "正在尝试重新连接更新服务器，请稍候");
+}
+
+TEST(UpdateUIText, BundleDownloadKeepsTheLargestTotalAndShowsTheSpeed) {
+    QM::ABTools::LocaleData t;
+    float maxTotal = 0;
+    const float MB = 1048576;
+    auto view = UpdateUI::ComposeProgress(t, true, false, "", 1 * MB, 4 * MB, maxTotal, 0.5f);
+    EXPECT_EQ(view.text, "正在下载更新: 1.00M/4.00M,  下载速度:512.00KB/s");
+    EXPECT_FLOAT_EQ(maxTotal, 4 * MB);
+    // A second run after 3 MB arrived: its total is 1 MB; shown against the first total.
+    view = UpdateUI::ComposeProgress(t, true, false, "", 0.5f * MB, 1 * MB, maxTotal, 2.5f);
+    EXPECT_EQ(view.text, "正在下载更新: 3.50M/4.00M,  下载速度:2.50M/s");
+    EXPECT_FLOAT_EQ(view.bar, 0.875f);
+    // A second without bytes shows the speed 0.00 in KB/s.
+    view = UpdateUI::ComposeProgress(t, true, false, "", 0.5f * MB, 1 * MB, maxTotal, 0);
+    EXPECT_EQ(view.text, "正在下载更新: 3.50M/4.00M,  下载速度:0.00KB/s");
+}
+
 TEST(UpdateUIText, NumberForms) {
     EXPECT_EQ(UpdateUI::FormatF2(0), "0.00");
     EXPECT_EQ(UpdateUI::FormatF2(1.005 * 1048576 / 1048576), "1.00");
