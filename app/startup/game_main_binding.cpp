@@ -3,10 +3,20 @@
 #include <cstring>
 
 #include "app/startup/game_main.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/bind_lists.h"
+#include "script/bindings/callback_member.h"
 #include "script/bindings/wrap.h"
 
 namespace QM::Lua {
+
+namespace Custom {
+// QM.GameMain
+using GameMain_Event_OnApplicationPause = Cb<struct GameMainOnApplicationPauseTag, void(bool isPause)>;
+using GameMain_Event_OnApplicationFocus = Cb<struct GameMainOnApplicationFocusTag, void(bool hasFocus)>;
+using GameMain_Event_OnApplicationQuit = Cb<struct GameMainOnApplicationQuitTag, void()>;
+using GameMain_Event_OnLowMemory = Cb<struct GameMainOnLowMemoryTag, void()>;
+}  // namespace Custom
 
 void Lua_QM_GameMain::reg(lua_State* L) {
     Class<GameMain>(L, "QM.GameMain")
@@ -15,6 +25,15 @@ void Lua_QM_GameMain::reg(lua_State* L) {
         .Property<&GameMainValues::versionDataString>("versionDataString")
         .Method<&GameMain::SetTitle>("SetTitle")
         .Finish();
+    // The four events: write-only callback properties (replace, "+=" add, "-=" remove).
+    AddCallbackField<GameMain, &GameMain::onApplicationPause, Custom::GameMain_Event_OnApplicationPause>(
+        L, "QM.GameMain", "onApplicationPause");
+    AddCallbackField<GameMain, &GameMain::onApplicationFocus, Custom::GameMain_Event_OnApplicationFocus>(
+        L, "QM.GameMain", "onApplicationFocus");
+    AddCallbackField<GameMain, &GameMain::onApplicationQuit, Custom::GameMain_Event_OnApplicationQuit>(
+        L, "QM.GameMain", "onApplicationQuit");
+    AddCallbackField<GameMain, &GameMain::onLowMemory, Custom::GameMain_Event_OnLowMemory>(L, "QM.GameMain",
+                                                                                           "onLowMemory");
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // The scripting surface of the start-up component, "QM.GameMain": projectConfigData and
-// versionDataString (read and write) and the static SetTitle. The class sits above the binding
-// registry, so the start-up hands it to the own registration list (BindCustom) itself, right after
-// the entry "Lua_Game", before the scripts start. Main thread only.
+// versionDataString (read and write), the static SetTitle, and the four events as write-only
+// callback properties (onApplicationPause, onApplicationFocus, onApplicationQuit, onLowMemory). The class
+// sits above the binding registry, so the start-up hands it to the own registration list (BindCustom) itself,
+// right after the entry "Lua_Game", before the scripts start. Main thread only.
 
 #include <lua.hpp>
 

@@ -15,6 +15,7 @@
 #include "engine/app/player_prefs.h"
 #include "engine/device/java_bridge.h"
 #include "engine/lua/state.h"
+#include "engine/lua/values.h"
 #include "platform/sdk_manager.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/common.h"
@@ -195,6 +196,33 @@ TEST_F(GameMainTest, PauseAndResumeSaveThePreferencesAndLogTwice) {
     int lines = 0;
     for (const auto& m : cap.Messages()) lines += std::regex_match(m, line);
     EXPECT_EQ(lines, 2);
+}
+
+TEST_F(GameMainTest, TheScriptsSetTheEventsThroughTheirSurface) {
+    GameMain* gm = MakeGameMain();
+    RunUntilScripts(gm);
+    ASSERT_NE(gm->luaHost(), nullptr);
+    lua_State* L = gm->luaHost()->L();
+    engine::lua::PushPointer(L, gm);
+    lua_setglobal(L, "gm");
+    ASSERT_EQ(luaL_dostring(L, R"(
+        seen = ""
+        gm.onApplicationPause = function(p) seen = seen .. (p and "P" or "R") end
+        gm.onApplicationFocus = function(f) seen = seen .. (f and "F" or "f") end
+        gm.onLowMemory = function() seen = seen .. "L" end
+        gm.onApplicationQuit = function() seen = seen .. "Q" end
+        QM.GameMain.SetTitle("ignored")
+    )"),
+              LUA_OK)
+        << lua_tostring(L, -1);
+    engine::World::SendApplicationPause(true);
+    engine::World::SendApplicationPause(false);
+    engine::World::SendApplicationFocus(true);
+    engine::World::SendLowMemory();
+    engine::World::SendApplicationQuit();
+    EXPECT_EQ(LuaString(gm, "seen"), "PRFLQ");
+    ASSERT_EQ(luaL_dostring(L, "gm.onLowMemory = nil"), LUA_OK);
+    EXPECT_FALSE(static_cast<bool>(gm->onLowMemory));
 }
 
 TEST_F(GameMainTest, FocusAndLowMemoryReachTheScriptsOnlyWhenSet) {
