@@ -26,8 +26,21 @@ requires(sizeof...(Args) <= 1) class UIEvent {
     // Adds a listener; the id removes it again. An empty function is ignored (id 0).
     ListenerId AddListener(Listener fn) {
         if (!fn) return 0;
-        entries_.push_back(Entry{++lastId_, std::move(fn)});
+        entries_.push_back(Entry{++lastId_, std::move(fn), nullptr});
         return lastId_;
+    }
+    // Adds a listener that stands for `key` (a script's listener object), so it can be removed by
+    // that identity: RemoveListenerByKey removes the last one added with the key.
+    ListenerId AddListener(Listener fn, const void* key) {
+        ListenerId id = AddListener(std::move(fn));
+        if (id != 0) entries_.back().key = key;
+        return id;
+    }
+    bool RemoveListenerByKey(const void* key) {
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+            if (it->key == key && it->fn) return RemoveListener(it->id);
+        }
+        return false;
     }
     bool RemoveListener(ListenerId id) {
         for (auto& e : entries_) {
@@ -68,6 +81,7 @@ requires(sizeof...(Args) <= 1) class UIEvent {
     struct Entry {
         ListenerId id;
         Listener fn;
+        const void* key = nullptr;
     };
     void Compact() {
         if (depth_ > 0 || !dirty_) return;

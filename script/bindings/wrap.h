@@ -37,6 +37,7 @@
 #include "engine/lua/registry.h"
 #include "engine/lua/values.h"
 #include "script/adapters/delegation.h"
+#include "script/adapters/lua_event.h"
 
 // Picks one overload of a member or function: OVL(void(float), Foo::Stop).
 #define OVL(Sig, ...) ::QM::Lua::detail::PickOverload<Sig>(&__VA_ARGS__)
@@ -603,6 +604,14 @@ class Class {
         engine::lua::DeclareBase<T, B>();
         base_ = &engine::lua::ClassOf<B>();
         return *this;
+    }
+
+    // An interface event with one argument of kind A: registers the typed-event adapter
+    // first and links to it, so AddListener, RemoveListener and Invoke reach the objects.
+    template <class A>
+    Class& TypedEvent() {
+        LuaEvent<A>::reg(L_);
+        return Base<engine::UIEvent<A>>();
     }
 
     template <auto F, class... Opts>

@@ -96,3 +96,19 @@ void RegisterTestClasses(lua_State* L) {
 }
 
 }  // namespace bindtest
+
+namespace bindtest {
+
+void RegisterEventClasses(lua_State* L) {
+    using namespace QM::Lua;
+    Class<TouchEvent>(L, "T.UIRoot.OnTouchEvent").TypedEvent<engine::Vector3>().Ctor<>().Finish();
+    Class<ValueEvent>(L, "T.ValueEvent").TypedEvent<float>().Ctor<>().Finish();
+    Class<Root>(L, "T.UIRoot")
+        .Ctor<>()
+        .Method<&Root::Touch>("Touch")
+        .Property<&Root::onTouchedEvent>("onTouchedEvent")
+        .Property<&Root::onValue>("onValue")
+        .Finish();
+}
+
+}  // namespace bindtest

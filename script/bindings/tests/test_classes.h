@@ -129,3 +129,21 @@ struct Leaf : Unbound {};
 void RegisterTestClasses(lua_State* L);
 
 }  // namespace bindtest
+
+#include "engine/math/vector3.h"
+#include "engine/ui/ui_event.h"
+
+namespace bindtest {
+
+struct TouchEvent : engine::UIEvent<engine::Vector3> {};
+struct ValueEvent : engine::UIEvent<float> {};
+
+struct Root {
+    std::shared_ptr<TouchEvent> onTouchedEvent = std::make_shared<TouchEvent>();
+    std::shared_ptr<ValueEvent> onValue = std::make_shared<ValueEvent>();
+    void Touch(engine::Vector3 v) { onTouchedEvent->Invoke(v); }
+};
+
+void RegisterEventClasses(lua_State* L);
+
+}  // namespace bindtest

@@ -1,0 +1,124 @@
+#pragma once
+// Typed-event adapters: LuaEvent<A> gives every interface event with one argument of kind A
+// (engine::UIEvent<A>) the script members AddListener(f), RemoveListener(f) and Invoke(a).
+//
+// reg registers the engine's event class of that argument under "LuaEvent_<kind>" with the
+// three members and no constructor; an event class derived from it registers it first and
+// links to it (Class::TypedEvent), so the members reach the event objects through the parent
+// link. reg is idempotent: each further event class reopens the same table.
+// A listener is made once per Lua function and kept in the function's one cached-callback slot
+// (the slot the callback adapters use too), so RemoveListener(f) finds what AddListener(f)
+// added, and a function already cached as another callback type is refused (invalid cast).
+// The listener calls back on the main state under the runtime's protected call; a script error
+// is logged and the event's next listener still runs. Main thread only.
+
+#include <string>
+
+#include "engine/lua/callback.h"
+#include "engine/lua/registry.h"
+#include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
+#include "engine/ui/ui_event.h"
+
+namespace QM::Lua {
+
+template <class A>
+struct LuaEventName;
+template <>
+struct LuaEventName<bool> {
+    static constexpr const char* kName = "LuaEvent_bool";
+};
+template <>
+struct LuaEventName<float> {
+    static constexpr const char* kName = "LuaEvent_float";
+};
+template <>
+struct LuaEventName<int> {
+    static constexpr const char* kName = "LuaEvent_int";
+};
+template <>
+struct LuaEventName<std::string> {
+    static constexpr const char* kName = "LuaEvent_string";
+};
+template <>
+struct LuaEventName<engine::Vector2> {
+    static constexpr const char* kName = "LuaEvent_Vector2";
+};
+template <>
+struct LuaEventName<engine::Vector3> {
+    static constexpr const char* kName = "LuaEvent_Vector3";
+};
+
+template <class A>
+struct LuaEventListenerTag {};
+
+template <class A>
+struct LuaEvent {
+    using Event = engine::UIEvent<A>;
+    using Listener = engine::lua::Callback<LuaEventListenerTag<A>, void(A)>;
+
+    static void reg(lua_State* L) {
+        engine::lua::ClassRegistration r(L, LuaEventName<A>::kName, engine::lua::ClassOf<Event>());
+        r.AddMethod("AddListener", &engine::lua::Plain<&AddListener>, &AddListener);
+        r.AddMethod("RemoveListener", &engine::lua::Plain<&RemoveListener>, &RemoveListener);
+        r.AddMethod("Invoke", &engine::lua::Plain<&Invoke>, &Invoke);
+        r.Finish(nullptr, nullptr);
+    }
+
+    // The listener of the Lua function at p (made on first use).
+    static std::shared_ptr<Listener> checkType(lua_State* L, int p) {
+        luaL_checktype(L, p, LUA_TFUNCTION);
+        return engine::lua::CachedCallback<Listener>(L, p);
+    }
+
+    static int AddListener(lua_State* L) {
+        return Guarded(L, [&] {
+            Event* e = engine::lua::CheckSelf<Event>(L);
+            std::shared_ptr<Listener> l = checkType(L, 2);
+            const void* key = l.get();
+            e->AddListener(
+                [l](A a) {
+                    try {
+                        (*l)(a);
+                    } catch (const std::exception& ex) {
+                        engine::Log::Errorf("[Lua] event listener failed: {}", engine::lua::FullText(ex));
+                    }
+                },
+                key);
+            lua_pushboolean(L, 1);
+            return 1;
+        });
+    }
+    static int RemoveListener(lua_State* L) {
+        return Guarded(L, [&] {
+            Event* e = engine::lua::CheckSelf<Event>(L);
+            std::shared_ptr<Listener> l = checkType(L, 2);
+            e->RemoveListenerByKey(l.get());
+            lua_pushboolean(L, 1);
+            return 1;
+        });
+    }
+    static int Invoke(lua_State* L) {
+        return Guarded(L, [&] {
+            Event* e = engine::lua::CheckSelf<Event>(L);
+            A a = engine::lua::LuaValue<A>::Check(L, 2);
+            e->Invoke(a);
+            lua_pushboolean(L, 1);
+            return 1;
+        });
+    }
+
+  private:
+    template <class F>
+    static int Guarded(lua_State* L, F&& f) {
+        std::string message;
+        try {
+            return f();
+        } catch (const std::exception& ex) {
+            message = engine::lua::FullText(ex);
+        }
+        return engine::lua::ReportFailure(L, message);
+    }
+};
+
+}  // namespace QM::Lua
