@@ -330,8 +330,8 @@ void Helper::Register(lua_State* L) {
         {"UnlinkObject_s", &Plain<&UnlinkObject>, &UnlinkObject},
     };
     for (const Fn& f : fns) reg.AddMethod(f.name, f.plain, f.raw);
-    reg.AddProperty("out", &GetOut, nullptr, false);
-    reg.AddProperty("version", &GetVersion, nullptr, false);
+    reg.AddProperty("out", &Plain<&GetOut>, nullptr, false);
+    reg.AddProperty("version", &Plain<&GetVersion>, nullptr, false);
     reg.Finish(nullptr, nullptr);
 
     if (luaL_loadbuffer(L, kClassBuilder, sizeof(kClassBuilder) - 1, "=Tovel.Class") != LUA_OK) lua_error(L);

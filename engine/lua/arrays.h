@@ -137,7 +137,7 @@ void RegisterArrayClass(lua_State* L, std::string_view luaName) {
     ClassRegistration reg(L, luaName, cls);
     reg.AddMethod("getItem", &Plain<&Ops::GetItem>, &Ops::GetItem);
     reg.AddMethod("setItem", &Plain<&Ops::SetItem>, &Ops::SetItem);
-    reg.AddProperty("Length", &Ops::Length, nullptr, true);
+    reg.AddProperty("Length", &Plain<&Ops::Length>, nullptr, true);
     reg.Finish(&Ops::New, nullptr);
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &cls) == LUA_TTABLE) {
         lua_pushcfunction(L, &Ops::Len);

@@ -32,19 +32,16 @@ int UnknownMember(lua_State* L, int keyIdx, const char* what) {
     return luaL_error(L, "%s %s does not exist", what, key ? key : "?");
 }
 
-// __index of instances: upvalue 1 methods, upvalue 2 getters.
+// __index of instances: upvalue 1 the member table, where a method is its function and an
+// instance getter is the getter's address (light userdata), so either costs one lookup.
 int InstanceIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TFUNCTION) {
-        lua_CFunction g = lua_tocfunction(L, -1);
+    lua_settop(L, 2);  // the key on top is consumed by the lookup; its answer takes slot 2
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
         lua_settop(L, 1);
-        return StatusToPlain(L, g(L));
+        return g(L);
     }
-    lua_pushnil(L);
-    return 1;
+    return 1;  // a method, or nil
 }
 
 // __newindex of instances: upvalue 1 setters. Stack: object, key, value.
@@ -54,7 +51,7 @@ int InstanceNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);  // the setter reads its value at position 2
-        return StatusToPlain(L, s(L));
+        return s(L);
     }
     lua_pop(L, 1);
     if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
@@ -70,7 +67,7 @@ int StaticIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
         lua_CFunction g = lua_tocfunction(L, -1);
         lua_settop(L, 1);
-        return StatusToPlain(L, g(L));
+        return g(L);
     }
     lua_pop(L, 1);
     if (lua_istable(L, lua_upvalueindex(2))) {
@@ -88,7 +85,7 @@ int StaticNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);
-        return StatusToPlain(L, s(L));
+        return s(L);
     }
     lua_pop(L, 1);
     lua_rawset(L, 1);  // scripts may extend type tables
@@ -134,9 +131,9 @@ int ObjectEq(lua_State* L) {
 
 void SetBasics(lua_State* L, int mt, int methods, int getters, int setters, bool tableForm = false) {
     mt = lua_absindex(L, mt);
+    (void)getters;
     lua_pushvalue(L, methods);
-    lua_pushvalue(L, getters);
-    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_pushcclosure(L, InstanceIndex, 1);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, setters);
     lua_pushcclosure(L, InstanceNewIndex, 1);
@@ -265,6 +262,11 @@ void ClassRegistration::AddProperty(std::string_view name, lua_CFunction getter,
         lua_pushlstring(L_, name.data(), name.size());
         lua_pushcfunction(L_, getter);
         lua_rawset(L_, instance ? getters_ : sgetters_);
+        if (instance) {  // see InstanceIndex
+            lua_pushlstring(L_, name.data(), name.size());
+            lua_pushlightuserdata(L_, reinterpret_cast<void*>(getter));
+            lua_rawset(L_, methods_);
+        }
     }
     if (setter != nullptr) {
         lua_pushlstring(L_, name.data(), name.size());

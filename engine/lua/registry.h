@@ -9,8 +9,10 @@
 //  - the type table, a nested global table by dotted name, holds the static methods; its
 //    metatable serves static properties, falls back to the parent's type table, and its
 //    __call constructs (or fails with "Can't new this object").
-// Getters and setters are status-first light C functions (see errors.h); methods are stored in
-// their plain form. Main thread only; registration leaves the stack as it found it.
+// Methods, getters and setters are stored in their plain form (what scripts call: results, or a
+// Lua error); a method's status-first form is kept beside it (PushStatusMethod). Getters and
+// setters must be light C functions. Main thread only; registration leaves the stack as it
+// found it.
 
 #include <string>
 #include <string_view>
@@ -35,7 +37,7 @@ class ClassRegistration {
     // names (op_Addition, ...) also become the matching metamethods. `plain` is what scripts
     // call; `statusFirst` (may be null) is kept for the status level (PushStatusMethod).
     void AddMethod(std::string_view name, lua_CFunction plain, lua_CFunction statusFirst = nullptr);
-    // "add property": status-first getter and setter, either may be null.
+    // "add property": plain getter and setter (light C functions), either may be null.
     void AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter, bool instance);
     // "finish class": `ctor` is status-first (null: "Can't new this object"); `base` is the
     // declared direct base (null: the root object class).

@@ -76,6 +76,9 @@ struct Box {
     bool (*alive)(const void*) = nullptr;  // liveness of `keep`, null = always alive
     int cacheRef = LUA_NOREF;
     std::uint64_t serial = 0;
+    // The last upcast made from this box, so inherited members cost one compare, not a walk.
+    const ClassInfo* castCls = nullptr;
+    void* castPtr = nullptr;
 
     bool Alive() const { return ptr != nullptr && (alive == nullptr || alive(keep.get())); }
 };

@@ -54,6 +54,18 @@ inline void* ToObject(lua_State* L, int idx, const ClassInfo* cls) {
     return CastTo(b->ptr, b->cls, cls);
 }
 
+// The box's object as class `cls` (null when cls is not an ancestor), remembering the answer.
+inline void* BoxAs(Box* b, const ClassInfo* cls) {
+    if (b->cls == cls) return b->ptr;
+    if (b->castCls == cls) return b->castPtr;
+    void* p = CastTo(b->ptr, b->cls, cls);
+    if (p != nullptr) {
+        b->castCls = cls;
+        b->castPtr = p;
+    }
+    return p;
+}
+
 [[noreturn]] inline void ThrowNotType(int idx, const ClassInfo& cls) {
     throw HostError(fmt::format("arg {} is not type of {}", idx, cls.shortName));
 }
@@ -116,7 +128,7 @@ T* CheckPointer(lua_State* L, int idx) {
     const ClassInfo& cls = ClassOf<T>();
     if (b == nullptr) ThrowNotType(idx, cls);
     if (!b->Alive()) return nullptr;
-    void* p = CastTo(b->ptr, b->cls, &cls);
+    void* p = BoxAs(b, &cls);
     if (p == nullptr) ThrowNotType(idx, cls);
     return static_cast<T*>(p);
 }
@@ -137,7 +149,7 @@ T* CheckSelf(lua_State* L) {
         throw InvalidCast();
     }
     if (!b->Alive()) throw HostError("expect self, but get null");
-    void* p = CastTo(b->ptr, b->cls, &ClassOf<T>());
+    void* p = BoxAs(b, &ClassOf<T>());
     if (p == nullptr) throw InvalidCast();
     return static_cast<T*>(p);
 }

@@ -148,6 +148,25 @@ void PushResult(lua_State* L, R&& r) {
 
 enum class Mode { Instance, Static, Ctor, Extension };
 
+// Every accessor is compiled twice: the status-first form (S = true: true + results, or
+// false + message) and the plain form scripts call (S = false: results, or a Lua error raised
+// after the catch block), so the plain path pays nothing for the status.
+template <bool S>
+inline void PushOk(lua_State* L) {
+    if constexpr (S) lua_pushboolean(L, 1);
+}
+template <bool S>
+constexpr int kOk = S ? 1 : 0;
+template <bool S>
+int Fail(lua_State* L, const std::string& message) {
+    if constexpr (S) {
+        return engine::lua::ReportFailure(L, message);
+    } else {
+        lua_pushlstring(L, message.data(), message.size());
+        return lua_error(L);
+    }
+}
+
 template <class C>
 constexpr bool kValueClass = std::is_copy_constructible_v<C> && !std::is_polymorphic_v<C>;
 
@@ -236,47 +255,48 @@ struct Invoker {
         }
     }
 
-    // Pushes true, the result and out/ref values; returns their count.
+    // Pushes (true,) the result and out/ref values; returns their count.
+    template <bool S>
     static int Call(lua_State* L) {
         using Seq = std::make_index_sequence<kParams>;
         if constexpr (M == Mode::Static || M == Mode::Ctor) {
-            return CallWith(L, nullptr, Seq{});
+            return CallWith<S>(L, nullptr, Seq{});
         } else if constexpr (kExt) {
             using First = std::tuple_element_t<0, AllArgs>;
             using C = std::remove_cvref_t<std::remove_pointer_t<First>>;
             C* self = engine::lua::CheckSelf<C>(L);
             if constexpr (std::is_pointer_v<First>) {
-                return CallWith(L, self, Seq{});
+                return CallWith<S>(L, self, Seq{});
             } else {
-                return CallWith(L, *self, Seq{});
+                return CallWith<S>(L, *self, Seq{});
             }
         } else {
             using C = typename Tr::Class;
             if constexpr (kValueClass<C>) {
-                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<C>(L, Seq{});
+                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<S, C>(L, Seq{});
             }
             C* self = engine::lua::CheckSelf<C>(L);
-            return CallWith(L, self, Seq{});
+            return CallWith<S>(L, self, Seq{});
         }
     }
 
-    template <class Self, std::size_t... I>
+    template <bool S, class Self, std::size_t... I>
     static int CallWith(lua_State* L, Self&& self, std::index_sequence<I...> seq) {
         std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
         if constexpr (std::is_void_v<R>) {
             Apply(std::forward<Self>(self), args, seq);
-            lua_pushboolean(L, 1);
-            return 1 + PushOuts(L, args, seq);
+            PushOk<S>(L);
+            return kOk<S> + PushOuts(L, args, seq);
         } else {
             decltype(auto) r = Apply(std::forward<Self>(self), args, seq);
-            lua_pushboolean(L, 1);
+            PushOk<S>(L);
             PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return 2 + PushOuts(L, args, seq);
+            return kOk<S> + 1 + PushOuts(L, args, seq);
         }
     }
 
     // Value types: work on a copy; write it back after a method that returns nothing.
-    template <class C, std::size_t... I>
+    template <bool S, class C, std::size_t... I>
     static int CallOnValue(lua_State* L, std::index_sequence<I...> seq) {
         if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
         C copy = LuaValue<C>::Check(L, 1);
@@ -284,13 +304,13 @@ struct Invoker {
         if constexpr (std::is_void_v<R>) {
             Apply(&copy, args, seq);
             LuaValue<C>::WriteBack(L, 1, copy);
-            lua_pushboolean(L, 1);
-            return 1 + PushOuts(L, args, seq);
+            PushOk<S>(L);
+            return kOk<S> + PushOuts(L, args, seq);
         } else {
             decltype(auto) r = Apply(&copy, args, seq);
-            lua_pushboolean(L, 1);
+            PushOk<S>(L);
             PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return 2 + PushOuts(L, args, seq);
+            return kOk<S> + 1 + PushOuts(L, args, seq);
         }
     }
 };
@@ -330,7 +350,10 @@ struct CtorInvoker {
         }
         return 2;
     }
-    static int Call(lua_State* L) { return CallSeq(L, std::index_sequence_for<Args...>{}); }
+    template <bool S>  // constructors always answer status first
+    static int Call(lua_State* L) {
+        return CallSeq(L, std::index_sequence_for<Args...>{});
+    }
 };
 
 template <class T, class Spec>
@@ -351,14 +374,14 @@ constexpr bool UniqueCount(int values) {
 }
 
 // The status-first member function over a set of overloads.
-template <bool IsCtor, class... Inv>
+template <bool IsCtor, bool S, class... Inv>
 int Dispatch(lua_State* L) {
     bool failed = false;
     std::string message;
     int n = 0;
     try {
         if constexpr (sizeof...(Inv) == 1) {
-            return (Inv::Call(L), ...);
+            return (Inv::template Call<S>(L), ...);
         } else {
             int count = lua_gettop(L);
             bool done = false;
@@ -367,7 +390,7 @@ int Dispatch(lua_State* L) {
                     if (done || !Inv::CountMatches(count)) return;
                     if (UniqueCount<Inv...>(Inv::kValues) || Inv::Test(L)) {
                         done = true;
-                        n = Inv::Call(L);
+                        n = Inv::template Call<S>(L);
                     }
                 }(),
                 ...);
@@ -380,18 +403,18 @@ int Dispatch(lua_State* L) {
         failed = true;
         message = engine::lua::FullText(e);
     }
-    if (failed) return engine::lua::ReportFailure(L, message);
+    if (failed) return Fail<S>(L, message);
     return n;
 }
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
-    static int Plain(lua_State* L) { return engine::lua::StatusToPlain(L, Dispatch<IsCtor, Inv...>(L)); }
+    static int Raw(lua_State* L) { return Dispatch<IsCtor, true, Inv...>(L); }
+    static int Plain(lua_State* L) { return Dispatch<IsCtor, false, Inv...>(L); }
 };
 
 // Runs a status-first body; host errors become false + their full text.
-template <class F>
+template <bool S, class F>
 int Guard(lua_State* L, F&& body) {
     std::string message;
     try {
@@ -399,7 +422,7 @@ int Guard(lua_State* L, F&& body) {
     } catch (const std::exception& e) {
         message = engine::lua::FullText(e);
     }
-    return engine::lua::ReportFailure(L, message);
+    return Fail<S>(L, message);
 }
 
 // The object a property accessor works on (position 1), and write-back for value types.
@@ -430,17 +453,19 @@ struct FieldAccess {
     using Tr = MemberTraits<decltype(P)>;
     using C = typename Tr::Class;
     using V = std::remove_cv_t<typename Tr::Value>;
+    template <bool S>
     static int Get(lua_State* L) {
-        return Guard(L, [&] {
+        return Guard<S>(L, [&] {
             return WithSelf<C>(L, false, [&](auto* self) {
-                lua_pushboolean(L, 1);
+                PushOk<S>(L);
                 PushResult<const V&>(L, self->*P);
-                return 2;
+                return kOk<S> + 1;
             });
         });
     }
+    template <bool S>
     static int Set(lua_State* L) {
-        return Guard(L, [&] {
+        return Guard<S>(L, [&] {
             return WithSelf<C>(L, true, [&](auto* self) {
                 if constexpr (engine::lua::IsDelegate<V>::value) {
                     std::shared_ptr<typename DelegateCb<V>::type> cb;
@@ -449,8 +474,8 @@ struct FieldAccess {
                 } else {
                     self->*P = LuaValue<V>::Check(L, 2);
                 }
-                lua_pushboolean(L, 1);
-                return 1;
+                PushOk<S>(L);
+                return kOk<S>;
             });
         });
     }
@@ -471,15 +496,17 @@ struct StaticAccess {
     struct DelegateCb<engine::lua::Delegate<CB>> {
         using type = CB;
     };
+    template <bool S>
     static int Get(lua_State* L) {
-        return Guard(L, [&] {
-            lua_pushboolean(L, 1);
+        return Guard<S>(L, [&] {
+            PushOk<S>(L);
             PushResult<const V&>(L, *P);
-            return 2;
+            return kOk<S> + 1;
         });
     }
+    template <bool S>
     static int Set(lua_State* L) {
-        return Guard(L, [&] {
+        return Guard<S>(L, [&] {
             if constexpr (engine::lua::IsDelegate<V>::value) {
                 std::shared_ptr<typename DelegateCb<V>::type> cb;
                 int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
@@ -487,8 +514,8 @@ struct StaticAccess {
             } else {
                 *P = LuaValue<V>::Check(L, 2);
             }
-            lua_pushboolean(L, 1);
-            return 1;
+            PushOk<S>(L);
+            return kOk<S>;
         });
     }
 };
@@ -505,31 +532,33 @@ struct AccessorPair {
             return FnTraits<decltype(S)>::kMember;
         }
     }();
+    template <bool St>
     static int Get(lua_State* L) {
         if constexpr (kHasGet) {
             using Tr = FnTraits<decltype(G)>;
-            return Guard(L, [&] {
+            return Guard<St>(L, [&] {
                 if constexpr (Tr::kMember) {
                     return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
-                        lua_pushboolean(L, 1);
+                        PushOk<St>(L);
                         PushResult<decltype(std::invoke(G, self))>(L, std::invoke(G, self));
-                        return 2;
+                        return kOk<St> + 1;
                     });
                 } else {
-                    lua_pushboolean(L, 1);
+                    PushOk<St>(L);
                     PushResult<decltype(G())>(L, G());
-                    return 2;
+                    return kOk<St> + 1;
                 }
             });
         } else {
             return 0;
         }
     }
+    template <bool St>
     static int Set(lua_State* L) {
         if constexpr (kHasSet) {
             using Tr = FnTraits<decltype(S)>;
             using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
-            return Guard(L, [&] {
+            return Guard<St>(L, [&] {
                 auto assign = [&](auto&& call) {
                     if constexpr (engine::lua::IsDelegate<V>::value) {
                         static_assert(kHasGet, "a callback property needs its getter");
@@ -556,8 +585,8 @@ struct AccessorPair {
                             void set(const V& v) const { std::invoke(S, s, v); }
                         } call{self};
                         assign(call);
-                        lua_pushboolean(L, 1);
-                        return 1;
+                        PushOk<St>(L);
+                        return kOk<St>;
                     });
                 } else {
                     struct {
@@ -570,8 +599,8 @@ struct AccessorPair {
                         void set(const V& v) const { S(v); }
                     } call;
                     assign(call);
-                    lua_pushboolean(L, 1);
-                    return 1;
+                    PushOk<St>(L);
+                    return kOk<St>;
                 }
             });
         } else {
@@ -661,8 +690,8 @@ class Class {
         using A = detail::AccessorPair<G, S>;
         using V = PropertyValue<G, S>;
         bool cbOnly = engine::lua::IsDelegate<V>::value;
-        reg_.AddProperty(name, A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr,
-                         A::kInstance);
+        reg_.AddProperty(name, A::kHasGet && !cbOnly ? &A::template Get<false> : nullptr,
+                         A::kHasSet ? &A::template Set<false> : nullptr, A::kInstance);
         return *this;
     }
     template <auto P>
@@ -744,18 +773,18 @@ class Class {
             using V = typename detail::MemberTraits<decltype(P)>::Value;
             constexpr bool isConst = std::is_const_v<V>;
             constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
-            lua_CFunction g = get && !isCb ? &A::Get : nullptr;
+            lua_CFunction g = get && !isCb ? &A::template Get<false> : nullptr;
             lua_CFunction s = nullptr;
-            if constexpr (!isConst) s = set ? &A::Set : nullptr;
+            if constexpr (!isConst) s = set ? &A::template Set<false> : nullptr;
             reg_.AddProperty(name, g, s, true);
         } else {
             using A = detail::StaticAccess<P>;
             using V = std::remove_pointer_t<decltype(P)>;
             constexpr bool isConst = std::is_const_v<V>;
             constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
-            lua_CFunction g = get && !isCb ? &A::Get : nullptr;
+            lua_CFunction g = get && !isCb ? &A::template Get<false> : nullptr;
             lua_CFunction s = nullptr;
-            if constexpr (!isConst) s = set ? &A::Set : nullptr;
+            if constexpr (!isConst) s = set ? &A::template Set<false> : nullptr;
             reg_.AddProperty(name, g, s, false);
         }
     }
