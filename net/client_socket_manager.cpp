@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/loop/loop.h"
 #include "net/client_socket.h"
 
 namespace QM::Net {
 namespace {
 
 ClientSocketManager::SocketSet& Set() {
-    static ClientSocketManager::SocketSet* set = new ClientSocketManager::SocketSet();
+    static ClientSocketManager::SocketSet* set = [] {
+        // A fresh engine has no sockets: the engine's reset drops them (and closes them).
+        engine::Loop::AddResetHook([] { ClientSocketManager::Reset(); });
+        return new ClientSocketManager::SocketSet();
+    }();
     return *set;
 }
 

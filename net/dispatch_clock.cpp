@@ -1,10 +1,11 @@
 #include "net/dispatch_clock.h"
 
+#include "engine/loop/loop.h"
+
 namespace QM::Net {
 
 double DispatchStopwatch::Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return engine::Loop::clock().Now();
 }
 
 }  // namespace QM::Net
