@@ -4,6 +4,7 @@
 #include "app/startup/update_ui.h"
 #include "engine/core/template.h"
 #include "host/host_components.h"
+#include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
 #include "ui/ui_widgets.h"
 
@@ -13,6 +14,7 @@ void RegisterAppComponents() {
     RegisterHostComponents();
     RegisterUiWidgets();
     RegisterPlatformComponents();
+    RegisterNetComponents();
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
         .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);
