@@ -79,6 +79,7 @@ int StaticIndex(lua_State* L) {
     return 1;
 }
 
+// __newindex of type tables: upvalue 1 static setters, upvalue 2 static getters.
 int StaticNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
@@ -86,6 +87,14 @@ int StaticNewIndex(lua_State* L) {
         lua_pop(L, 1);
         lua_remove(L, 2);
         return s(L);
+    }
+    lua_pop(L, 1);
+    // A static with a getter and no setter is read-only: storing the value raw would hide the
+    // real one from every later read.
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL) {
+        const char* key = lua_tostring(L, 2);
+        return luaL_error(L, "property %s is read-only", key ? key : "?");
     }
     lua_pop(L, 1);
     lua_rawset(L, 1);  // scripts may extend type tables
@@ -314,7 +323,8 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
     lua_pushcclosure(L, StaticIndex, 2);
     lua_setfield(L, tm, "__index");
     lua_pushvalue(L, ssetters_);
-    lua_pushcclosure(L, StaticNewIndex, 1);
+    lua_pushvalue(L, sgetters_);
+    lua_pushcclosure(L, StaticNewIndex, 2);
     lua_setfield(L, tm, "__newindex");
     if (ctor != nullptr) {
         lua_pushcfunction(L, ctor);

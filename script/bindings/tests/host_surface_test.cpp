@@ -422,6 +422,12 @@ TEST_F(HostSurface, FrameTimingCallbackAndStatics) {
     ASSERT_TRUE(Run("QM.UpdateBehaviousMgr.SetOnUpdateFinished(nil)"));
     StepFrames(1);
     EXPECT_EQ(Integer("calls"), 3);
+    // A read-only static refuses a write instead of hiding its value behind a raw field.
+    auto [ok, message] = Try("QM.UpdateBehaviousMgr.FPS = 3");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(message.find("property FPS is read-only"), std::string::npos) << message;
+    ASSERT_TRUE(Run("FPS = QM.UpdateBehaviousMgr.FPS; QM.UpdateBehaviousMgr.ScriptOwnField = 5"));
+    EXPECT_EQ(Number("FPS"), 12);
 }
 
 TEST_F(HostSurface, ClassLibraryCollectionsAsScriptsUseThem) {
