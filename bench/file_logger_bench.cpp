@@ -35,7 +35,7 @@ void BM_FileLoggerLog(benchmark::State& state) {
     static std::unique_ptr<QM::FileLogger> logger;
     if (state.thread_index() == 0) {
         dir = new qmtest::TempDir();
-        engine::Application::SetPersistentDataPath(dir->str());
+        engine::Application::SetWritableDataPath(dir->str());
         logger = std::make_unique<QM::FileLogger>(true, [] { return Stamp(); });
     }
     engine::LogRecord r = Record(state.range(0) != 0);

@@ -25,7 +25,7 @@ struct Fixture {
         std::string text;
         while (text.size() < (1u << 20)) {
             text += "{\"name\":\"assets/res/ui/panel_" + std::to_string(rng() % 5000) +
-                    ".unity3d\",\"Size\":" + std::to_string(rng() % 900000) + ",\"MD5\":\"" +
+                    ".ab\",\"Size\":" + std::to_string(rng() % 900000) + ",\"MD5\":\"" +
                     std::to_string(rng()) + std::to_string(rng()) + "\"},\n";
         }
         text.resize(1u << 20);

@@ -11,10 +11,10 @@ namespace QM {
 // Read from the engine at every use: the engine's folders are fixed for a run, and reading them
 // late lets tests point a process at fresh folders.
 std::string Platform::PERSISTENT_DATA_PATH() {
-    return engine::Application::persistentDataPath();
+    return engine::Application::writableDataPath();
 }
 std::string Platform::STREAMING_ASSETS_PATH() {
-    return engine::Application::streamingAssetsPath();
+    return engine::Application::packagePath();
 }
 
 std::string PathUtil::NP(std::string_view path) {

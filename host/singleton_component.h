@@ -30,7 +30,7 @@ class SingletonComponent : public engine::Component {
             found = go->template AddComponent<T>();
         }
         instance_ = found;
-        if (found) engine::Object::DontDestroyOnLoad(found->gameObject());
+        if (found) engine::Object::KeepAcrossSceneLoads(found->gameObject());
         return instance_.get();
     }
     // Makes sure the instance exists and returns it.

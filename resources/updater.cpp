@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 #include "engine/log/log.h"
 #include "host/game_main_values.h"
 #include "resources/asset_bundle_manager.h"
@@ -309,8 +309,8 @@ void Updater::CompareAssetBundleDifference(DownloadData& downloadData, const Res
             const std::string key = "dlc_" + std::to_string(type);
             std::string tag = defaultTag;
             bool isPref = false;
-            if (engine::PlayerPrefs::HasKey(key)) {
-                std::string stored = engine::PlayerPrefs::GetString(key);
+            if (engine::Preferences::HasKey(key)) {
+                std::string stored = engine::Preferences::GetString(key);
                 if (cacheResCfgIns.CheckDlcTagValid(type, stored)) {
                     tag = stored;
                     isPref = true;

@@ -4,7 +4,7 @@
 #include "app/startup/game_main_binding.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/application.h"
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 #include "engine/assets/builtin_resources.h"
 #include "engine/assets/package_files.h"
 #include "engine/lua/state.h"
@@ -90,7 +90,7 @@ void GameMain::RunBoot() {
 }
 
 void GameMain::OnApplicationPause(bool paused) {
-    engine::PlayerPrefs::Save();
+    engine::Preferences::Save();
     if (onApplicationPause) onApplicationPause(paused);
     engine::Log::Info("[GameMain][" + ABTools::LocalLongTime() + " ]On Application pause");
 }

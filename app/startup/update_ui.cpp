@@ -195,12 +195,12 @@ void UpdateUI::StartVideo() {
     // else from the packaged assets. The headless platform has no player: the path is kept.
     std::error_code ec;
     std::filesystem::path writable =
-        std::filesystem::path(engine::Application::persistentDataPath()) / VIDEO_PATH;
+        std::filesystem::path(engine::Application::writableDataPath()) / VIDEO_PATH;
     if (std::filesystem::exists(writable, ec))
         videoPath_ = writable.generic_string();
     else
         videoPath_ =
-            (std::filesystem::path(engine::Application::streamingAssetsPath()) / VIDEO_PATH).generic_string();
+            (std::filesystem::path(engine::Application::packagePath()) / VIDEO_PATH).generic_string();
 }
 
 void UpdateUI::OnDestroy() {

@@ -9,8 +9,8 @@ namespace {
 
 struct AppState {
     std::mutex mutex;
-    std::string persistentDataPath;
-    std::string streamingAssetsPath;
+    std::string writableDataPath;
+    std::string packagePath;
     std::string temporaryCachePath;
     std::string dataPath;
     RuntimePlatform platform = RuntimePlatform::Android;
@@ -31,9 +31,9 @@ struct AppState {
     void Reset() {
         std::error_code ec;
         std::filesystem::path cwd = std::filesystem::current_path(ec);
-        persistentDataPath = (cwd / "data").generic_string();
-        streamingAssetsPath = (cwd / "package").generic_string();
-        dataPath = streamingAssetsPath;
+        writableDataPath = (cwd / "data").generic_string();
+        packagePath = (cwd / "package").generic_string();
+        dataPath = packagePath;
         temporaryCachePath = (cwd / "cache").generic_string();
         platform = RuntimePlatform::Android;
         version = "1.0.0";
@@ -98,17 +98,17 @@ bool EnsureFolder(const std::string& path, const char* what, std::string& error)
 
 }  // namespace
 
-std::string Application::persistentDataPath() {
-    return Get(&AppState::persistentDataPath);
+std::string Application::writableDataPath() {
+    return Get(&AppState::writableDataPath);
 }
-void Application::SetPersistentDataPath(std::string path) {
-    Set(&AppState::persistentDataPath, std::move(path));
+void Application::SetWritableDataPath(std::string path) {
+    Set(&AppState::writableDataPath, std::move(path));
 }
-std::string Application::streamingAssetsPath() {
-    return Get(&AppState::streamingAssetsPath);
+std::string Application::packagePath() {
+    return Get(&AppState::packagePath);
 }
-void Application::SetStreamingAssetsPath(std::string path) {
-    Set(&AppState::streamingAssetsPath, std::move(path));
+void Application::SetPackagePath(std::string path) {
+    Set(&AppState::packagePath, std::move(path));
 }
 std::string Application::temporaryCachePath() {
     return Get(&AppState::temporaryCachePath);
@@ -158,10 +158,10 @@ bool Application::ApplyCommandLine(std::span<const std::string> args, std::vecto
     {
         std::lock_guard lock(s.mutex);
         if (!package.empty()) {
-            s.streamingAssetsPath = package;
+            s.packagePath = package;
             s.dataPath = package;
         }
-        if (!data.empty()) s.persistentDataPath = data;
+        if (!data.empty()) s.writableDataPath = data;
         if (!cache.empty()) s.temporaryCachePath = cache;
     }
     rest.insert(rest.end(), unknown.begin(), unknown.end());

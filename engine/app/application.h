@@ -35,11 +35,11 @@ enum class NetworkReachability {
 class Application {
   public:
     // The writable data folder (downloads, logs, preferences, the writable "config").
-    static std::string persistentDataPath();
-    static void SetPersistentDataPath(std::string path);
+    static std::string writableDataPath();
+    static void SetWritableDataPath(std::string path);
     // The read-only folder of files packed with the application.
-    static std::string streamingAssetsPath();
-    static void SetStreamingAssetsPath(std::string path);
+    static std::string packagePath();
+    static void SetPackagePath(std::string path);
     // A folder for temporary files the application may lose at any time.
     static std::string temporaryCachePath();
     static void SetTemporaryCachePath(std::string path);

@@ -94,7 +94,7 @@ AssetKind AssetKindFromPath(std::string_view path) {
     if (ext == ".txt" || ext == ".lua" || ext == ".json" || ext == ".xml" || ext == ".csv" || ext == ".cfg")
         return AssetKind::Text;
     if (ext == ".prefab") return AssetKind::Template;
-    if (ext == ".unity" || ext == ".scene") return AssetKind::Scene;
+    if (ext == ".scene") return AssetKind::Scene;
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return AssetKind::Sprite;
     if (ext == ".exr" || ext == ".tga" || ext == ".texture") return AssetKind::Texture;
     if (ext == ".mat") return AssetKind::Material;
@@ -210,7 +210,9 @@ Color Material::GetColor(std::string_view property) const {
         if (p != properties_.end() && p->is_array() && p->size() == 4) {
             bool numbers = true;
             for (const auto& v : *p) numbers = numbers && v.is_number();
-            if (numbers) return Color((*p)[0].get<float>(), (*p)[1].get<float>(), (*p)[2].get<float>(), (*p)[3].get<float>());
+            if (numbers)
+                return Color((*p)[0].get<float>(), (*p)[1].get<float>(), (*p)[2].get<float>(),
+                             (*p)[3].get<float>());
         }
     }
     return Color(1, 1, 1, 1);

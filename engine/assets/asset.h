@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ enum class AssetKind : std::uint8_t {
     Text = 1,      // TextAsset (".txt", ".lua", ".json", ".xml", ".csv", ".cfg")
     Bytes = 2,     // TextAsset read for its bytes (".bytes" and anything unknown)
     Template = 3,  // object tree (".prefab")
-    Scene = 4,     // scene object tree (".unity", ".scene")
+    Scene = 4,     // scene object tree (".scene")
     Texture = 5,   // image whose only object is its texture (".exr", ".tga", ".texture")
     Sprite = 6,    // image imported as a sprite: main object its texture, plus the sprite (".png", ".jpg")
     Material = 7,  // ".mat"
@@ -134,7 +134,8 @@ class Sprite : public Asset {
 // (colours, floats and keywords), which is recorded rather than drawn.
 class Material : public Asset {
   public:
-    Material(std::string name, std::string shader = "Standard", nlohmann::json properties = nlohmann::json::object())
+    Material(std::string name, std::string shader = "Standard",
+             nlohmann::json properties = nlohmann::json::object())
         : Asset(std::move(name), AssetKind::Material),
           shader_(std::move(shader)),
           properties_(std::move(properties)) {}

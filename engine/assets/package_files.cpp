@@ -17,7 +17,7 @@ std::string& ExplicitRoot() {
 // The explicitly set folder, else the application's read-only data folder.
 const std::string& RootRef() {
     static std::string current;
-    current = ExplicitRoot().empty() ? Application::streamingAssetsPath() : ExplicitRoot();
+    current = ExplicitRoot().empty() ? Application::packagePath() : ExplicitRoot();
     return current;
 }
 

@@ -19,7 +19,7 @@ namespace engine {
 class PackageFiles {
   public:
     // The folder that stands for the package's read-only data folder; empty (the default) means
-    // the application's streamingAssetsPath.
+    // the application's packagePath.
     static void SetRoot(std::string root);
     static const std::string& Root();
     // Prepares the reader; a no-op once a root is set. Returns false when no root is known.

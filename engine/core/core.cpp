@@ -49,12 +49,12 @@ void Object::DestroyImmediate(Object* obj) {
     if (IsAlive(obj)) obj->DestroyNow();
 }
 
-void Object::DontDestroyOnLoad(Object* obj) {
+void Object::KeepAcrossSceneLoads(Object* obj) {
     if (!IsAlive(obj)) return;
     GameObject* go = dynamic_cast<GameObject*>(obj);
     if (!go) go = static_cast<Component*>(obj)->gameObject();
     if (!go) return;
-    WorldAccess::SetScene(go->transform()->root()->gameObject(), kDontDestroyOnLoadScene);
+    WorldAccess::SetScene(go->transform()->root()->gameObject(), kKeepAcrossLoadsScene);
 }
 
 // ---- WorldAccess ----

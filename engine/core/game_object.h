@@ -24,7 +24,7 @@ namespace engine {
 
 using SceneHandle = int;
 // The scene of objects kept across scene loads.
-inline constexpr SceneHandle kDontDestroyOnLoadScene = -1;
+inline constexpr SceneHandle kKeepAcrossLoadsScene = -1;
 
 class GameObject final : public Object {
   public:

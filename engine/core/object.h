@@ -48,7 +48,7 @@ class Object {
     // Destroys the object now: OnDisable and OnDestroy run before this returns.
     static void DestroyImmediate(Object* obj);
     // Keeps the object's root game object across scene loads.
-    static void DontDestroyOnLoad(Object* obj);
+    static void KeepAcrossSceneLoads(Object* obj);
 
   protected:
     explicit Object(std::string name);

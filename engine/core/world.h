@@ -8,7 +8,7 @@
 //  3. The Run* phase functions are for the frame loop (engine/loop); components added during a
 //     phase take part from the next frame on (Start first).
 //  4. Scene handles are plain ints managed by the scene layer; 0 exists from the start and
-//     kDontDestroyOnLoadScene holds objects kept across loads.
+//     kKeepAcrossLoadsScene holds objects kept across loads.
 
 #include <functional>
 #include <string_view>

@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "engine/app/application.h"
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
 using engine::Application;
-using engine::PlayerPrefs;
+using engine::Preferences;
 
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Application::ResetToDefaults();
-        Application::SetPersistentDataPath(dir.str() + "/data");
+        Application::SetWritableDataPath(dir.str() + "/data");
     }
     void TearDown() override { Application::ResetToDefaults(); }
     qmtest::TempDir dir;
@@ -53,16 +53,16 @@ TEST_F(AppTest, CommandLineSetsTheFolders) {
     std::string error;
     ASSERT_TRUE(Application::ApplyCommandLine(args, rest, error)) << error;
     EXPECT_EQ(rest, (std::vector<std::string>{"--frames", "10"}));
-    EXPECT_EQ(Application::streamingAssetsPath(), dir.path().generic_string() + "/pkg");
-    EXPECT_EQ(Application::dataPath(), Application::streamingAssetsPath());
-    EXPECT_EQ(Application::persistentDataPath(), dir.path().generic_string() + "/d/w");
+    EXPECT_EQ(Application::packagePath(), dir.path().generic_string() + "/pkg");
+    EXPECT_EQ(Application::dataPath(), Application::packagePath());
+    EXPECT_EQ(Application::writableDataPath(), dir.path().generic_string() + "/d/w");
     EXPECT_EQ(Application::temporaryCachePath(), dir.path().generic_string() + "/d/cache");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "d/w"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "d/cache"));
 }
 
 TEST_F(AppTest, CommandLineErrorsChangeNothing) {
-    std::string before = Application::persistentDataPath();
+    std::string before = Application::writableDataPath();
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -79,7 +79,7 @@ TEST_F(AppTest, CommandLineErrorsChangeNothing) {
         EXPECT_FALSE(Application::ApplyCommandLine(c.args, rest, error));
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(rest.empty());
-        EXPECT_EQ(Application::persistentDataPath(), before);
+        EXPECT_EQ(Application::writableDataPath(), before);
     }
     dir.Write("file", "x");
     std::vector<std::string> rest;
@@ -90,60 +90,60 @@ TEST_F(AppTest, CommandLineErrorsChangeNothing) {
 }
 
 TEST_F(AppTest, PreferencesSurviveAReopen) {
-    PlayerPrefs::DeleteAll();
-    PlayerPrefs::SetString("dlc_1", "done");
-    PlayerPrefs::SetInt("count", 42);
-    PlayerPrefs::SetFloat("volume", 0.75f);
-    PlayerPrefs::SetString("gone", "x");
-    PlayerPrefs::DeleteKey("gone");
-    ASSERT_TRUE(PlayerPrefs::Save());
+    Preferences::DeleteAll();
+    Preferences::SetString("dlc_1", "done");
+    Preferences::SetInt("count", 42);
+    Preferences::SetFloat("volume", 0.75f);
+    Preferences::SetString("gone", "x");
+    Preferences::DeleteKey("gone");
+    ASSERT_TRUE(Preferences::Save());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/prefs.json"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "data/prefs.json.tmp"));
 
     // Another folder is another store; coming back reads the saved file afresh.
-    Application::SetPersistentDataPath(dir.str() + "/other");
-    EXPECT_FALSE(PlayerPrefs::HasKey("dlc_1"));
-    PlayerPrefs::SetString("unsaved", "y");
-    Application::SetPersistentDataPath(dir.str() + "/data");
+    Application::SetWritableDataPath(dir.str() + "/other");
+    EXPECT_FALSE(Preferences::HasKey("dlc_1"));
+    Preferences::SetString("unsaved", "y");
+    Application::SetWritableDataPath(dir.str() + "/data");
 
-    EXPECT_TRUE(PlayerPrefs::HasKey("dlc_1"));
-    EXPECT_EQ(PlayerPrefs::GetString("dlc_1"), "done");
-    EXPECT_EQ(PlayerPrefs::GetInt("count"), 42);
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("volume"), 0.75f);
-    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+    EXPECT_TRUE(Preferences::HasKey("dlc_1"));
+    EXPECT_EQ(Preferences::GetString("dlc_1"), "done");
+    EXPECT_EQ(Preferences::GetInt("count"), 42);
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("volume"), 0.75f);
+    EXPECT_FALSE(Preferences::HasKey("gone"));
     // A value read as another type, or a missing key, gives the default.
-    EXPECT_EQ(PlayerPrefs::GetInt("dlc_1", 7), 7);
-    EXPECT_EQ(PlayerPrefs::GetString("count", "d"), "d");
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("count", 1.5f), 1.5f);
-    EXPECT_EQ(PlayerPrefs::GetString("missing", "d"), "d");
+    EXPECT_EQ(Preferences::GetInt("dlc_1", 7), 7);
+    EXPECT_EQ(Preferences::GetString("count", "d"), "d");
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("count", 1.5f), 1.5f);
+    EXPECT_EQ(Preferences::GetString("missing", "d"), "d");
 
-    PlayerPrefs::DeleteAll();
-    EXPECT_FALSE(PlayerPrefs::HasKey("count"));
-    ASSERT_TRUE(PlayerPrefs::Save());
-    Application::SetPersistentDataPath(dir.str() + "/other");
-    Application::SetPersistentDataPath(dir.str() + "/data");
-    EXPECT_FALSE(PlayerPrefs::HasKey("dlc_1"));
+    Preferences::DeleteAll();
+    EXPECT_FALSE(Preferences::HasKey("count"));
+    ASSERT_TRUE(Preferences::Save());
+    Application::SetWritableDataPath(dir.str() + "/other");
+    Application::SetWritableDataPath(dir.str() + "/data");
+    EXPECT_FALSE(Preferences::HasKey("dlc_1"));
 }
 
 TEST_F(AppTest, BrokenPreferencesFileIsKeptAside) {
     dir.Write("data/prefs.json", "{not json");
-    Application::SetPersistentDataPath(dir.str() + "/other");  // force a fresh read below
+    Application::SetWritableDataPath(dir.str() + "/other");  // force a fresh read below
     qmtest::LogCapture cap;
-    Application::SetPersistentDataPath(dir.str() + "/data");
-    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[PlayerPrefs] preferences file not valid"));
+    Application::SetWritableDataPath(dir.str() + "/data");
+    EXPECT_FALSE(Preferences::HasKey("a"));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[Preferences] preferences file not valid"));
     EXPECT_EQ(dir.Read("data/prefs.json.broken"), "{not json");
-    PlayerPrefs::SetInt("a", 1);
-    EXPECT_TRUE(PlayerPrefs::Save());
+    Preferences::SetInt("a", 1);
+    EXPECT_TRUE(Preferences::Save());
     EXPECT_EQ(dir.Read("data/prefs.json.broken"), "{not json");
 }
 
 TEST_F(AppTest, SaveFailureIsReported) {
     dir.Write("data", "a file where the folder should be");
-    PlayerPrefs::SetInt("a", 1);
+    Preferences::SetInt("a", 1);
     qmtest::LogCapture cap;
-    EXPECT_FALSE(PlayerPrefs::Save());
-    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[PlayerPrefs] cannot write"));
+    EXPECT_FALSE(Preferences::Save());
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "[Preferences] cannot write"));
 }
 
 }  // namespace

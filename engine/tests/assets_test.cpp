@@ -30,7 +30,7 @@ class AssetBundleTest : public qmtest::EngineTest {
         w.Add("assets/res/mat/stone.mat", AssetKind::Material,
               R"({"shader":"k7/stone","properties":{"_Gloss":0.5}})");
         w.Add("assets/res/font/main.ttf", AssetKind::Font, R"({"referenceSize":20})");
-        w.Add("assets/res/scenes/town.unity", AssetKind::Scene, R"({"objects":[]})");
+        w.Add("assets/res/scenes/town.scene", AssetKind::Scene, R"({"objects":[]})");
         auto path = (dir.path() / file).string();
         w.Write(path);
         return path;
@@ -74,7 +74,7 @@ TEST_F(AssetBundleTest, TypedLoadsReturnTheStoredObjects) {
     EXPECT_FALSE(font->HasCharacterInTexture(U'z'));
 
     EXPECT_FALSE(bundle->LoadAsset<engine::TextAsset>("assets/res/ui/panel.prefab")) << "wrong type";
-    EXPECT_FALSE(bundle->LoadAsset("assets/res/scenes/town.unity")) << "scenes are not assets";
+    EXPECT_FALSE(bundle->LoadAsset("assets/res/scenes/town.scene")) << "scenes are not assets";
     EXPECT_FALSE(bundle->LoadAsset("assets/none.txt"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(AssetBundleTest, NamesListAssetsAndScenesApart) {
     auto names = bundle->GetAllAssetNames();
     ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(names[0], "assets/res/text/hello.txt");
-    EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"assets/res/scenes/town.unity"});
+    EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"assets/res/scenes/town.scene"});
     ASSERT_TRUE(bundle->FindSceneByLevelName("town"));
     EXPECT_FALSE(bundle->FindSceneByLevelName("hello"));
 }

@@ -316,13 +316,13 @@ TEST_F(CoreTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
     EXPECT_THAT(Take(), ElementsAre("r.Start", "r.Update", "r.LateUpdate"));
 }
 
-TEST_F(CoreTest, DontDestroyOnLoadMovesTheRootToTheKeptScene) {
+TEST_F(CoreTest, KeepAcrossSceneLoadsMovesTheRootToTheKeptScene) {
     GameObject* root = GameObject::Create("root");
     GameObject* child = GameObject::Create("child");
     child->transform()->SetParent(root->transform());
     EXPECT_EQ(child->scene(), 0);
-    Object::DontDestroyOnLoad(child);
-    EXPECT_EQ(root->scene(), engine::kDontDestroyOnLoadScene);
+    Object::KeepAcrossSceneLoads(child);
+    EXPECT_EQ(root->scene(), engine::kKeepAcrossLoadsScene);
     GameObject* other = GameObject::Create("other");
     engine::World::DestroyScene(0);
     EXPECT_TRUE(root->alive());

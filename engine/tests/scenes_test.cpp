@@ -17,9 +17,9 @@ class ScenesTest : public qmtest::EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::BundleWriter w;
-        w.Add("assets/res/scenes/town.unity", engine::AssetKind::Scene,
+        w.Add("assets/res/scenes/town.scene", engine::AssetKind::Scene,
               R"({"objects":[{"name":"town_root","children":[{"name":"well"}]},{"name":"town_light"}]})");
-        w.Add("assets/res/scenes/dungeon.unity", engine::AssetKind::Scene,
+        w.Add("assets/res/scenes/dungeon.scene", engine::AssetKind::Scene,
               R"({"objects":[{"name":"dungeon_root"}]})");
         auto path = (dir.path() / "scenes.ab").string();
         w.Write(path);
@@ -37,7 +37,7 @@ class ScenesTest : public qmtest::EngineTest {
 
 TEST_F(ScenesTest, SingleLoadReplacesScenesAndRaisesEventsInOrder) {
     auto* keeper = engine::GameObject::Create("keeper");
-    engine::Object::DontDestroyOnLoad(keeper);
+    engine::Object::KeepAcrossSceneLoads(keeper);
     engine::GameObject::Create("boot_object");
     std::vector<std::string> events;
     SceneManager::AddSceneUnloaded([&](const engine::Scene& s) { events.push_back("unloaded:" + s.name); });
@@ -63,7 +63,7 @@ TEST_F(ScenesTest, SingleLoadReplacesScenesAndRaisesEventsInOrder) {
 
 TEST_F(ScenesTest, ActivationHoldKeepsTheLoadAtNinetyPercent) {
     engine::LoadOperations::SetFramesToComplete(3);
-    auto op = SceneManager::LoadSceneAsync("assets/res/scenes/dungeon.unity", LoadSceneMode::Additive);
+    auto op = SceneManager::LoadSceneAsync("assets/res/scenes/dungeon.scene", LoadSceneMode::Additive);
     ASSERT_TRUE(op);
     op->SetAllowSceneActivation(false);
     StepFrames(1);

@@ -43,7 +43,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class FileLoggerTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Application::SetPersistentDataPath(dir.str()); }
+    void SetUp() override { engine::Application::SetWritableDataPath(dir.str()); }
     void TearDown() override { engine::Application::ResetToDefaults(); }
     std::string LogText(const std::string& name) const { return dir.Read("log/" + name); }
     qmtest::TempDir dir;

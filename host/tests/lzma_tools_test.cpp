@@ -21,8 +21,7 @@ using Dict = LZMAtools::LZMADictionarySize;
 // Text-like data with long-range repeats, so larger dictionaries matter.
 Bytes SampleData(std::size_t n, unsigned seed = 1) {
     std::mt19937 rng(seed);
-    const std::string words[] = {
-        "bundle", "manifest", "Assets/Res/ui/", ".unity3d", "\"Size\":", "1024", "\n"};
+    const std::string words[] = {"bundle", "manifest", "Assets/Res/ui/", ".ab", "\"Size\":", "1024", "\n"};
     Bytes out;
     while (out.size() < n) {
         const std::string& w = words[rng() % 7];

@@ -30,8 +30,8 @@ struct ConfigCase {
 class ProjectConfigRead : public ::testing::TestWithParam<ConfigCase> {
   protected:
     void SetUp() override {
-        engine::Application::SetPersistentDataPath(dir.str() + "/data");
-        engine::Application::SetStreamingAssetsPath(dir.str() + "/package");
+        engine::Application::SetWritableDataPath(dir.str() + "/data");
+        engine::Application::SetPackagePath(dir.str() + "/package");
         std::filesystem::create_directories(dir.path() / "data");
         std::filesystem::create_directories(dir.path() / "package");
     }

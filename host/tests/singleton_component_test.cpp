@@ -25,7 +25,7 @@ TEST_F(SingletonTest, FirstReadCreatesTheNamedObjectOnce) {
     TestManager* a = TestManager::Instance();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->gameObject()->name(), "SingletonOfQM.ABTools.TestManager");
-    EXPECT_EQ(a->gameObject()->scene(), engine::kDontDestroyOnLoadScene);
+    EXPECT_EQ(a->gameObject()->scene(), engine::kKeepAcrossLoadsScene);
     EXPECT_EQ(TestManager::Instance(), a);
     EXPECT_EQ(TestManager::CreateSingleton(), a);
     EXPECT_EQ(engine::World::AllObjects().size(), 1u);
@@ -36,7 +36,7 @@ TEST_F(SingletonTest, PlacedInstanceIsReused) {
     auto* t = placed->AddComponent<TestManager>();
     EXPECT_EQ(TestManager::Instance(), t);
     EXPECT_EQ(engine::World::AllObjects().size(), 1u);
-    EXPECT_EQ(placed->scene(), engine::kDontDestroyOnLoadScene);
+    EXPECT_EQ(placed->scene(), engine::kKeepAcrossLoadsScene);
     engine::World::DestroyScene(0);  // a scene unload keeps it
     EXPECT_EQ(TestManager::Instance(), t);
 }

@@ -21,7 +21,7 @@ class ManagerTest : public qmtest::StoreTest {
         WriteSource("Assets/Res/UI/Panel.prefab", R"({"name":"panel"})");
         WriteSource("Assets/Res/UI/icon.png", R"({"width":4,"height":4})");
         WriteSource("Assets/Res/UI/other.txt", "other");
-        WriteSource("Assets/Res/Scenes/Town.unity", R"({"objects":[{"name":"town_root"}]})");
+        WriteSource("Assets/Res/Scenes/Town.scene", R"({"objects":[{"name":"town_root"}]})");
         WriteSource("Assets/Res/Orphan/lonely.txt", "lonely");
         WriteSource("Assets/Res/Video/intro.mp4", "video");
     }

@@ -17,7 +17,7 @@ class FacadeTest : public qmtest::StoreTest {
         StoreTest::SetUp();
         WriteSource("Assets/Res/UI/icon.png", R"({"width":8,"height":8})");
         WriteSource("Assets/Res/UI/note.txt", "note");
-        WriteSource("Assets/Res/Scenes/Field.unity", R"({"objects":[{"name":"field_root"}]})");
+        WriteSource("Assets/Res/Scenes/Field.scene", R"({"objects":[{"name":"field_root"}]})");
         Pack({{"main",
                {{"version", 4},
                 {"variants", {"HD"}},
@@ -66,11 +66,11 @@ TEST_F(FacadeTest, SpriteAsyncTurnsAnImageTextureIntoItsSprite) {
 
 TEST_F(FacadeTest, ScenePathAndLevelNameAskForTheSameScene) {
     LaunchManager();
-    EXPECT_EQ(SceneResourcesManager::LevelName("Assets/Res/Scenes/Field.unity"), "Field");
+    EXPECT_EQ(SceneResourcesManager::LevelName("Assets/Res/Scenes/Field.scene"), "Field");
     std::shared_ptr<engine::SceneLoadOperation> ao;
     bool called = false;
     ASSERT_TRUE(SceneResourcesManager::LoadSceneAsync(
-        ao, "Assets/Res/Scenes/Field.unity", [&](const std::string&) { called = true; },
+        ao, "Assets/Res/Scenes/Field.scene", [&](const std::string&) { called = true; },
         engine::LoadSceneMode::Additive));
     ASSERT_TRUE(ao);
     StepFrames(1);
@@ -81,7 +81,7 @@ TEST_F(FacadeTest, ScenePathAndLevelNameAskForTheSameScene) {
     StepFrames(1);
     EXPECT_EQ(again->scene().path, ao->scene().path);
     EXPECT_FALSE(called) << "the callback argument is never called";
-    EXPECT_FALSE(SceneResourcesManager::LoadSceneAsync("Assets/Res/Scenes/None.unity", nullptr,
+    EXPECT_FALSE(SceneResourcesManager::LoadSceneAsync("Assets/Res/Scenes/None.scene", nullptr,
                                                        engine::LoadSceneMode::Single));
 }
 

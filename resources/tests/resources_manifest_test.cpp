@@ -25,11 +25,11 @@ constexpr const char* kArrayForm = R"({
       "OriginAsset": null, "Size": 100, "CompressSize": 40, "IsCompress": true, "Hash": "ABCDEF", "tag": "common",
       "dlcType": 16777216, "dlcTag": "a"}},
     {"Key": "ui.ab", "Value": {"Assets": ["assets/res/ui/b.prefab", "assets/res/shared.txt"],
-      "Scenes": ["Assets/Res/Scenes/Town.unity"], "dlcType": 16777216, "dlcTag": "a"}},
+      "Scenes": ["Assets/Res/Scenes/Town.scene"], "dlcType": 16777216, "dlcTag": "a"}},
     {"Key": "intro.mp4", "Value": {"OriginAsset": "assets/res/video/intro.mp4", "Size": 7, "dlcType": 5, "dlcTag": "b"}}
   ],
-  "Scenes": [{"Key": "Town", "Value": {"SceneLevelName": "Town", "ScenePath": "Assets/Res/Scenes/Town.unity"}},
-             {"Key": "Lost", "Value": {"SceneLevelName": "Lost", "ScenePath": "Assets/Res/Scenes/Lost.unity"}}],
+  "Scenes": [{"Key": "Town", "Value": {"SceneLevelName": "Town", "ScenePath": "Assets/Res/Scenes/Town.scene"}},
+             {"Key": "Lost", "Value": {"SceneLevelName": "Lost", "ScenePath": "Assets/Res/Scenes/Lost.scene"}}],
   "DefaultDlc": [{"Key": 16777216, "Value": "a"}]
 })";
 
@@ -42,11 +42,11 @@ constexpr const char* kObjectForm = R"({
       "OriginAsset": null, "Size": 100, "CompressSize": 40, "IsCompress": true, "Hash": "ABCDEF", "tag": "common",
       "dlcType": 16777216, "dlcTag": "a"},
     "ui.ab": {"Assets": ["assets/res/ui/b.prefab", "assets/res/shared.txt"],
-      "Scenes": ["Assets/Res/Scenes/Town.unity"], "dlcType": 16777216, "dlcTag": "a"},
+      "Scenes": ["Assets/Res/Scenes/Town.scene"], "dlcType": 16777216, "dlcTag": "a"},
     "intro.mp4": {"OriginAsset": "assets/res/video/intro.mp4", "Size": 7, "dlcType": 5, "dlcTag": "b"}
   },
-  "Scenes": {"Town": {"SceneLevelName": "Town", "ScenePath": "Assets/Res/Scenes/Town.unity"},
-             "Lost": {"SceneLevelName": "Lost", "ScenePath": "Assets/Res/Scenes/Lost.unity"}},
+  "Scenes": {"Town": {"SceneLevelName": "Town", "ScenePath": "Assets/Res/Scenes/Town.scene"},
+             "Lost": {"SceneLevelName": "Lost", "ScenePath": "Assets/Res/Scenes/Lost.scene"}},
   "DefaultDlc": [{"Key": 16777216, "Value": "a"}]
 })";
 

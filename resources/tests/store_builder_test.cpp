@@ -19,7 +19,7 @@ TEST_F(StoreBuilderTest, ManifestsItWritesLoadWithSizesHashesAndVariants) {
     WriteSource("Assets/Res/UI/Panel.prefab", R"({"name":"panel"})");
     WriteSource("Assets/Res/UI/icon.png", R"({"width":2,"height":2})");
     WriteSource("Assets/Res/Common/shared.txt", "shared");
-    WriteSource("Assets/Res/Scenes/Town.unity", R"({"objects":[]})");
+    WriteSource("Assets/Res/Scenes/Town.scene", R"({"objects":[]})");
     WriteSource("Assets/Res/Video/intro.mp4", "raw video bytes");
     WriteSource("Assets/Res/HD/big.txt", "hd only");
     Pack({{"main",
@@ -29,7 +29,7 @@ TEST_F(StoreBuilderTest, ManifestsItWritesLoadWithSizesHashesAndVariants) {
             {"bundles",
              {{{"name", "common.ab"}, {"assets", {"Assets/Res/Common"}}, {"tag", "common"}},
               {{"name", "ui.ab"},
-               {"assets", {"Assets/Res/UI", "Assets/Res/Scenes/Town.unity"}},
+               {"assets", {"Assets/Res/UI", "Assets/Res/Scenes/Town.scene"}},
                {"deps", {"common.ab"}},
                {"compress", true},
                {"dlcType", 16777216},
@@ -65,7 +65,7 @@ TEST_F(StoreBuilderTest, ManifestsItWritesLoadWithSizesHashesAndVariants) {
     auto bundle = engine::AssetBundle::LoadFromFile(file);
     ASSERT_TRUE(bundle);
     EXPECT_TRUE(bundle->LoadAsset<engine::Sprite>("assets/res/ui/icon.png"));
-    EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"assets/res/scenes/town.unity"});
+    EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"assets/res/scenes/town.scene"});
     bundle->Unload(true);
 }
 

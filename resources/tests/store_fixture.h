@@ -20,8 +20,8 @@ class StoreTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::Application::SetPersistentDataPath((root.path() / "persistent").string());
-        engine::Application::SetStreamingAssetsPath((root.path() / "streaming").string());
+        engine::Application::SetWritableDataPath((root.path() / "persistent").string());
+        engine::Application::SetPackagePath((root.path() / "streaming").string());
         engine::Application::SetTemporaryCachePath((root.path() / "cache").string());
         engine::Application::SetDataPath((root.path() / "app/Data").string());
         engine::PackageFiles::SetRoot("");

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 #include "engine/http/http.h"
 #include "host/game_main_values.h"
 #include "resources/common.h"
@@ -31,7 +31,7 @@ class UpdaterTest : public qmtest::StoreTest {
         StoreTest::SetUp();
         QM::GameMainValues::ResetValues();
         QM::GameMainValues::resVariant = "HD";
-        engine::PlayerPrefs::DeleteAll();
+        engine::Preferences::DeleteAll();
         for (const char* f : {"a", "b", "c", "d", "e"})
             WriteSource(std::string("Assets/Res/") + f + "/x.txt", f);
         WriteSource("Assets/Res/big/x.txt", std::string(300000, 'q'));
@@ -300,7 +300,7 @@ TEST_F(UpdaterTest, ContentModeFollowsThePreferredTagWhenTheManifestListsIt) {
                       fs::copy_options::overwrite_existing);
     }
     Answer(2, 1);
-    engine::PlayerPrefs::SetString("dlc_" + std::to_string(type), "b");
+    engine::Preferences::SetString("dlc_" + std::to_string(type), "b");
     LaunchManager();
     auto* u = NewUpdater();
     u->SetDlcMode(true);

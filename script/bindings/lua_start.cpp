@@ -74,7 +74,7 @@ bool StartLuaRuntime(engine::lua::LuaState& state, const LuaStartOptions& option
     (void)options.openMoreLibs;
     if (options.attachToScene) {
         engine::GameObject* go = engine::GameObject::Create("LuaState");
-        engine::Object::DontDestroyOnLoad(go);
+        engine::Object::KeepAcrossSceneLoads(go);
         go->AddComponent<LuaStepper>(state.handle());
     }
     if (options.onComplete) options.onComplete();

@@ -12,7 +12,7 @@
 #include "actions/action_factory.h"
 #include "app/startup/tests/startup_fixture.h"
 #include "app/startup/update_ui.h"
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 #include "engine/device/java_bridge.h"
 #include "engine/lua/state.h"
 #include "engine/lua/values.h"
@@ -182,9 +182,9 @@ TEST_F(GameMainTest, PauseAndResumeSaveThePreferencesAndLogTwice) {
     std::vector<bool> seen;
     gm->onApplicationPause = [&](bool p) { seen.push_back(p); };
     qmtest::LogCapture cap;
-    auto prefs = engine::PlayerPrefs::FilePath();
+    auto prefs = engine::Preferences::FilePath();
 
-    engine::PlayerPrefs::SetInt("k", 1);
+    engine::Preferences::SetInt("k", 1);
     engine::World::SendApplicationPause(true);
     EXPECT_TRUE(std::filesystem::exists(prefs));
     std::filesystem::remove(prefs);

@@ -34,8 +34,8 @@ class StartupTest : public EngineTest {
         EngineTest::SetUp();
         QM::RegisterAppComponents();
         QM::GameMainValues::ResetValues();
-        engine::Application::SetPersistentDataPath(dir.str() + "/data");
-        engine::Application::SetStreamingAssetsPath(dir.str() + "/package");
+        engine::Application::SetWritableDataPath(dir.str() + "/data");
+        engine::Application::SetPackagePath(dir.str() + "/package");
         std::filesystem::create_directories(dir.path() / "data");
         engine::PackageFiles::SetRoot(dir.str() + "/package");
         engine::Resources::SetRoot(dir.str() + "/package/Resources");
@@ -72,7 +72,7 @@ class StartupTest : public EngineTest {
             << error;
         package_ = "built/package";
         std::string package = dir.str() + "/" + package_;
-        engine::Application::SetStreamingAssetsPath(package);
+        engine::Application::SetPackagePath(package);
         engine::PackageFiles::SetRoot(package);
         engine::Resources::SetRoot(package + "/Resources");
     }

@@ -169,7 +169,7 @@ TEST_F(UpdateUIScreenTest, StartShowsTheChosenVariantAndHidesThePanels) {
     for (const char* p : {"button_panel", "confirm_panel", "debug_panel", "pop_panel"})
         EXPECT_FALSE(Part(p)->activeSelf()) << p;
     EXPECT_TRUE(Part("update_bg/vidbox")->activeSelf());
-    EXPECT_EQ(ui->videoPath(), engine::Application::streamingAssetsPath() + "/" + UpdateUI::VIDEO_PATH);
+    EXPECT_EQ(ui->videoPath(), engine::Application::packagePath() + "/" + UpdateUI::VIDEO_PATH);
     EXPECT_EQ(ui->currentStatus(), UpdateUI::Status::INIT);
     EXPECT_EQ(Label("update_panel/update_progress_text"), ui->progressText());
 }
@@ -178,7 +178,7 @@ TEST_F(UpdateUIScreenTest, AVideoInTheWritableFolderIsPreferred) {
     dir.Write(std::string("data/") + UpdateUI::VIDEO_PATH, "mp4");
     auto* ui = engine::GameObject::Create("GameMain")->AddComponent<UpdateUI>();
     StepFrames(1);
-    EXPECT_EQ(ui->videoPath(), engine::Application::persistentDataPath() + "/" + UpdateUI::VIDEO_PATH);
+    EXPECT_EQ(ui->videoPath(), engine::Application::writableDataPath() + "/" + UpdateUI::VIDEO_PATH);
 }
 
 TEST_F(UpdateUIScreenTest, CheckingAnotherVariantSelectsItAndUnchecksTheRest) {

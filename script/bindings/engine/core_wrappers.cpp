@@ -27,7 +27,7 @@ void Lua_engine_Object::reg(lua_State* L) {
         .Method<&Object::GetInstanceID>("GetInstanceID")
         .Method<&Object::Destroy>("Destroy")
         .Method<&Object::DestroyImmediate>("DestroyImmediate")
-        .Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad")
+        .Method<&Object::KeepAcrossSceneLoads>("KeepAcrossSceneLoads")
         .Property<&Object::name, &Object::SetName>("name")
         .Finish();
 }

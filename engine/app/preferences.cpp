@@ -1,4 +1,4 @@
-#include "engine/app/player_prefs.h"
+#include "engine/app/preferences.h"
 
 #include <fstream>
 #include <mutex>
@@ -28,7 +28,7 @@ PrefsState& State() {
 }
 
 fs::path CurrentFile() {
-    return fs::path(Application::persistentDataPath()) / "prefs.json";
+    return fs::path(Application::writableDataPath()) / "prefs.json";
 }
 
 void Load(PrefsState& s, const fs::path& file) {
@@ -49,7 +49,7 @@ void Load(PrefsState& s, const fs::path& file) {
     fs::path aside = file;
     aside += ".broken";
     fs::rename(file, aside, ec);
-    Log::Errorf("[PlayerPrefs] preferences file not valid, starting empty; kept as {}",
+    Log::Errorf("[Preferences] preferences file not valid, starting empty; kept as {}",
                 aside.generic_string());
 }
 
@@ -65,17 +65,17 @@ std::unique_lock<std::mutex> Open(PrefsState*& out) {
 
 }  // namespace
 
-fs::path PlayerPrefs::FilePath() {
+fs::path Preferences::FilePath() {
     return CurrentFile();
 }
 
-bool PlayerPrefs::HasKey(std::string_view key) {
+bool Preferences::HasKey(std::string_view key) {
     PrefsState* s;
     auto lock = Open(s);
     return s->values.contains(key);
 }
 
-std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
     PrefsState* s;
     auto lock = Open(s);
     auto it = s->values.find(key);
@@ -83,7 +83,7 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
     return it->get<std::string>();
 }
 
-int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
+int Preferences::GetInt(std::string_view key, int defaultValue) {
     PrefsState* s;
     auto lock = Open(s);
     auto it = s->values.find(key);
@@ -91,7 +91,7 @@ int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     return it->get<int>();
 }
 
-float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
+float Preferences::GetFloat(std::string_view key, float defaultValue) {
     PrefsState* s;
     auto lock = Open(s);
     auto it = s->values.find(key);
@@ -99,39 +99,39 @@ float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
     return it->get<float>();
 }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+void Preferences::SetString(std::string_view key, std::string_view value) {
     PrefsState* s;
     auto lock = Open(s);
     s->values[std::string(key)] = std::string(value);
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int value) {
+void Preferences::SetInt(std::string_view key, int value) {
     PrefsState* s;
     auto lock = Open(s);
     s->values[std::string(key)] = value;
 }
 
-void PlayerPrefs::SetFloat(std::string_view key, float value) {
+void Preferences::SetFloat(std::string_view key, float value) {
     PrefsState* s;
     auto lock = Open(s);
     // Stored as a double so the text keeps the float exactly; a float always reads back as one.
     s->values[std::string(key)] = static_cast<double>(value);
 }
 
-void PlayerPrefs::DeleteKey(std::string_view key) {
+void Preferences::DeleteKey(std::string_view key) {
     PrefsState* s;
     auto lock = Open(s);
     auto it = s->values.find(key);
     if (it != s->values.end()) s->values.erase(it);
 }
 
-void PlayerPrefs::DeleteAll() {
+void Preferences::DeleteAll() {
     PrefsState* s;
     auto lock = Open(s);
     s->values = nlohmann::json::object();
 }
 
-bool PlayerPrefs::Save() {
+bool Preferences::Save() {
     PrefsState* s;
     auto lock = Open(s);
     const fs::path& file = s->loadedFrom;
@@ -144,14 +144,14 @@ bool PlayerPrefs::Save() {
         out << s->values.dump(1, '\t');
         out.flush();
         if (!out) {
-            Log::Errorf("[PlayerPrefs] cannot write {}", temp.generic_string());
+            Log::Errorf("[Preferences] cannot write {}", temp.generic_string());
             fs::remove(temp, ec);
             return false;
         }
     }
     fs::rename(temp, file, ec);
     if (ec) {
-        Log::Errorf("[PlayerPrefs] cannot replace {}: {}", file.generic_string(), ec.message());
+        Log::Errorf("[Preferences] cannot replace {}: {}", file.generic_string(), ec.message());
         fs::remove(temp, ec);
         return false;
     }

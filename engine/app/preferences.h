@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class PlayerPrefs {
+class Preferences {
   public:
     static bool HasKey(std::string_view key);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
