@@ -1,39 +1,17 @@
 // Action stepping and template building. Stepping must allocate nothing in the steady state;
-// the allocation counter below counts every operator new in the process.
+// bench/alloc_counter.h counts every allocation of the process.
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "actions/action_factory.h"
 #include "actions/actor.h"
 #include "actions/appearance_actions.h"
 #include "actions/composite_actions.h"
 #include "actions/transform_actions.h"
+#include "bench/alloc_counter.h"
 #include "engine/core/game_object.h"
 #include "engine/loop/loop.h"
 #include "engine/ui/rect_transform.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The replacement operators pair malloc with free; g++ cannot see that they belong together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -58,9 +36,9 @@ void BM_StepActors(benchmark::State& state) {
     }
     engine::Loop::Step(1.0 / 60);  // lists the attached actions
     engine::Loop::Step(1.0 / 60);
-    long before = gAllocations.load();
+    long before = qmbench::Allocations();
     for (auto _ : state) engine::Loop::Step(1.0 / 60);
-    long allocs = gAllocations.load() - before;
+    long allocs = qmbench::Allocations() - before;
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / state.iterations());
     state.SetItemsProcessed(state.iterations() * actors);
     state.counters["leaf_actions_per_ms"] = benchmark::Counter(
@@ -85,10 +63,10 @@ void BM_StepActionsDirect(benchmark::State& state) {
         rep->Start();
         actions.push_back(rep);
     }
-    long before = gAllocations.load();
+    long before = qmbench::Allocations();
     for (auto _ : state)
         for (auto& act : actions) act->StepTimer(1.0f / 60);
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before));
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(qmbench::Allocations() - before));
     state.counters["leaf_actions_per_ms"] = benchmark::Counter(
         static_cast<double>(state.iterations() * actions.size()) / 1000.0, benchmark::Counter::kIsRate);
     engine::Loop::Reset();

@@ -3,32 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "bench/alloc_counter.h"
 
 #include "engine/core/core.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// Counting replacement of the global allocator (g++ misreads the malloc/free pairing here).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -55,9 +32,9 @@ void BM_FrameStep(benchmark::State& state) {
         if (i % 10 == 0) s->StartRoutine(Ticker(ticks));
     }
     engine::Loop::Step(1.0 / 30);  // Starts and merges happen here, outside the measurement
-    long before = g_allocations.load();
+    long before = qmbench::Allocations();
     for (auto _ : state) engine::Loop::Step(1.0 / 30);
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(qmbench::Allocations() - before) /
                                                         static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     engine::Loop::Reset(std::make_unique<engine::ManualClock>());

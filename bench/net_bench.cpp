@@ -9,52 +9,17 @@
 
 #include <asio.hpp>
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "net/client_socket.h"
 #include "net/client_socket_manager.h"
 #include "net/wire_protocol_decoder.h"
 #include "testing/tcp_test_server.h"
-
-namespace {
-
-std::atomic<std::int64_t> gAllocs{0};
-thread_local std::int64_t tAllocs = 0;
-
-}  // namespace
-
-// Counting replacement of the global allocator (g++ misreads the malloc/free pairing here).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    ++tAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -165,10 +130,10 @@ void BM_SocketToDispatch(benchmark::State& state) {
     for (auto _ : state) {
         writer.Request();
         std::int64_t target = received + frames;
-        std::int64_t t0 = tAllocs, g0 = gAllocs.load();
+        std::int64_t t0 = qmbench::ThreadAllocations(), g0 = qmbench::Allocations();
         Pump(*socket, received, target);
-        mainAllocs += tAllocs - t0;
-        allAllocs += gAllocs.load() - g0;
+        mainAllocs += qmbench::ThreadAllocations() - t0;
+        allAllocs += qmbench::Allocations() - g0;
     }
     std::int64_t n = received - start;
     state.SetItemsProcessed(n);
@@ -251,9 +216,9 @@ void BM_DecoderAlone(benchmark::State& state) {
     feed();  // warm the payload pool
     decoded = 0;
     for (auto _ : state) {
-        std::int64_t a0 = tAllocs;
+        std::int64_t a0 = qmbench::ThreadAllocations();
         feed();
-        allocs += tAllocs - a0;
+        allocs += qmbench::ThreadAllocations() - a0;
     }
     state.SetItemsProcessed(decoded);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
