@@ -5,6 +5,14 @@ include_guard(GLOBAL)
 
 set(QM_SANITIZER "none" CACHE STRING "address | thread | none")
 
+# Several checkouts of the tree build the same sources; a compiler cache shared between them
+# keeps a fresh configure from recompiling what another checkout already built.
+find_program(QM_CCACHE ccache)
+if(QM_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QM_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QM_CCACHE})
+endif()
+
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
 # g++ 12's flow-based string and bounds warnings misfire on inlined standard-library code at
 # -O2 and above (vector and string copies). The debug build, where they are accurate, keeps
