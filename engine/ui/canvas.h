@@ -18,6 +18,7 @@ class Canvas final : public UIBehaviour {
   public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     float scaleFactor = 1.0f;
+    float referencePixelsPerUnit = 100.0f;
     int sortingOrder = 0;
 
     Camera* worldCamera() const { return worldCamera_.get(); }

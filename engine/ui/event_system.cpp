@@ -181,6 +181,7 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
 }
 
 void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerId) {
+    lastPointerPosition_ = position;
     PointerEventData& data = GetPointerData(pointerId, button);
     data.Reset();
     data.delta = position - data.position;
@@ -223,6 +224,7 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
 }
 
 void EventSystem::PointerMove(Vector2 position, int pointerId) {
+    lastPointerPosition_ = position;
     for (int b = 0; b < 3; ++b) {
         auto key = std::make_pair(pointerId, b);
         if (!down_[key]) continue;
@@ -269,6 +271,7 @@ void EventSystem::Release(PointerEventData& data, GameObject* currentOver) {
 void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId) {
     auto key = std::make_pair(pointerId, static_cast<int>(button));
     PointerEventData& data = GetPointerData(pointerId, button);
+    lastPointerPosition_ = position;
     if (down_[key] && position != data.position) PointerMove(position, pointerId);
     down_[key] = false;
     data.Reset();
@@ -284,12 +287,30 @@ void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId)
 }
 
 void EventSystem::Scroll(Vector2 position, Vector2 delta, int pointerId) {
+    lastPointerPosition_ = position;
     PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
     data.Reset();
     data.position = position;
     data.scrollDelta = delta;
     RaycastResult hit = RaycastFirst(data);
     ExecuteEvents::ExecuteHierarchy<EventKind::Scroll>(hit.gameObject.get(), data);
+}
+
+int EventSystem::heldPointerCount() const {
+    int n = 0;
+    for (const auto& [key, held] : down_) n += held ? 1 : 0;
+    return n;
+}
+
+GameObject* ExecuteEvents::HandDragToParent(GameObject* from, PointerEventData& data) {
+    if (!IsAlive(from)) return nullptr;
+    Transform* p = from->transform()->parent();
+    GameObject* target = p ? GetEventHandler<EventKind::Drag>(p->gameObject()) : nullptr;
+    if (!target) return nullptr;
+    data.pointerDrag = target;
+    Execute<EventKind::InitializePotentialDrag>(target, data);
+    Execute<EventKind::BeginDrag>(target, data);
+    return data.pointerDrag.get();
 }
 
 }  // namespace engine

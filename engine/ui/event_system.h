@@ -215,6 +215,12 @@ GameObject* ExecuteHierarchy(GameObject* root, BaseEventData& data) {
     return go;
 }
 
+// Hands a drag that the handler on `from` declines (called from its begin-drag handler) to the
+// nearest drag handler above `from`: that one gets the potential-drag and begin-drag calls now,
+// and the drag's further moves and its end go to it. Answers the new handler, or null when none
+// is above (the drag then stays where it was).
+GameObject* HandDragToParent(GameObject* from, PointerEventData& data);
+
 }  // namespace ExecuteEvents
 
 // What the input module offers to text fields (composition and touch support).
@@ -247,6 +253,9 @@ class EventSystem final : public UIBehaviour {
     void Scroll(Vector2 position, Vector2 delta, int pointerId = 0);
     // The record of a pointer and button (created on first use).
     PointerEventData& GetPointerData(int pointerId, InputButton button);
+    // How many pointer buttons are held now, and the last injected pointer position.
+    int heldPointerCount() const;
+    Vector2 pointerPosition() const { return lastPointerPosition_; }
 
   protected:
     void OnEnable() override;
@@ -263,6 +272,7 @@ class EventSystem final : public UIBehaviour {
     bool selecting_ = false;
     std::map<std::pair<int, int>, PointerEventData> pointers_;
     std::map<std::pair<int, int>, bool> down_;
+    Vector2 lastPointerPosition_;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_renderer.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 
@@ -138,7 +139,9 @@ bool Graphic::Raycast(Vector2 sp, const Camera* eventCamera) const {
         }
         if (stop) break;
     }
-    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, eventCamera);
+    if (!RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, eventCamera)) return false;
+    // Clipping masks above refuse the points outside them.
+    return RaycastFiltersAccept(gameObject(), sp, eventCamera);
 }
 
 void Graphic::Awake() {

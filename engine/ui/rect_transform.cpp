@@ -95,6 +95,36 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     SetSizeDelta(d);
 }
 
+void RectTransform::SetOffsetMin(Vector2 v) {
+    Vector2 offset = v - offsetMin();
+    Vector2 pos = anchoredPosition() + offset * (Vector2(1, 1) - pivot_);
+    SetSizeDelta(sizeDelta_ - offset);
+    SetAnchoredPosition(pos);
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+    Vector2 offset = v - offsetMax();
+    Vector2 pos = anchoredPosition() + offset * pivot_;
+    SetSizeDelta(sizeDelta_ + offset);
+    SetAnchoredPosition(pos);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    const int axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+    const bool end = edge == Edge::Top || edge == Edge::Right;
+    Vector2 lo = anchorMin_, hi = anchorMax_;
+    lo[axis] = end ? 1.0f : 0.0f;
+    hi[axis] = end ? 1.0f : 0.0f;
+    SetAnchorMin(lo);
+    SetAnchorMax(hi);
+    Vector2 d = sizeDelta_;
+    d[axis] = size;
+    SetSizeDelta(d);
+    Vector2 pos = anchoredPosition();
+    pos[axis] = end ? -inset - size * (1.0f - pivot_[axis]) : inset + size * pivot_[axis];
+    SetAnchoredPosition(pos);
+}
+
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
     Rect r = rect();
     return {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0), Vector3(r.xMax(), r.yMax(), 0),

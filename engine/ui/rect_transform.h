@@ -40,6 +40,16 @@ class RectTransform final : public Component {
     Rect rect() const;
     // Sets sizeDelta so that the rectangle's size on one axis (0 x, 1 y) becomes size.
     void SetSizeWithCurrentAnchors(int axis, float size);
+    // The lower-left corner's offset from the lower-left anchor, and the upper-right corner's from
+    // the upper-right anchor; setting one keeps the other corner where it is.
+    Vector2 offsetMin() const { return anchoredPosition() - sizeDelta_ * pivot_; }
+    Vector2 offsetMax() const { return anchoredPosition() + sizeDelta_ * (Vector2(1, 1) - pivot_); }
+    void SetOffsetMin(Vector2 v);
+    void SetOffsetMax(Vector2 v);
+    enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+    // Anchors the rectangle to one edge of the parent on that edge's axis, inset from it, with the
+    // given size on that axis.
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
 
     // Corners in the toolkit's order: bottom-left, top-left, top-right, bottom-right.
     std::array<Vector3, 4> GetLocalCorners() const;
