@@ -2,8 +2,9 @@
 // ConcurrentQueue<T>: the first-in-first-out queue through which data crosses threads.
 //
 // Thread safety:
-//   - Enqueue may run on any number of threads at once; it never takes a lock and allocates
-//     exactly one node.
+//   - Enqueue may run on any number of threads at once; it never takes a lock. Its node comes
+//     from the queue's own node pool; only when the pool is empty does it allocate (a block of
+//     nodes at a time, under a mutex that the steady state never touches).
 //   - TryDequeue is correct with several consumers (a CAS on the head decides between them);
 //     every queue in the system has exactly one consumer thread. TryDequeue, TryPeek and Count
 //     never block and allocate nothing.
@@ -17,17 +18,25 @@
 //   1. head_ is never null; it is a sentinel whose value is not part of the queue. The items are
 //      the values of the nodes after head_, in chain order.
 //   2. tail_ is the last node of the chain or, for an instant, the node before it; it never
-//      falls behind head_ (a dequeue that finds head_ == tail_ reports empty instead).
-//   3. A node stops being reachable from head_/tail_ only when head_ moves past it. Such a node
-//      is retired, and freed only once no operation that began before its retirement is still
-//      in flight (a count of operations in flight; see Leave()).
-//   4. The value of a dequeued node is moved out to the consumer, so the node that becomes the
-//      sentinel does not keep the item alive.
+//      falls behind head_.
+//   3. Nodes are never freed while the queue lives (type-stable memory), so a thread holding a
+//      stale node reference may still read it. Every shared link (head_, tail_, each Next and the
+//      pool's top) is a node index with a version that each successful change bumps, so a CAS
+//      made on a stale reading fails instead of linking a recycled node (no ABA).
+//   4. A node goes back to the pool only when both the head has moved past it and its value has
+//      been moved out to the consumer that claimed it; whichever of the two comes second returns
+//      it. So a producer never writes a value a consumer is still moving out.
+//   5. The value of a dequeued node is moved out, so the node does not keep the item alive.
+// The pool keeps the most nodes the queue ever held at once until Clear or destruction.
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -37,14 +46,52 @@ namespace QM {
 
 template <class T>
 class ConcurrentQueue {
+    // A link: node index in the low half, version in the high half.
+    using Link = std::uint64_t;
+    static constexpr std::uint32_t kNil = 0xFFFFFFFFu;
+    static constexpr std::uint32_t IndexOf(Link l) { return static_cast<std::uint32_t>(l); }
+    static constexpr Link Bumped(Link old, std::uint32_t index) {
+        return ((old >> 32) + 1) << 32 | index;
+    }
+
+    static constexpr std::uint8_t kUnlinked = 1;    // the head has moved past the node
+    static constexpr std::uint8_t kValueTaken = 2;  // its value was moved out (or never held one)
+
     struct Node {
         T Value{};
-        std::atomic<Node*> Next{nullptr};
-        Node* RetiredNext = nullptr;  // chain of the retired list; Next stays readable meanwhile
-
-        Node() = default;
-        explicit Node(T v) : Value(std::move(v)) {}
+        std::atomic<Link> Next{kNil};
+        std::atomic<std::uint32_t> PoolNext{kNil};
+        std::atomic<std::uint8_t> State{0};
+        std::uint8_t Home = 0;  // the pool stripe it goes back to
     };
+
+    // Producers on different threads take nodes from, and count into, stripes of their own, so
+    // they do not all meet on one pool top and one counter; the consumer hands each node back to
+    // the stripe it came from.
+    static constexpr int kStripes = 8;
+    struct alignas(64) Stripe {
+        std::atomic<Link> PoolTop{kNil};
+        std::atomic<std::uint32_t> Enqueued{0};
+    };
+    static int ThreadStripe() {
+        static std::atomic<int> next{0};
+        thread_local const int stripe = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
+        return stripe;
+    }
+
+    // Blocks double in size: block k holds kFirstBlock << k nodes, so an index maps to its node
+    // with one bit scan and the block table never moves.
+    static constexpr std::uint32_t kFirstBlock = 64;
+    static constexpr int kMaxBlocks = 26;  // 64 * (2^26 - 1) nodes: far past any queue here
+
+    alignas(64) std::atomic<Link> head_{kNil};
+    alignas(64) std::atomic<Link> tail_{kNil};
+    // Counted apart so producers and the consumer do not share one line; unsigned so they wrap.
+    alignas(64) std::atomic<std::uint32_t> dequeued_{0};
+    std::array<Stripe, kStripes> stripes_{};
+    alignas(64) std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};
+    std::atomic<int> blockCount_{0};
+    std::mutex growLock_;
 
   public:
     ConcurrentQueue() { ResetChain(); }
@@ -61,58 +108,60 @@ class ConcurrentQueue {
     ConcurrentQueue(const ConcurrentQueue&) = delete;
     ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
 
-    virtual ~ConcurrentQueue() {
-        FreeChain(head_.load());
-        FreeRetired(retired_.exchange(nullptr));
-    }
+    virtual ~ConcurrentQueue() { FreeBlocks(); }
 
-    // Appends the item; never fails.
+    // Appends the item; never fails (short of memory for a new block of nodes).
     void Enqueue(T item) {
-        Node* node = new Node(std::move(item));
-        Enter();
-        Node* t = nullptr;
+        const std::uint32_t index = Take();
+        Node& node = At(index);
+        node.Value = std::move(item);
         for (;;) {
-            t = tail_.load();
-            Node* next = t->Next.load();
-            if (next != nullptr) {
-                tail_.compare_exchange_strong(t, next);  // help a lagging tail forward
+            Link t = tail_.load();
+            Node& last = At(IndexOf(t));
+            Link next = last.Next.load();
+            if (t != tail_.load()) continue;
+            if (IndexOf(next) != kNil) {
+                tail_.compare_exchange_strong(t, Bumped(t, IndexOf(next)));  // help a lagging tail
                 continue;
             }
-            Node* expected = nullptr;
-            if (t->Next.compare_exchange_strong(expected, node)) break;
+            if (last.Next.compare_exchange_strong(next, Bumped(next, index))) {
+                tail_.compare_exchange_strong(t, Bumped(t, index));  // failure: already moved
+                break;
+            }
         }
-        tail_.compare_exchange_strong(t, node);  // failure: another thread already moved it
-        count_.fetch_add(1);
-        Leave();
+        stripes_[At(index).Home].Enqueued.fetch_add(1, std::memory_order_release);
     }
 
     // True and the front item in `value`, or false and `value` = `nullValue` exactly as passed.
-    // While a producer is between linking its node and moving the tail the queue reports empty;
-    // the item is delivered by a later call.
     bool TryDequeue(T& value, const T& nullValue) {
-        Enter();
         for (;;) {
-            Node* h = head_.load();
-            Node* n = h->Next.load();
-            Node* t = tail_.load();
-            if (h == t) {
-                if (n != nullptr) tail_.compare_exchange_strong(t, n);  // help the producer
-                Leave();
-                value = nullValue;
-                return false;
+            Link h = head_.load();
+            Link t = tail_.load();
+            Link next = At(IndexOf(h)).Next.load();
+            if (h != head_.load()) continue;
+            const std::uint32_t n = IndexOf(next);
+            if (IndexOf(h) == IndexOf(t)) {
+                if (n == kNil) {
+                    value = nullValue;
+                    return false;
+                }
+                tail_.compare_exchange_strong(t, Bumped(t, n));  // help the producer, then retry
+                continue;
             }
-            if (n == nullptr) {
-                Leave();
-                value = nullValue;
-                return false;
-            }
+            if (n == kNil) continue;  // a stale reading; the head has moved on
             // Claim the node before touching its value: losers of the CAS never read it, so the
             // winner may move the value out without copying (no allocation on dequeue).
-            if (head_.compare_exchange_strong(h, n)) {
-                value = std::move(n->Value);
-                count_.fetch_sub(1);
-                Retire(h);
-                Leave();
+            if (head_.compare_exchange_strong(h, Bumped(h, n))) {
+                value = std::move(At(n).Value);
+                dequeued_.fetch_add(1);
+                Mark(n, kValueTaken);
+                // Only this thread unlinks h; if its value was taken already, whoever took it saw
+                // no unlink mark and left the hand-back to us, so a plain load suffices.
+                Node& old = At(IndexOf(h));
+                if (old.State.load(std::memory_order_acquire) & kValueTaken)
+                    Give(IndexOf(h));
+                else
+                    Mark(IndexOf(h), kUnlinked);
                 return true;
             }
         }
@@ -123,65 +172,62 @@ class ConcurrentQueue {
 
     // True and a copy of the front item without removing it, or false and the default value.
     bool TryPeek(T& value) {
-        Enter();
-        bool found = false;
-        if (count_.load() != 0) {
-            Node* n = head_.load()->Next.load();
-            if (n != nullptr) {
-                value = n->Value;
-                found = true;
+        if (Count() != 0) {
+            const std::uint32_t n = IndexOf(At(IndexOf(head_.load())).Next.load());
+            if (n != kNil) {
+                value = At(n).Value;
+                return true;
             }
         }
-        Leave();
-        if (!found) value = T{};
-        return found;
+        value = T{};
+        return false;
     }
 
-    // Empties the queue. REQUIRES: no other thread uses the queue during the call.
+    // Empties the queue and gives its nodes' memory back. REQUIRES: no other thread uses the
+    // queue during the call.
     void Clear() {
-        count_.store(0);
-        Node* old = head_.load();
+        FreeBlocks();
         ResetChain();
-        FreeChain(old);
-        FreeRetired(retired_.exchange(nullptr));
     }
 
-    int Count() const { return count_.load(); }
-    bool IsEmpty() const { return count_.load() == 0; }
+    int Count() const {
+        std::uint32_t enqueued = 0;
+        for (const Stripe& s : stripes_) enqueued += s.Enqueued.load(std::memory_order_acquire);
+        return static_cast<std::int32_t>(enqueued - dequeued_.load());
+    }
+    bool IsEmpty() const { return Count() == 0; }
     bool IsSynchronized() const { return true; }
     // Handed out only; the queue itself never locks.
     const void* SyncRoot() const { return &syncRoot_; }
 
     // A walk over the chain from the head current at its first step. Items linked before the walk
-    // reaches the end are seen. Holds off node reclamation while alive.
+    // reaches the end are seen.
     // REQUIRES: no dequeue on another thread while the walk is alive.
     class Enumerator {
       public:
-        explicit Enumerator(ConcurrentQueue& q) : q_(&q) { q_->Enter(); }
+        explicit Enumerator(ConcurrentQueue& q) : q_(&q) {}
         ~Enumerator() { Dispose(); }
         Enumerator(const Enumerator&) = delete;
         Enumerator& operator=(const Enumerator&) = delete;
 
         bool MoveNext() {
             if (q_ == nullptr) return false;
-            Node* next = started_ ? (node_ ? node_->Next.load() : nullptr) : q_->head_.load()->Next.load();
+            const std::uint32_t from = started_ ? node_ : IndexOf(q_->head_.load());
             started_ = true;
-            node_ = next;
-            return node_ != nullptr;
+            node_ = from == kNil ? kNil : IndexOf(q_->At(from).Next.load());
+            return node_ != kNil;
         }
-        const T& Current() const { return node_->Value; }
+        const T& Current() const { return q_->At(node_).Value; }
         [[noreturn]] void Reset() { throw std::logic_error("Reset is not supported"); }
         // After Dispose the next step ends the walk.
         void Dispose() {
-            if (q_ == nullptr) return;
-            q_->Leave();
             q_ = nullptr;
-            node_ = nullptr;
+            node_ = kNil;
         }
 
       private:
         ConcurrentQueue* q_;
-        Node* node_ = nullptr;
+        std::uint32_t node_ = kNil;
         bool started_ = false;
     };
 
@@ -206,68 +252,89 @@ class ConcurrentQueue {
     }
 
   private:
-    void ResetChain() {
-        Node* sentinel = new Node();
-        head_.store(sentinel);
-        tail_.store(sentinel);
+    Node& At(std::uint32_t index) const {
+        const std::uint32_t j = index / kFirstBlock + 1;
+        const int block = std::bit_width(j) - 1;
+        const std::uint32_t first = kFirstBlock * ((1u << block) - 1);
+        return blocks_[block].load(std::memory_order_acquire)[index - first];
     }
 
-    static void FreeChain(Node* n) {
-        while (n != nullptr) {
-            Node* next = n->Next.load();
-            delete n;
-            n = next;
-        }
-    }
-
-    static void FreeRetired(Node* n) {
-        while (n != nullptr) {
-            Node* next = n->RetiredNext;
-            delete n;
-            n = next;
-        }
-    }
-
-    void Enter() { inFlight_.fetch_add(1); }
-
-    void Retire(Node* n) {
-        Node* top = retired_.load();
-        do {
-            n->RetiredNext = top;
-        } while (!retired_.compare_exchange_weak(top, n));
-    }
-
-    void RetireChain(Node* first) {
-        Node* last = first;
-        while (last->RetiredNext != nullptr) last = last->RetiredNext;
-        Node* top = retired_.load();
-        do {
-            last->RetiredNext = top;
-        } while (!retired_.compare_exchange_weak(top, first));
-    }
-
-    // Every node on the retired list was unreachable when it was pushed. A thread that could still
-    // read it entered before that moment. So if, after taking the list, this thread is the only
-    // one in flight, every such reader has left and the taken nodes can be freed; otherwise they
-    // go back for a later Leave.
-    void Leave() {
-        if (inFlight_.load() == 1 && retired_.load() != nullptr) {
-            Node* taken = retired_.exchange(nullptr);
-            if (inFlight_.fetch_sub(1) == 1) {
-                FreeRetired(taken);
-            } else if (taken != nullptr) {
-                RetireChain(taken);
+    // A node from the pool, fresh for linking at the end of the chain: from this thread's stripe,
+    // else from any other, else from a new block.
+    std::uint32_t Take() {
+        const int home = ThreadStripe();
+        for (;;) {
+            for (int k = 0; k < kStripes; ++k) {
+                const int s = (home + k) % kStripes;
+                const std::uint32_t index = Pop(stripes_[s].PoolTop);
+                if (index == kNil) continue;
+                Node& node = At(index);
+                node.State.store(0, std::memory_order_relaxed);
+                node.Home = static_cast<std::uint8_t>(home);
+                // Not yet reachable by anyone: the CAS that links it publishes these stores.
+                node.Next.store(Bumped(node.Next.load(std::memory_order_relaxed), kNil), std::memory_order_relaxed);
+                return index;
             }
-            return;
+            Grow(home);
         }
-        inFlight_.fetch_sub(1);
     }
 
-    std::atomic<Node*> head_{nullptr};
-    std::atomic<Node*> tail_{nullptr};
-    std::atomic<std::int32_t> count_{0};
-    std::atomic<Node*> retired_{nullptr};
-    std::atomic<std::int32_t> inFlight_{0};
+    std::uint32_t Pop(std::atomic<Link>& top) {
+        Link t = top.load(std::memory_order_acquire);
+        while (IndexOf(t) != kNil) {
+            const std::uint32_t below = At(IndexOf(t)).PoolNext.load(std::memory_order_relaxed);
+            if (top.compare_exchange_weak(t, Bumped(t, below), std::memory_order_acq_rel)) return IndexOf(t);
+        }
+        return kNil;
+    }
+
+    // Pushes the chain first..last (linked by PoolNext) onto a stripe's pool.
+    void Push(std::atomic<Link>& top, std::uint32_t first, std::uint32_t last) {
+        Link t = top.load(std::memory_order_relaxed);
+        do {
+            At(last).PoolNext.store(IndexOf(t), std::memory_order_relaxed);
+        } while (!top.compare_exchange_weak(t, Bumped(t, first), std::memory_order_acq_rel));
+    }
+
+    void Give(std::uint32_t index) { Push(stripes_[At(index).Home].PoolTop, index, index); }
+
+    // Whichever of "unlinked" and "value taken" comes second hands the node back.
+    void Mark(std::uint32_t index, std::uint8_t flag) {
+        if ((At(index).State.fetch_or(flag) | flag) == (kUnlinked | kValueTaken)) Give(index);
+    }
+
+    // Adds a block of nodes to a stripe's pool; a thread that finds the stripe refilled meanwhile
+    // adds none.
+    void Grow(int stripe) {
+        std::lock_guard<std::mutex> lock(growLock_);
+        if (IndexOf(stripes_[stripe].PoolTop.load()) != kNil) return;
+        const int block = blockCount_.load();
+        if (block == kMaxBlocks) throw std::bad_alloc();
+        const std::uint32_t size = kFirstBlock << block;
+        const std::uint32_t first = kFirstBlock * ((1u << block) - 1);
+        Node* nodes = new Node[size];
+        for (std::uint32_t i = 0; i + 1 < size; ++i) nodes[i].PoolNext.store(first + i + 1, std::memory_order_relaxed);
+        blocks_[block].store(nodes, std::memory_order_release);
+        blockCount_.store(block + 1);
+        Push(stripes_[stripe].PoolTop, first, first + size - 1);
+    }
+
+    void ResetChain() {
+        for (Stripe& st : stripes_) st.Enqueued.store(0);
+        dequeued_.store(0);
+        const std::uint32_t sentinel = Take();
+        At(sentinel).State.store(kValueTaken);  // the first sentinel never held an item
+        head_.store(Bumped(head_.load(), sentinel));
+        tail_.store(Bumped(tail_.load(), sentinel));
+    }
+
+    void FreeBlocks() {
+        const int count = blockCount_.load();
+        for (int b = 0; b < count; ++b) delete[] blocks_[b].exchange(nullptr);
+        blockCount_.store(0);
+        for (Stripe& st : stripes_) st.PoolTop.store(Bumped(st.PoolTop.load(), kNil));
+    }
+
     struct SyncRootObject {
     } syncRoot_;
 };

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Prints the hot-path figures of one ./run bench run, each beside its reference and goal.
+
+Reads the JSON files the benchmark executables wrote (one per executable) and pairs the rows by
+name, so every ratio comes from a single run on one machine.
+"""
+import json
+import sys
+from pathlib import Path
+
+
+def load(folder):
+    rows = {}
+    for path in sorted(Path(folder).glob("*.json")):
+        try:
+            data = json.loads(path.read_text())
+        except (OSError, ValueError) as e:
+            print(f"[bench] {path.name}: unreadable ({e})", file=sys.stderr)
+            continue
+        for b in data.get("benchmarks", []):
+            if b.get("run_type", "iteration") == "iteration":
+                rows.setdefault(b["name"], b)
+    return rows
+
+
+def human(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.2f} {unit}"
+    return f"{ns:.1f} ns"
+
+
+def time_ns(row):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[row.get("time_unit", "ns")]
+    return row["real_time"] * scale
+
+
+def main(folder):
+    rows = load(folder)
+    # (label, ours, reference, kind, goal): kind "time" compares times (lower is better),
+    # "rate" a counter of ours against the reference's (higher is better), "value" reports a
+    # counter of ours alone against an absolute goal.
+    table = [
+        ("queue, 1 producer", "BM_QMConcurrentQueue/1/real_time", "BM_MoodycamelConcurrentQueue/1/real_time",
+         "time", "<= 2x"),
+        ("queue, 4 producers", "BM_QMConcurrentQueue/4/real_time", "BM_MoodycamelConcurrentQueue/4/real_time",
+         "time", "<= 2x"),
+        ("queue single-thread round trip", "BM_QMQueueSingleThreadRoundTrip", "BM_MoodycamelSingleThreadRoundTrip",
+         "time", "<= 1.5x"),
+        ("socket to dispatch, 64-byte frames", "BM_SocketToDispatch/64/real_time", "BM_AsioCopyLoop/64/real_time",
+         "rate:items_per_second", ">= 0.25x"),
+        ("constant-database hit", "BM_CdbReaderFind", "BM_TinyCdbFind", "time", "<= 1.0x"),
+        ("leaf actions stepped per ms, direct", "BM_StepActionsDirect", None, "value:leaf_actions_per_ms",
+         ">= 64000"),
+        ("actors through the frame loop, 10,000", "BM_StepActors/10000", None, "value:ms", "<= 1.0 ms"),
+        ("update of 200 x 256 KiB bundles", "BM_HotUpdateRatio", None, "value:ratio", "<= 1.0x"),
+    ]
+    print("\n[bench] hot paths (this project / reference, one run)")
+    for label, ours, ref, kind, goal in table:
+        a = rows.get(ours)
+        b = rows.get(ref) if ref else None
+        if a is None or (ref and b is None):
+            print(f"  {label:42} not measured in this run")
+            continue
+        if kind == "time":
+            ratio = time_ns(a) / time_ns(b)
+            text = f"{ratio:.2f}x time ({human(time_ns(a))} vs {human(time_ns(b))})"
+        elif kind.startswith("rate:"):
+            key = kind[5:]
+            ratio = a[key] / b[key]
+            text = f"{ratio:.3f}x throughput ({a[key] / 1e6:.2f} M/s vs {b[key] / 1e6:.2f} M/s)"
+        else:
+            key = kind[6:]
+            if key == "ms":
+                text = f"{time_ns(a) / 1e6:.2f} ms per frame"
+            elif key == "leaf_actions_per_ms":
+                # Google Benchmark reports rate counters per second of CPU time.
+                text = f"{a[key]:,.0f} per ms"
+            else:
+                text = f"{a[key]:.2f}x"
+        print(f"  {label:42} {text:52} goal {goal}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build/release/bench-results")
