@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/lua/arrays.h"
@@ -72,8 +73,11 @@ int CreateClass(lua_State* L) {
         if (!lua_getmetatable(L, 1)) return Ok(L, 0);
         lua_getfield(L, -1, ".ctor");
         lua_CFunction ctor = lua_tocfunction(L, -1);
-        lua_pop(L, 2);
-        if (ctor == nullptr) return Ok(L, 0);
+        lua_getfield(L, -2, ".ctorMatch");
+        lua_CFunction matches = lua_tocfunction(L, -1);
+        lua_pop(L, 3);
+        // No constructor, or none whose parameters fit the arguments: no value and no error.
+        if (ctor == nullptr || (matches != nullptr && matches(L) == 0)) return Ok(L, 0);
         int before = lua_gettop(L);
         int n = ctor(L);
         int first = lua_gettop(L) - n + 1;
@@ -163,6 +167,9 @@ int As(lua_State* L) {
         const ClassInfo* cls = engine::lua::ClassOfTypeTable(L, 2);
         if (cls == nullptr) throw HostError("No matched type of param 2");
         if (ToBox(L, 1) == nullptr) throw HostError("arg 1 is not type of Object");
+        // A class whose values are plain tables (vectors, colour) has no finalizer in its
+        // metatable: a host object given it would never be released.
+        if (cls->tableForm) throw HostError("No matched type of param 2");
         lua_rawgetp(L, LUA_REGISTRYINDEX, cls);
         lua_setmetatable(L, 1);
         lua_pushvalue(L, 1);
@@ -216,11 +223,14 @@ int ToBytes(lua_State* L) {
 
 int BufToBytes(lua_State* L) {
     return Guarded(L, [&] {
-        // Only the host makes light userdata; the out marker is none of its buffers.
-        if (lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) == Helper::OutMarker())
-            throw HostError("invalid buffer pointer");
+        // Only buffers the host issued to the scripts are read: any other light userdata (the
+        // out marker, an address a script found somewhere) is not a buffer.
+        if (lua_type(L, 1) != LUA_TLIGHTUSERDATA) throw HostError("invalid buffer pointer");
+        auto* s = engine::lua::LuaState::From(L);
+        std::optional<std::size_t> size = s != nullptr ? s->IssuedBuffer(lua_touserdata(L, 1)) : std::nullopt;
+        if (!size) throw HostError("invalid buffer pointer");
         lua_Integer n = luaL_checkinteger(L, 2);
-        if (n <= 0) throw HostError("invalid buffer size");
+        if (n <= 0 || static_cast<std::uint64_t>(n) > *size) throw HostError("invalid buffer size");
         const auto* p = static_cast<const std::uint8_t*>(lua_touserdata(L, 1));
         auto bytes = std::make_shared<engine::lua::ByteArray>(p, p + n);
         engine::lua::PushShared(L, bytes);
@@ -264,9 +274,10 @@ int ClassGetClsType(lua_State* L) {
 
 // The Lua-side class builder: Class(base, static, instance).
 const char kClassBuilder[] = R"lua(
+local metatableOf = ...
 return function(base, static, instance)
     local cls = static or {}
-    local basemt = getmetatable(base)
+    local basemt = metatableOf(base)
     setmetatable(cls, {
         __index = base,
         __call = function(c, ...)
@@ -295,6 +306,12 @@ end
 
 struct HelperTag {};
 
+// The class builder's own view of a type table's metatable (scripts see the class name only).
+int MetatableOf(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) lua_pushnil(L);
+    return 1;
+}
+
 }  // namespace
 
 void* Helper::OutMarker() {
@@ -302,14 +319,18 @@ void* Helper::OutMarker() {
     return &marker;
 }
 
+void Helper::RegisterClassHandle(lua_State* L) {
+    using engine::lua::Plain;
+    engine::lua::ClassRegistration lc(L, "Tovel.LuaClassObject", engine::lua::ClassOf<LuaClassObject>());
+    lc.AddMethod("GetClsType", &Plain<&ClassGetClsType>, &ClassGetClsType);
+    lc.Finish(nullptr, nullptr);
+}
+
 void Helper::Register(lua_State* L) {
     using engine::lua::Plain;
-    {
-        engine::lua::ClassRegistration lc(L, "Tovel.LuaClassObject", engine::lua::ClassOf<LuaClassObject>());
-        lc.AddMethod("GetClsType", &Plain<&ClassGetClsType>, &ClassGetClsType);
-        lc.Finish(nullptr, nullptr);
-    }
-    engine::lua::ClassRegistration reg(L, "Tovel", engine::lua::ClassOf<HelperTag>());
+    // The helper table is filled, not registered as a class: Tovel.ByteArray stays the last
+    // class registration of the start.
+    engine::lua::ClassRegistration reg(L, "Tovel", engine::lua::ClassOf<HelperTag>(), /*recordOrder=*/false);
     struct Fn {
         const char* name;
         lua_CFunction plain;
@@ -335,7 +356,8 @@ void Helper::Register(lua_State* L) {
     reg.Finish(nullptr, nullptr);
 
     if (luaL_loadbuffer(L, kClassBuilder, sizeof(kClassBuilder) - 1, "=Tovel.Class") != LUA_OK) lua_error(L);
-    lua_call(L, 0, 1);
+    lua_pushcfunction(L, MetatableOf);
+    lua_call(L, 1, 1);
     if (!lua_isfunction(L, -1)) luaL_error(L, "the class builder did not give a function");
     engine::lua::PushNestedTable(L, "Tovel");
     lua_insert(L, -2);

@@ -17,6 +17,8 @@ namespace QM {
 class Helper {
   public:
     static void Register(lua_State* L);
+    // The class handle's class (Tovel.LuaClassObject), registered before Tovel.ByteArray.
+    static void RegisterClassHandle(lua_State* L);
     // The out marker's address: the light userdata Tovel.out stands for.
     static void* OutMarker();
     static constexpr lua_Integer kVersion = 4609;

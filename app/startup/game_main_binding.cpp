@@ -1,7 +1,5 @@
 #include "app/startup/game_main_binding.h"
 
-#include <cstring>
-
 #include "app/startup/game_main.h"
 #include "script/adapters/custom_callbacks.h"
 #include "script/bindings/bind_lists.h"
@@ -36,22 +34,8 @@ void Lua_QM_GameMain::reg(lua_State* L) {
                                                                                            "onLowMemory");
 }
 
-namespace {
-
-RegActionList OwnListWithGameMain() {
-    static const RegAction gameMain(&Lua_QM_GameMain::reg, "Lua_QM_GameMain");
-    RegActionList list = BindCustom::GetBindList();
-    auto at = list.begin();
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (std::strcmp((*it)->name(), "Lua_Game") == 0) at = std::next(it);
-    list.insert(at, &gameMain);
-    return list;
-}
-
-}  // namespace
-
 void AddGameMainToOwnList() {
-    RegisterBindList("BindCustom", &OwnListWithGameMain);
+    FillHostEntry("Lua_QM_GameMain", &Lua_QM_GameMain::reg);
 }
 
 }  // namespace QM::Lua

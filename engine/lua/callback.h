@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -69,6 +72,25 @@ R ReadResult(lua_State* L, int idx) {
     }
 }
 
+// Pushes one callback argument. Text goes to Lua up to its first NUL, as callbacks hand text over
+// (member results keep every byte).
+template <class A>
+void PushArg(lua_State* L, const A& a) {
+    using V = std::decay_t<A>;
+    if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>) {
+        std::string_view t(a);
+        lua_pushlstring(L, t.data(), std::min(t.size(), t.find('\0')));
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+        if (a) {
+            PushArg(L, *a);
+        } else {
+            lua_pushnil(L);
+        }
+    } else {
+        LuaValue<V>::Push(L, a);
+    }
+}
+
 [[noreturn]] void ThrowClosed();
 void LogBackgroundCall();
 }  // namespace detail
@@ -85,7 +107,7 @@ R InvokeLua(const CallbackClosure& c, const A&... args) {
     lua_State* L = c.l;
     int h = st->owner->PushErrorHandler(L);
     detail::StackReset reset{L, h - 1};
-    (LuaValue<std::decay_t<A>>::Push(L, args), ...);
+    (detail::PushArg(L, args), ...);
     if (lua_rawgeti(L, LUA_REGISTRYINDEX, c.ld->ref()) != LUA_TFUNCTION)
         throw HostError("Call invalid function.");
     lua_insert(L, h + 1);

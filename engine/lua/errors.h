@@ -42,6 +42,27 @@ int ReportFailure(lua_State* L, const std::exception& e);
 // catch block (a Lua error is a C++ throw here).
 int StatusToPlain(lua_State* L, int n);
 
+// Sets the stack top back to `top` when the scope ends normally or through a host error. While
+// a Lua error unwinds the scope (a C++ throw in this Lua build) the error object sits on top of
+// the stack and the protected call that catches it reads it from there: the guard leaves the
+// stack alone then, so the caller gets the very error that was raised.
+class StackGuard {
+  public:
+    StackGuard(lua_State* L, int top) : L_(L), top_(top), unwinding_(std::uncaught_exceptions()) {}
+    ~StackGuard() {
+        if (std::uncaught_exceptions() > unwinding_) return;
+        lua_settop(L_, top_);
+    }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+    int top() const { return top_; }
+
+  private:
+    lua_State* L_;
+    int top_;
+    int unwinding_;
+};
+
 // The plain form of a status-first C function: what scripts call.
 template <lua_CFunction F>
 int Plain(lua_State* L) {

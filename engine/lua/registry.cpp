@@ -1,6 +1,7 @@
 #include "engine/lua/registry.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "engine/lua/errors.h"
@@ -44,7 +45,8 @@ int InstanceIndex(lua_State* L) {
     return 1;  // a method, or nil
 }
 
-// __newindex of instances: upvalue 1 setters. Stack: object, key, value.
+// __newindex of instances: upvalue 1 setters, upvalue 2 the member table (where an instance
+// getter is a light userdata). Stack: object, key, value.
 int InstanceNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
@@ -57,6 +59,11 @@ int InstanceNewIndex(lua_State* L) {
     if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
         lua_rawset(L, 1);
         return 0;
+    }
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
+        const char* key = lua_tostring(L, 2);
+        return luaL_error(L, "property %s is read-only", key ? key : "?");
     }
     return UnknownMember(L, 2, "field or property");
 }
@@ -138,15 +145,25 @@ int ObjectEq(lua_State* L) {
     return 1;
 }
 
-void SetBasics(lua_State* L, int mt, int methods, int getters, int setters, bool tableForm = false) {
+// Scripts see the class name in place of a metatable (getmetatable) and cannot replace it: the
+// metatables hold the runtime's own entries (class records, getter addresses).
+void HideMetatable(lua_State* L, int mt, const std::string& name) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_setfield(L, mt, "__metatable");
+}
+
+void SetBasics(lua_State* L, int mt, int methods, int getters, int setters, const std::string& name,
+               bool tableForm = false) {
     mt = lua_absindex(L, mt);
     (void)getters;
     lua_pushvalue(L, methods);
     lua_pushcclosure(L, InstanceIndex, 1);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, setters);
-    lua_pushcclosure(L, InstanceNewIndex, 1);
+    lua_pushvalue(L, methods);
+    lua_pushcclosure(L, InstanceNewIndex, 2);
     lua_setfield(L, mt, "__newindex");
+    HideMetatable(L, mt, name);
     if (!tableForm) {  // a __gc on tables would queue every vector for finalization
         lua_pushcfunction(L, BoxGc);
         lua_setfield(L, mt, "__gc");
@@ -204,8 +221,8 @@ void PushNestedTable(lua_State* L, std::string_view name) {
     }
 }
 
-ClassRegistration::ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls)
-    : L_(L), cls_(cls), top_(lua_gettop(L)) {
+ClassRegistration::ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls, bool recordOrder)
+    : L_(L), cls_(cls), top_(lua_gettop(L)), unwinding_(std::uncaught_exceptions()), recordOrder_(recordOrder) {
     NoteLuaName(cls, luaName);
     PushNestedTable(L, luaName);
     type_ = lua_gettop(L);
@@ -236,6 +253,8 @@ ClassRegistration::ClassRegistration(lua_State* L, std::string_view luaName, Cla
 }
 
 ClassRegistration::~ClassRegistration() {
+    // Left alone while a Lua error unwinds the registration: its object is on top.
+    if (std::uncaught_exceptions() > unwinding_) return;
     lua_settop(L_, top_);
 }
 
@@ -284,7 +303,7 @@ void ClassRegistration::AddProperty(std::string_view name, lua_CFunction getter,
     }
 }
 
-void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
+void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base, lua_CFunction ctorMatches) {
     lua_State* L = L_;
     const ClassInfo* parent = base != nullptr ? NearestRegistered(L, base) : nullptr;
     int parentType = 0;
@@ -310,7 +329,7 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
         lua_getfield(L, pmt, ".type");
         parentType = lua_gettop(L);
     }
-    SetBasics(L, mt_, methods_, getters_, setters_, cls_.tableForm);
+    SetBasics(L, mt_, methods_, getters_, setters_, cls_.luaName, cls_.tableForm);
 
     if (!lua_getmetatable(L, type_)) lua_newtable(L);
     int tm = lua_gettop(L);
@@ -339,8 +358,15 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
         lua_pushnil(L);
     }
     lua_setfield(L, tm, ".ctor");  // the status-first constructor (Tovel.CreateClass)
+    if (ctorMatches != nullptr) {
+        lua_pushcfunction(L, ctorMatches);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_setfield(L, tm, ".ctorMatch");
     lua_pushlightuserdata(L, &cls_);
     lua_setfield(L, tm, ".class");
+    HideMetatable(L, tm, cls_.luaName);
     lua_setmetatable(L, type_);
 
     bool first = lua_rawgetp(L, LUA_REGISTRYINDEX, &cls_) == LUA_TNIL;
@@ -348,7 +374,8 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base) {
     if (first) {
         lua_pushvalue(L, mt_);
         lua_rawsetp(L, LUA_REGISTRYINDEX, &cls_);
-        if (LuaState* s = LuaState::From(L)) s->registrationOrder().push_back(&cls_);
+        LuaState* s = LuaState::From(L);
+        if (s != nullptr && recordOrder_) s->registrationOrder().push_back(&cls_);
     }
     finished_ = true;
     lua_settop(L, top_);
@@ -410,7 +437,7 @@ void InitRegistry(lua_State* L) {
     lua_newtable(L);
     lua_newtable(L);
     lua_newtable(L);
-    SetBasics(L, mt, mt + 1, mt + 2, mt + 3);
+    SetBasics(L, mt, mt + 1, mt + 2, mt + 3, kRootMetatable);
     lua_settop(L, mt - 1);
 }
 

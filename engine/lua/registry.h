@@ -28,7 +28,8 @@ class ClassRegistration {
   public:
     // "open type table": the nested table for the dotted name exists afterwards (reused when
     // present, also when the class was registered before: members are then added again).
-    ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls);
+    // `recordOrder` false: a table the runtime fills (Tovel), not a class of the start's order.
+    ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls, bool recordOrder = true);
     ~ClassRegistration();
     ClassRegistration(const ClassRegistration&) = delete;
     ClassRegistration& operator=(const ClassRegistration&) = delete;
@@ -40,13 +41,17 @@ class ClassRegistration {
     // "add property": plain getter and setter (light C functions), either may be null.
     void AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter, bool instance);
     // "finish class": `ctor` is status-first (null: "Can't new this object"); `base` is the
-    // declared direct base (null: the root object class).
-    void Finish(lua_CFunction ctor, const ClassInfo* base);
+    // declared direct base (null: the root object class). `ctorMatches` (may be null: every
+    // call fits) answers 1 when some constructor's parameters fit the values on the stack, 0
+    // when none does, without raising (Tovel.CreateClass).
+    void Finish(lua_CFunction ctor, const ClassInfo* base, lua_CFunction ctorMatches = nullptr);
 
   private:
     lua_State* L_;
     ClassInfo& cls_;
     int top_;  // stack top before the registration
+    int unwinding_;
+    bool recordOrder_;
     int type_, methods_, getters_, setters_, sgetters_, ssetters_, mt_;
     bool finished_ = false;
 };

@@ -131,8 +131,8 @@ void LuaState::ReleaseRef(int ref) {
 }
 
 std::shared_ptr<FunctionRef> LuaState::FunctionRefAt(lua_State* L, int idx) {
-    luaL_checktype(L, idx, LUA_TFUNCTION);
     idx = lua_absindex(L, idx);
+    luaL_checktype(L, idx, LUA_TFUNCTION);
     lua_rawgeti(L, LUA_REGISTRYINDEX, fnTable_);
     lua_pushvalue(L, idx);
     int ref = LUA_NOREF;
@@ -171,22 +171,20 @@ void LuaState::PushObject(lua_State* L, void* ptr, const ClassInfo* cls, std::sh
         lua_pushnil(L);
         return;
     }
+    // Keyed by the object itself: an entry only ever holds the box of that very object, so a
+    // box whose finalizer runs late (weak values are cleared before finalizers run) can never
+    // free or take over the entry of an object pushed in the meantime.
     lua_rawgeti(L, LUA_REGISTRYINDEX, cacheTable_);
-    auto it = cache_.find(ptr);
-    if (it != cache_.end()) {
-        if (lua_rawgeti(L, -1, it->second.ref) == LUA_TUSERDATA) {
-            auto* box = static_cast<Box*>(lua_touserdata(L, -1));
-            if (box->Alive() && box->cls == cls) {
-                lua_remove(L, -2);
-                return;
-            }
-            // A destroyed object's address reused, or the object seen as another class.
-            box->cacheRef = LUA_NOREF;
+    if (lua_rawgetp(L, -1, ptr) == LUA_TUSERDATA) {
+        auto* box = static_cast<Box*>(lua_touserdata(L, -1));
+        if (box->ptr == ptr && box->cls == cls && box->Alive()) {
+            lua_remove(L, -2);
+            return;
         }
-        lua_pop(L, 1);
-        luaL_unref(L, -1, it->second.ref);
-        cache_.erase(it);
+        // A destroyed object's address reused, or the object seen as another class.
+        box->cached = false;
     }
+    lua_pop(L, 1);
     auto* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
     new (box) Box();
     box->ptr = ptr;
@@ -194,11 +192,11 @@ void LuaState::PushObject(lua_State* L, void* ptr, const ClassInfo* cls, std::sh
     box->keep = std::move(keep);
     box->alive = alive;
     box->serial = nextSerial_++;
+    box->cached = true;
     detail::PushInstanceMetatable(L, cls);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
-    box->cacheRef = luaL_ref(L, -3);
-    cache_[ptr] = CacheEntry{box->cacheRef, box->serial};
+    lua_rawsetp(L, -3, ptr);
     lua_remove(L, -2);
 }
 
@@ -214,33 +212,59 @@ void LuaState::PushValueBox(lua_State* L, void* ptr, const ClassInfo* cls, std::
 }
 
 void LuaState::Unlink(const void* ptr) {
-    auto it = cache_.find(ptr);
-    if (it == cache_.end()) return;
     lua_rawgeti(L_, LUA_REGISTRYINDEX, cacheTable_);
-    if (lua_rawgeti(L_, -1, it->second.ref) == LUA_TUSERDATA)
-        static_cast<Box*>(lua_touserdata(L_, -1))->cacheRef = LUA_NOREF;
+    if (lua_rawgetp(L_, -1, ptr) == LUA_TUSERDATA) {
+        static_cast<Box*>(lua_touserdata(L_, -1))->cached = false;
+        lua_pushnil(L_);
+        lua_rawsetp(L_, -3, ptr);
+    }
+    lua_pop(L_, 2);
+}
+
+std::size_t LuaState::CachedObjects() const {
+    std::size_t n = 0;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, cacheTable_);
+    lua_pushnil(L_);
+    while (lua_next(L_, -2) != 0) {
+        ++n;
+        lua_pop(L_, 1);
+    }
     lua_pop(L_, 1);
-    luaL_unref(L_, -1, it->second.ref);
-    lua_pop(L_, 1);
-    cache_.erase(it);
+    return n;
 }
 
 int BoxGc(lua_State* L) {
     auto* box = static_cast<Box*>(lua_touserdata(L, 1));
-    if (box == nullptr || box->magic != Box::kMagic) return 0;
+    if (box == nullptr || lua_rawlen(L, 1) < sizeof(Box) || box->magic != Box::kMagic) return 0;
     LuaState* s = LuaState::From(L);
-    if (s != nullptr && box->cacheRef != LUA_NOREF) {
-        auto it = s->cache_.find(box->ptr);
-        if (it != s->cache_.end() && it->second.serial == box->serial) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, s->cacheTable_);
-            luaL_unref(L, -1, it->second.ref);
-            lua_pop(L, 1);
-            s->cache_.erase(it);
+    if (s != nullptr && box->cached) {
+        // Normally the weak entry is gone already; drop it only when it is this very box.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, s->cacheTable_);
+        lua_rawgetp(L, -1, box->ptr);
+        if (lua_rawequal(L, -1, 1)) {
+            lua_pushnil(L);
+            lua_rawsetp(L, -3, box->ptr);
         }
+        lua_pop(L, 2);
     }
     box->~Box();
     box->magic = 0;
     return 0;
+}
+
+void LuaState::PushBuffer(lua_State* L, const void* data, std::size_t size) {
+    buffers_[data] = size;
+    lua_pushlightuserdata(L, const_cast<void*>(data));
+}
+
+void LuaState::RevokeBuffer(const void* data) {
+    buffers_.erase(data);
+}
+
+std::optional<std::size_t> LuaState::IssuedBuffer(const void* data) const {
+    auto it = buffers_.find(data);
+    if (it == buffers_.end()) return std::nullopt;
+    return it->second;
 }
 
 int LuaState::PushErrorHandler(lua_State* L) {
@@ -272,6 +296,9 @@ int ErrorHandler(lua_State* L) {
         const char* m = lua_tolstring(L, 1, &n);
         text.assign(m, n);
     }
+    // The traceback runs protected: a replaced or failing debug.traceback must not lose the
+    // error (an error inside a message handler would end the call with no line at all).
+    bool traced = false;
     if (lua_getglobal(L, "debug") == LUA_TTABLE && lua_getfield(L, -1, "traceback") == LUA_TFUNCTION) {
         if (isString) {
             lua_pushliteral(L, "");
@@ -279,9 +306,10 @@ int ErrorHandler(lua_State* L) {
             lua_pushvalue(L, 1);
         }
         lua_pushinteger(L, 2);
-        lua_call(L, 2, 1);
+        traced = lua_pcall(L, 2, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
         lua_remove(L, -2);
-    } else {
+    }
+    if (!traced) {
         lua_settop(L, 1);
         if (isString) {
             lua_pushliteral(L, "");

@@ -74,7 +74,7 @@ struct Box {
     const ClassInfo* cls = nullptr;
     std::shared_ptr<void> keep;            // owner, value copy, or an engine object's control block
     bool (*alive)(const void*) = nullptr;  // liveness of `keep`, null = always alive
-    int cacheRef = LUA_NOREF;
+    bool cached = false;  // this box is (or was) the object cache's entry for ptr
     std::uint64_t serial = 0;
     // The last upcast made from this box, so inherited members cost one compare, not a walk.
     const ClassInfo* castCls = nullptr;
@@ -115,7 +115,16 @@ class LuaState {
     void PushValueBox(lua_State* L, void* ptr, const ClassInfo* cls, std::shared_ptr<void> keep);
     // Drops the object's cache entry (Tovel.UnlinkObject); the userdata itself stays valid.
     void Unlink(const void* ptr);
-    std::size_t CachedObjects() const { return cache_.size(); }
+    std::size_t CachedObjects() const;
+
+    // --- native buffers (Tovel.BufToBytes) ---
+    // Pushes a light userdata standing for `size` bytes at `data` that the host hands to the
+    // scripts; Tovel.BufToBytes copies only from buffers issued here, never from any other
+    // address a script holds. The host revokes a buffer before the memory goes.
+    void PushBuffer(lua_State* L, const void* data, std::size_t size);
+    void RevokeBuffer(const void* data);
+    // The size of the issued buffer at data, or nullopt for any other address.
+    std::optional<std::size_t> IssuedBuffer(const void* data) const;
 
     // --- function references ---
     // The FunctionRef of the Lua function at `idx` (made on first use). A value that is not a
@@ -150,10 +159,6 @@ class LuaState {
     void DrainReleases();
     static int Searcher(lua_State* L);
 
-    struct CacheEntry {
-        int ref;
-        std::uint64_t serial;
-    };
     struct Timer {
         int id;
         double due;
@@ -167,8 +172,8 @@ class LuaState {
     int fnTable_ = LUA_NOREF;
     int errorHandler_ = LUA_NOREF;
     std::uint64_t nextSerial_ = 1;
-    std::unordered_map<const void*, CacheEntry> cache_;
     std::unordered_map<int, std::weak_ptr<FunctionRef>> fnRefs_;
+    std::unordered_map<const void*, std::size_t> buffers_;
     ModuleSource moduleSource_;
     double clock_ = 0;
     int nextTimer_ = 1;

@@ -47,6 +47,19 @@ inline Box* ToBox(lua_State* L, int idx) {
     return b;
 }
 
+// The box of a host object at idx, also when idx holds a Lua-side class instance (Tovel.Class)
+// that stands for its base object (field __base); null for any other value.
+inline Box* ToObjectBox(lua_State* L, int idx) {
+    if (Box* b = ToBox(L, idx)) return b;
+    if (lua_type(L, idx) != LUA_TTABLE) return nullptr;
+    idx = lua_absindex(L, idx);
+    lua_pushliteral(L, "__base");
+    lua_rawget(L, idx);
+    Box* b = ToBox(L, -1);
+    lua_pop(L, 1);  // the instance keeps its base object alive
+    return b;
+}
+
 // The host object at idx as class `cls` (null for nil, a dead object or another value).
 inline void* ToObject(lua_State* L, int idx, const ClassInfo* cls) {
     Box* b = ToBox(L, idx);
@@ -124,7 +137,7 @@ void PushShared(lua_State* L, const std::shared_ptr<T>& p) {
 template <class T>
 T* CheckPointer(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return nullptr;
-    Box* b = ToBox(L, idx);
+    Box* b = ToObjectBox(L, idx);
     const ClassInfo& cls = ClassOf<T>();
     if (b == nullptr) ThrowNotType(idx, cls);
     if (!b->Alive()) return nullptr;
@@ -136,14 +149,7 @@ T* CheckPointer(lua_State* L, int idx) {
 // The host object at position 1 (self) as T.
 template <class T>
 T* CheckSelf(lua_State* L) {
-    Box* b = ToBox(L, 1);
-    if (b == nullptr && lua_istable(L, 1)) {
-        // A Lua-side class instance (Tovel "Class") stands for its base object.
-        lua_pushliteral(L, "__base");
-        lua_rawget(L, 1);
-        b = ToBox(L, -1);
-        lua_pop(L, 1);
-    }
+    Box* b = ToObjectBox(L, 1);  // a Lua-side class instance stands for its base object
     if (b == nullptr) {
         if (lua_isnoneornil(L, 1)) throw HostError("expect self, but get null");
         throw InvalidCast();
@@ -156,8 +162,70 @@ T* CheckSelf(lua_State* L) {
 
 inline bool TestObject(lua_State* L, int idx, const ClassInfo* cls) {
     if (lua_isnil(L, idx)) return true;
-    Box* b = ToBox(L, idx);
+    Box* b = ToObjectBox(L, idx);
     return b != nullptr && IsA(b->cls, cls);
+}
+
+// Enumerators of host collections (Tovel.iter). They step by position (a list) or by the last key
+// (a dictionary) and look the collection up again at every step, so a script that changes the
+// collection inside its loop gets the elements that are there, never a dangling iterator.
+template <class C, class Items>
+class IndexEnumerator : public Enumerator {
+  public:
+    IndexEnumerator(C* obj, Items items) : obj_(obj), items_(items) {}
+    bool Next(lua_State* L) override {
+        const auto& v = items_(*obj_);
+        if (i_ >= v.size()) return false;
+        using E = std::remove_cvref_t<decltype(v[0])>;
+        LuaValue<E>::Push(L, v[i_++]);
+        return true;
+    }
+
+  private:
+    C* obj_;
+    Items items_;
+    std::size_t i_ = 0;
+};
+
+// A dictionary's element is a table {Key = k, Value = v}.
+template <class C, class Items>
+class KeyEnumerator : public Enumerator {
+  public:
+    KeyEnumerator(C* obj, Items items) : obj_(obj), items_(items) {}
+    bool Next(lua_State* L) override {
+        const auto& m = items_(*obj_);
+        auto it = started_ ? m.upper_bound(last_) : m.begin();
+        if (it == m.end()) return false;
+        started_ = true;
+        last_ = it->first;
+        lua_createtable(L, 0, 2);
+        LuaValue<std::remove_cvref_t<decltype(it->first)>>::Push(L, it->first);
+        lua_setfield(L, -2, "Key");
+        LuaValue<std::remove_cvref_t<decltype(it->second)>>::Push(L, it->second);
+        lua_setfield(L, -2, "Value");
+        return true;
+    }
+
+  private:
+    C* obj_;
+    Items items_;
+    bool started_ = false;
+    std::remove_cvref_t<decltype(std::declval<Items>()(std::declval<C&>()).begin()->first)> last_{};
+};
+
+// Makes objects of class C enumerable over the collection `items(obj)` returns (a vector-like
+// list or an ordered map).
+template <class C, class Items>
+void SetEnumerable(Items) {
+    static_assert(std::is_empty_v<Items>, "the collection accessor must be a stateless function");
+    ClassOf<C>().enumerate = [](void* obj) -> std::unique_ptr<Enumerator> {
+        using R = std::remove_cvref_t<decltype(std::declval<Items>()(std::declval<C&>()))>;
+        if constexpr (requires { typename R::key_type; }) {
+            return std::make_unique<KeyEnumerator<C, Items>>(static_cast<C*>(obj), Items{});
+        } else {
+            return std::make_unique<IndexEnumerator<C, Items>>(static_cast<C*>(obj), Items{});
+        }
+    };
 }
 
 // --- primitives ---
@@ -304,9 +372,9 @@ struct LuaValue<T*, std::enable_if_t<std::is_class_v<T>>> {
             out = nullptr;
             return true;
         }
-        Box* b = ToBox(L, i);
+        Box* b = ToObjectBox(L, i);
         if (b == nullptr) return false;
-        out = static_cast<T*>(ToObject(L, i, &ClassOf<T>()));
+        out = b->Alive() ? static_cast<T*>(CastTo(b->ptr, b->cls, &ClassOf<T>())) : nullptr;
         return out != nullptr || !b->Alive();
     }
 };
@@ -321,7 +389,7 @@ struct LuaValue<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<Callback
     static std::shared_ptr<T> Check(lua_State* L, int i) {
         T* p = CheckPointer<T>(L, i);
         if (p == nullptr) return nullptr;
-        Box* b = ToBox(L, i);
+        Box* b = ToObjectBox(L, i);
         return std::shared_ptr<T>(b->keep, p);  // shares the owner the userdata holds
     }
     static bool Test(lua_State* L, int i) { return TestObject(L, i, &ClassOf<T>()); }
@@ -357,6 +425,10 @@ struct LuaValue<T, std::enable_if_t<BoxedValue<T>>> {
     static void Push(lua_State* L, const T& v) {
         ClassInfo& cls = ClassOf<T>();
         cls.isValueType = true;
+        if constexpr (requires { v.size(); v[0]; typename T::value_type; }) {
+            // A list handed over by value (a socket set): the scripts' copy can be iterated.
+            if (cls.enumerate == nullptr) SetEnumerable<T>([](const T& c) -> const T& { return c; });
+        }
         auto copy = std::make_shared<T>(v);
         void* p = copy.get();
         detail::StateOf(L).PushValueBox(L, p, &cls, std::move(copy));

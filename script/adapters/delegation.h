@@ -44,12 +44,17 @@ int CheckDelegate(lua_State* L, int p, std::shared_ptr<CB>& ua) {
         ua = std::shared_ptr<CB>(box->keep, static_cast<CB*>(box->ptr));
         return op;
     }
-    // A function, or a table whose element 2 is on top now.
-    struct PopTop {
-        lua_State* L;
-        ~PopTop() { lua_pop(L, 1); }
-    } pop{L};
-    ua = engine::lua::CachedCallback<CB>(L, -1);
+    // A function, or a table whose element 2 is on top now. The lookup refuses a value that is
+    // not a function with a Lua error, whose object must stay on top: only host errors (a
+    // callback of another type) and the normal path pop the value.
+    int below = lua_gettop(L) - 1;
+    try {
+        ua = engine::lua::CachedCallback<CB>(L, -1);
+    } catch (const std::exception&) {
+        lua_settop(L, below);
+        throw;
+    }
+    lua_settop(L, below);
     return op;
 }
 

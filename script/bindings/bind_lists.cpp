@@ -9,7 +9,20 @@ std::map<std::string, GetBindListFn, std::less<>>& Table() {
     static std::map<std::string, GetBindListFn, std::less<>> table;
     return table;
 }
+std::map<std::string, RegFn, std::less<>>& HostEntries() {
+    static std::map<std::string, RegFn, std::less<>> entries;
+    return entries;
+}
 }  // namespace
+
+void FillHostEntry(std::string_view name, RegFn fn) {
+    HostEntries()[std::string(name)] = fn;
+}
+
+RegFn HostEntry(std::string_view name) {
+    auto it = HostEntries().find(name);
+    return it == HostEntries().end() ? nullptr : it->second;
+}
 
 void RegisterBindList(std::string_view name, GetBindListFn fn) {
     Table()[std::string(name)] = fn;

@@ -72,16 +72,30 @@ struct RegEntry {
     ::QM::Lua::RegEntry {       \
         &Wrapper::reg, #Wrapper \
     }
+// An entry whose class sits above the bindings (the start-up component): the list keeps its
+// place, and the host fills it with FillHostEntry before the start. An unfilled one is left out.
+#define QM_REG_HOST_ENTRY(Wrapper) \
+    ::QM::Lua::RegEntry {          \
+        nullptr, #Wrapper          \
+    }
+
+// Fills the host entry `name` (a wrapper name of a QM_REG_HOST_ENTRY) with its registration.
+void FillHostEntry(std::string_view name, RegFn fn);
+// The registration a host entry was filled with, or null.
+RegFn HostEntry(std::string_view name);
 
 namespace detail {
 // GetBindList's body: a new array over the list's slots, filled on first use.
 template <std::size_t N>
 RegActionList BuildList(const std::array<RegEntry, N>& entries,
                         std::array<std::unique_ptr<RegAction>, N>& slots) {
-    RegActionList out(N);
+    RegActionList out;
+    out.reserve(N);
     for (std::size_t i = 0; i < N; ++i) {
-        if (!slots[i]) slots[i] = std::make_unique<RegAction>(entries[i].fn, entries[i].name);
-        out[i] = slots[i].get();
+        RegFn fn = entries[i].fn != nullptr ? entries[i].fn : HostEntry(entries[i].name);
+        if (fn == nullptr) continue;
+        if (!slots[i]) slots[i] = std::make_unique<RegAction>(fn, entries[i].name);
+        out.push_back(slots[i].get());
     }
     return out;
 }

@@ -30,12 +30,21 @@ struct RunContext {
     std::size_t next = 0;
 };
 
+// Runs every action; what an action leaves on the stack is kept and handed back, so the one check
+// at the end of the start sees it (a leftover value is logged, it stops nothing).
 int RunActions(lua_State* L) {
     auto* ctx = static_cast<RunContext*>(lua_touserdata(L, lua_upvalueindex(1)));
-    for (; ctx->next < ctx->actions->size(); ++ctx->next) {
-        (*(*ctx->actions)[ctx->next])(L);
-        if (lua_gettop(L) != 0) return luaL_error(L, "left %d values on the stack", lua_gettop(L));
-    }
+    for (; ctx->next < ctx->actions->size(); ++ctx->next) (*(*ctx->actions)[ctx->next])(L);
+    return lua_gettop(L);
+}
+
+// The runtime's own initialisation after the lists, in its fixed order.
+int RunRuntimeInit(lua_State* L) {
+    engine::lua::RegisterTimerFunctions(L);
+    engine::lua::RegisterCoroutineHelpers(L);
+    QM::Helper::RegisterClassHandle(L);
+    engine::lua::RegisterArrayClasses(L);  // Tovel.ByteArray: the last class registration
+    QM::Helper::Register(L);
     return 0;
 }
 
@@ -62,12 +71,16 @@ bool StartLuaRuntime(engine::lua::LuaState& state, const LuaStartOptions& option
         lua_settop(L, h - 1);
         return false;
     }
-    lua_settop(L, h - 1);
+    lua_remove(L, h);  // values the actions left stay for the check at the end
 
-    engine::lua::RegisterTimerFunctions(L);
-    engine::lua::RegisterCoroutineHelpers(L);
-    engine::lua::RegisterArrayClasses(L);  // Tovel.ByteArray last
-    QM::Helper::Register(L);
+    h = state.PushErrorHandler(L);
+    lua_pushcfunction(L, RunRuntimeInit);
+    if (!engine::lua::LuaState::ProtectedCall(L, 0, h)) {
+        engine::Log::Error("[Lua] the runtime's initialisation failed; the start stops");
+        lua_settop(L, 0);
+        return false;
+    }
+    lua_settop(L, h - 1);
     // The standard libraries (the debug library included, which the error handler needs) are
     // opened with the state; this build has no further native libraries to open.
     (void)options.openExtLibs;

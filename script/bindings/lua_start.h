@@ -6,8 +6,10 @@
 // timer functions; Lua coroutine helpers; the byte-array class Tovel.ByteArray (the last class
 // registration); the helper table Tovel; the extension libraries when asked; the state's
 // per-frame step attached to a persistent scene object; the completion; a check that the Lua
-// stack is empty. The registration runs under a protected call: an error in an action is
-// logged with the action's name and stops the start (nothing after it runs).
+// stack is empty (checked once, at the end; a value left there is logged and stops nothing). The
+// registration and the runtime's own initialisation run under protected calls: an error in an
+// action is logged with the action's name, one in the initialisation is logged too, and either
+// stops the start (nothing after it runs).
 // Main thread only.
 
 #include <functional>

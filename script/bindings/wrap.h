@@ -411,6 +411,11 @@ template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
     static int Raw(lua_State* L) { return Dispatch<IsCtor, true, Inv...>(L); }
     static int Plain(lua_State* L) { return Dispatch<IsCtor, false, Inv...>(L); }
+    // 1 when some overload's parameters fit the values on the stack (count and type test).
+    static int Matches(lua_State* L) {
+        int n = lua_gettop(L);
+        return ((Inv::CountMatches(n) && Inv::Test(L)) || ...) ? 1 : 0;
+    }
 };
 
 // Runs a status-first body; host errors become false + their full text.
@@ -728,7 +733,9 @@ class Class {
     }
     template <class... Specs>
     Class& Ctors() {
-        ctor_ = &detail::DispatchFn<T, true, typename detail::CtorOf<T, Specs>::type...>::Raw;
+        using D = detail::DispatchFn<T, true, typename detail::CtorOf<T, Specs>::type...>;
+        ctor_ = &D::Raw;
+        ctorMatches_ = &D::Matches;
         return *this;
     }
 
@@ -739,7 +746,7 @@ class Class {
             if constexpr (std::is_default_constructible_v<T> && detail::kValueClass<T>)
                 ctor_ = &detail::DispatchFn<T, true, detail::CtorInvoker<T>>::Raw;
         }
-        reg_.Finish(ctor_, base_);
+        reg_.Finish(ctor_, base_, ctorMatches_);
     }
 
   private:
@@ -793,6 +800,7 @@ class Class {
     engine::lua::ClassRegistration reg_;
     const engine::lua::ClassInfo* base_ = nullptr;
     lua_CFunction ctor_ = nullptr;
+    lua_CFunction ctorMatches_ = nullptr;
 };
 
 // A value type: boxed by value (or in table form), copied into members, written back.
@@ -805,11 +813,10 @@ Class<T> ValueClass(lua_State* L, std::string_view luaName) {
 template <class E>
 class Enum {
   public:
-    Enum(lua_State* L, std::string_view luaName) : L_(L), top_(lua_gettop(L)) {
+    Enum(lua_State* L, std::string_view luaName) : L_(L), guard_(L, lua_gettop(L)) {
         engine::lua::NoteLuaName(engine::lua::ClassOf<E>(), luaName);
         engine::lua::OpenEnum(L, luaName);
     }
-    ~Enum() { lua_settop(L_, top_); }
     Enum(const Enum&) = delete;
     Enum& operator=(const Enum&) = delete;
     Enum& Value(E v, std::string_view name) {
@@ -819,7 +826,7 @@ class Enum {
 
   private:
     lua_State* L_;
-    int top_;
+    engine::lua::StackGuard guard_;
 };
 
 }  // namespace QM::Lua

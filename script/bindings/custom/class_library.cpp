@@ -239,6 +239,7 @@ void Lua_Clipboard::reg(lua_State* L) {
 
 void Lua_ListInt::reg(lua_State* L) {
     using V = ListInt;
+    engine::lua::SetEnumerable<V>([](const V& v) -> const auto& { return v.values(); });
     Class<V>(L, "ListInt")
         .Ctor<>()
         .Method<&V::Add>("Add")
@@ -276,6 +277,7 @@ void Lua_ListInt::reg(lua_State* L) {
 
 void Lua_DictIntStr::reg(lua_State* L) {
     using D = DictIntStr;
+    engine::lua::SetEnumerable<D>([](const D& d) -> const auto& { return d.entries(); });
     Class<D>(L, "DictIntStr")
         .Ctor<>()
         .Method<&D::Add>("Add")

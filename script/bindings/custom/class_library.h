@@ -93,6 +93,7 @@ class DictIntStr {
     std::shared_ptr<std::vector<std::string>> Values() const;
     std::string GetItem(std::int32_t key) const;
     void SetItem(std::int32_t key, std::string value) { m_[key] = std::move(value); }
+    const std::map<std::int32_t, std::string>& entries() const { return m_; }
 
   private:
     std::map<std::int32_t, std::string> m_;

@@ -30,6 +30,7 @@ QM_LUA_WRAPPER(Lua_QM_ABTools_ResourcesManager)
 QM_LUA_WRAPPER(Lua_QM_Net_Error)
 QM_LUA_WRAPPER(Lua_QM_Net_ClientSocketManager)
 QM_LUA_WRAPPER(Lua_QM_Net_ClientSocket)
+QM_LUA_WRAPPER(Lua_QM_NetworkDispatcher)
 QM_LUA_WRAPPER(Lua_QM_SdkManager)
 
 // Actions and easing.

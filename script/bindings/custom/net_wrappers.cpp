@@ -5,6 +5,7 @@
 
 #include "net/client_socket.h"
 #include "net/client_socket_manager.h"
+#include "net/network_dispatcher.h"
 #include "script/adapters/custom_callbacks.h"
 #include "script/bindings/callback_member.h"
 #include "script/bindings/custom/custom_classes.h"
@@ -112,6 +113,11 @@ void Lua_QM_Net_ClientSocket::reg(lua_State* L) {
         .Finish();
     AddWriteOnly(L, "QM.Net.ClientSocket", engine::lua::ClassOf<ClientSocket>(), "onMessage", &SetOnMessage,
                  true);
+}
+
+// A scripted component with no member of its own: its type table and its link to the base.
+void Lua_QM_NetworkDispatcher::reg(lua_State* L) {
+    Class<NetworkDispatcher>(L, "QM.NetworkDispatcher").Base<engine::Component>().Finish();
 }
 
 }  // namespace QM::Lua

@@ -12,9 +12,11 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_QM_Setting),                     // 3
         QM_REG_ENTRY(Lua_QM_ObjectsPooler),               // 7
         QM_REG_ENTRY(Lua_Game),                           // 14
+        QM_REG_HOST_ENTRY(Lua_QM_GameMain),               // 15
         QM_REG_ENTRY(Lua_QM_Net_Error),                   // 16
         QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),     // 17
         QM_REG_ENTRY(Lua_QM_Net_ClientSocket),            // 18
+        QM_REG_ENTRY(Lua_QM_NetworkDispatcher),           // 19
         QM_REG_ENTRY(Lua_QM_PoolObject),                  // 77
         QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),         // 127
         QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),          // 128

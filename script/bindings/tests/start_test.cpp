@@ -88,13 +88,14 @@ TEST_F(Start, EveryListMissingStillRunsTheInitialisationAndTheCompletion) {
     EXPECT_EQ(Integer("v"), 4609);
     EXPECT_EQ(String("b"), "table");
     EXPECT_EQ(String("t"), "function");
-    // The byte array is the last class of the start; only the helper table's own types
-    // (its class handle and the table itself) follow it.
+    // The byte array is the last class registration of the start: the helper table is filled
+    // after it, and its class handle comes before it.
     auto& order = state().registrationOrder();
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[order.size() - 3]->luaName, "Tovel.ByteArray");
-    EXPECT_EQ(order[order.size() - 2]->luaName, "Tovel.LuaClassObject");
-    EXPECT_EQ(order.back()->luaName, "Tovel");
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back()->luaName, "Tovel.ByteArray");
+    EXPECT_EQ(std::count_if(order.begin(), order.end(),
+                            [](const auto* c) { return c->luaName == "Tovel.LuaClassObject"; }),
+              1);
 }
 
 TEST_F(Start, GetBindListGivesNewArraysOfTheSameActions) {

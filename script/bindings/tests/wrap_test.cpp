@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/lua/registry.h"
 #include "script/bindings/tests/test_classes.h"
 #include "script/bindings/wrap.h"
@@ -47,7 +49,10 @@ TEST_F(Wrapper, InstancesPropertiesAndMethods) {
     // A constant is read-only; an unknown member cannot be written.
     auto [ok, msg] = Try("T.Counter().limit = 3");
     EXPECT_FALSE(ok);
-    EXPECT_NE(msg.find("field or property limit does not exist"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("property limit is read-only"), std::string::npos) << msg;
+    std::tie(ok, msg) = Try("T.Counter().nosuch = 3");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(msg.find("field or property nosuch does not exist"), std::string::npos) << msg;
 }
 
 TEST_F(Wrapper, SameObjectSameUserdata) {
