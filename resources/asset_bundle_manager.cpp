@@ -130,6 +130,8 @@ engine::Routine AssetBundleManager::LaunchRoutine() {
     std::error_code ec;
     std::filesystem::create_directories(Common::AB_SAVE_PATH(), ec);
     if (ec) engine::Log::Errorf("[AssetBundle] cannot create {}: {}", Common::AB_SAVE_PATH(), ec.message());
+    // A manifest pair replace cut off by a stop is settled before either manifest is read.
+    Common::FinishManifestReplace();
     for (const char* name : Common::RES_CFG_ARRAY) co_await CheckResCfg(name);
     MainResCfgIns = Common::LoadMainResCfgInSave();
     SubResCfgIns = Common::LoadSubResCfgInSave();

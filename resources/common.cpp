@@ -1,8 +1,13 @@
 #include "resources/common.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "engine/assets/package_files.h"
 #include "engine/log/log.h"
@@ -31,6 +36,28 @@ bool Common::IsSafeName(std::string_view name) {
         engine::Log::Warningf("[AssetBundle] unsafe file name rejected: \"{}\"", shown);
     }
     return safe;
+}
+
+bool Common::IsStoreOwnName(std::string_view name) {
+    for (const char* cfg : RES_CFG_ARRAY) {
+        const std::string_view c(cfg);
+        if (name == c) return true;
+        if (name.size() == c.size() + std::string_view(RES_CFG_NEW_SUFFIX).size() && name.starts_with(c) &&
+            name.ends_with(RES_CFG_NEW_SUFFIX))
+            return true;
+    }
+    if (name == RES_CFG_COMMIT_NAME) return true;
+    const std::string_view cache(CACHE_FOLDER_NAME);
+    return name.starts_with(cache) && (name.size() == cache.size() || name[cache.size()] == '/');
+}
+
+bool Common::IsSafeBundleName(std::string_view name) {
+    if (!IsSafeName(name)) return false;
+    if (IsStoreOwnName(name)) {
+        engine::Log::Warningf("[AssetBundle] file name of the store itself rejected: \"{}\"", name);
+        return false;
+    }
+    return true;
 }
 
 std::string Common::GetSaveFileFullName(std::string_view file) {
@@ -108,6 +135,138 @@ std::shared_ptr<ResourcesManifest> Common::LoadResCfgInSave(std::string_view loc
 
 std::shared_ptr<ResourcesManifest> Common::LoadResCfgInCache(std::string_view localName) {
     return LoadResourcesManifestByPath(GetCacheFileFullName(localName));
+}
+
+namespace {
+
+// Flushes a file or folder to disk; a replace is only as durable as its last fsync.
+void SyncPath(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool WriteSynced(const std::string& path, std::istream& in, std::string& error) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot open " + path;
+            return false;
+        }
+        char buf[64 * 1024];
+        while (in) {
+            in.read(buf, sizeof buf);
+            if (in.gcount() > 0) out.write(buf, in.gcount());
+        }
+        if (in.bad() || !in.eof()) {
+            error = "cannot read the source of " + path;
+            return false;
+        }
+        out.flush();
+        if (!out) {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    SyncPath(path);
+    return true;
+}
+
+bool Stopped(std::string_view point) {
+    auto& hook = Common::ReplaceStopHook();
+    return hook && hook(point);
+}
+
+}  // namespace
+
+std::function<bool(std::string_view)>& Common::ReplaceStopHook() {
+    static std::function<bool(std::string_view)> hook;
+    return hook;
+}
+
+Common::ReplaceResult Common::ReplaceManifestPair(std::string& error) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const char* name : RES_CFG_ARRAY)
+        if (fs::exists(GetCacheFileFullName(name), ec)) names.emplace_back(name);
+    if (names.empty()) return ReplaceResult::Done;
+    fs::create_directories(AB_SAVE_PATH(), ec);
+    auto dropNew = [&] {
+        std::error_code ignored;
+        for (const auto& n : names) fs::remove(GetSaveFileFullName(n) + RES_CFG_NEW_SUFFIX, ignored);
+    };
+    // 1. Both written and flushed beside their final names: until the commit mark exists, a stop
+    //    leaves the old pair in force.
+    for (const auto& n : names) {
+        std::ifstream in(GetCacheFileFullName(n), std::ios::binary);
+        if (!in || !WriteSynced(GetSaveFileFullName(n) + RES_CFG_NEW_SUFFIX, in, error)) {
+            if (!in) error = "cannot open " + GetCacheFileFullName(n);
+            dropNew();
+            return ReplaceResult::Failed;
+        }
+    }
+    if (Stopped("written")) return ReplaceResult::Stopped;
+    // 2. The commit mark: from here on a start finishes the replace instead of dropping it.
+    const std::string commit = AB_SAVE_PATH() + "/" + RES_CFG_COMMIT_NAME;
+    {
+        std::string list;
+        for (const auto& n : names) list += n + "\n";
+        std::istringstream in(list);
+        if (!WriteSynced(commit, in, error)) {
+            fs::remove(commit, ec);
+            dropNew();
+            return ReplaceResult::Failed;
+        }
+        SyncPath(AB_SAVE_PATH());
+    }
+    if (Stopped("committed")) return ReplaceResult::Stopped;
+    // 3. The renames, in the order of RES_CFG_ARRAY.
+    for (const auto& n : names) {
+        fs::rename(GetSaveFileFullName(n) + RES_CFG_NEW_SUFFIX, GetSaveFileFullName(n), ec);
+        if (ec) {
+            // The mark stays: the next start retries the renames that are left.
+            error = "cannot rename " + n + ": " + ec.message();
+            return ReplaceResult::Failed;
+        }
+        if (Stopped("renamed:" + n)) return ReplaceResult::Stopped;
+    }
+    SyncPath(AB_SAVE_PATH());
+    fs::remove(commit, ec);
+    return ReplaceResult::Done;
+}
+
+void Common::FinishManifestReplace() {
+    std::error_code ec;
+    const std::string commit = AB_SAVE_PATH() + "/" + RES_CFG_COMMIT_NAME;
+    if (fs::exists(commit, ec)) {
+        std::ifstream in(commit);
+        std::string name;
+        std::string done;
+        while (std::getline(in, name)) {
+            bool known = false;
+            for (const char* n : RES_CFG_ARRAY) known = known || name == n;
+            if (!known) continue;
+            const std::string fresh = GetSaveFileFullName(name) + RES_CFG_NEW_SUFFIX;
+            if (!fs::exists(fresh, ec)) continue;  // renamed before the stop
+            fs::rename(fresh, GetSaveFileFullName(name), ec);
+            if (ec) {
+                engine::Log::Errorf("[Updater] cannot finish the manifest replace of {}: {}", name,
+                                    ec.message());
+                return;
+            }
+            done += (done.empty() ? "" : ",") + name;
+        }
+        SyncPath(AB_SAVE_PATH());
+        fs::remove(commit, ec);
+        engine::Log::Info("[Updater] finished an interrupted manifest replace: " + done);
+        return;
+    }
+    for (const char* n : RES_CFG_ARRAY) {
+        const std::string fresh = GetSaveFileFullName(n) + RES_CFG_NEW_SUFFIX;
+        if (fs::remove(fresh, ec))
+            engine::Log::Info(std::string("[Updater] dropped an uncommitted manifest replace: ") + n);
+    }
 }
 
 engine::ValueRoutine<std::shared_ptr<ResourcesManifest>> Common::ReadReadOnlyResCfg(std::string localName) {

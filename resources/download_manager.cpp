@@ -556,7 +556,8 @@ void DownloadManager::StartFiles() {
             return;
         }
         const std::string saveName = content->SaveName.empty() ? name : content->SaveName;
-        if (!IsSafeFileName(name) || !IsSafeFileName(saveName)) {
+        if (!IsSafeFileName(name) || !IsSafeFileName(saveName) ||
+            (content->IsBundle && (!Common::IsSafeBundleName(name) || !Common::IsSafeBundleName(saveName)))) {
             engine::Log::Error("[Download][" + LocalLongTime() + " ] unsafe file name refused:" + name);
             FailEntry(name, "unsafe file name");
             return;

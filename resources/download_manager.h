@@ -61,6 +61,9 @@ class DownloadData {
         std::string Hash;
         bool IsCompress = false;
         std::string SaveName;
+        // From a bundle record: its names must also not be the store's own (the manifests, the
+        // staging folder), which only the manifest entries may write.
+        bool IsBundle = false;
         std::int64_t DownloadSize() const { return IsCompress ? CompressSize : Size; }
     };
 
@@ -74,6 +77,7 @@ class DownloadData {
     }
     void Add(const std::string& name, const Record& ab) {
         Content c;
+        c.IsBundle = true;
         c.Size = ab.Size;
         c.CompressSize = ab.CompressSize;
         c.IsCompress = ab.IsCompress;

@@ -40,6 +40,8 @@ std::string ErrorCodeName(emErrorCode code) {
             return "DownloadMainConfigFileFailed";
         case emErrorCode::DownloadAssetBundleFailed:
             return "DownloadAssetBundleFailed";
+        case emErrorCode::CopyCacheFileFailed:
+            return "CopyCacheFileFailed";
         case emErrorCode::InvalidPackageName:
             return "InvalidPackageName";
     }

@@ -25,6 +25,8 @@ enum class emErrorCode : int {
     DownloadFailed = 1003,
     DownloadMainConfigFileFailed = 1004,
     DownloadAssetBundleFailed = 1005,
+    // The staged manifests could not be put in place (the live pair is left as it was).
+    CopyCacheFileFailed = 1006,
     InvalidPackageName = 2001,
 };
 // The code's name, or its number as text when it has none.

@@ -1,8 +1,5 @@
 #include "resources/updater.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -19,44 +16,7 @@
 
 namespace QM::ABTools {
 namespace {
-
 namespace fs = std::filesystem;
-
-// Replaces dest with a copy of src in one step: the copy is written beside dest, flushed to
-// disk and renamed over it, so a crash leaves either the old file or the new one, whole.
-bool ReplaceFileAtomically(const std::string& src, const std::string& dest, std::string& error) {
-    const std::string tmp = dest + ".tmp";
-    std::error_code ec;
-    fs::create_directories(fs::path(dest).parent_path(), ec);
-    {
-        std::ifstream in(src, std::ios::binary);
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!in || !out) {
-            error = "cannot open " + (in ? tmp : src);
-            return false;
-        }
-        out << in.rdbuf();
-        out.flush();
-        if (!out) {
-            error = "cannot write " + tmp;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    int fd = ::open(tmp.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    fs::rename(tmp, dest, ec);
-    if (ec) {
-        error = "cannot rename " + tmp + ": " + ec.message();
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* Updater::StateName(emState state) {
@@ -212,6 +172,9 @@ engine::Routine Updater::StepInitialize() {
     if (errorCode_ != emErrorCode::None) co_return;
     SetProgress(0, 100);
     std::error_code ec;
+    // A replace cut off by a stop is finished (or dropped) before the staging folder goes: its
+    // files live beside the live manifests, not in the staging folder.
+    Common::FinishManifestReplace();
     // Staged manifests of an earlier failed run would otherwise be compared and copied by this
     // run even though it did not fetch them.
     fs::remove_all(Common::AB_CACHE_PATH(), ec);
@@ -299,7 +262,8 @@ void Updater::CompareAssetBundleDifference(DownloadData& downloadData, const Res
                                            const ResourcesManifest& cacheResCfgIns) {
     if (oldResCfgIns) {
         for (const auto& [name, record] : oldResCfgIns->Data.AssetBundles)
-            if (!cacheResCfgIns.Find(name) && Common::IsSaveFileExist(name)) removedBundles_.insert(name);
+            if (!cacheResCfgIns.Find(name) && Common::IsSafeBundleName(name) && Common::IsSaveFileExist(name))
+                removedBundles_.insert(name);
     }
     for (const auto& [name, record] : cacheResCfgIns.Data.AssetBundles) keptBundles_.insert(name);
     const auto& whitelist = bundleManager_->ResWhitelistMap;
@@ -407,21 +371,21 @@ engine::Routine Updater::StepCopyCacheFile() {
         co_await engine::NextFrame{};
         co_return;
     }
-    for (int i = 0; i < 2; ++i) {
-        const std::string name = Common::RES_CFG_ARRAY[i];
-        SetProgress(static_cast<float>(i), 2);
-        const std::string staged = Common::GetCacheFileFullName(name);
-        std::error_code ec;
-        if (fs::exists(staged, ec)) {
-            std::string error;
-            if (!ReplaceFileAtomically(staged, Common::GetSaveFileFullName(name), error)) {
-                Error(emErrorCode::DownloadMainConfigFileFailed, "copy failed: " + error);
-                co_await engine::NextFrame{};
-                co_return;
-            }
-        }
-        co_await engine::NextFrame{};
+    // Both manifests are replaced in this one frame as a pair; the progress still names each.
+    for (int i = 0; i < 2; ++i) SetProgress(static_cast<float>(i), 2);
+    std::string error;
+    switch (Common::ReplaceManifestPair(error)) {
+        case Common::ReplaceResult::Done:
+            break;
+        case Common::ReplaceResult::Failed:
+            Error(emErrorCode::CopyCacheFileFailed, "copy failed: " + error);
+            break;
+        case Common::ReplaceResult::Stopped:
+            // A stop injected by a test: nothing after it runs, as after a crash.
+            for (;;) co_await engine::NextFrame{};
     }
+    SetProgress(2, 2);
+    co_await engine::NextFrame{};
 }
 
 void Updater::RemoveDeletedBundles() {

@@ -9,7 +9,9 @@
 #include "engine/app/preferences.h"
 #include "engine/http/http.h"
 #include "host/game_main_values.h"
+#include "resources/async_workers.h"
 #include "resources/common.h"
+#include "resources/resources_manifest.h"
 #include "resources/tests/store_fixture.h"
 #include "testing/http_server.h"
 #include "testing/log_capture.h"
@@ -44,6 +46,7 @@ class UpdaterTest : public qmtest::StoreTest {
     }
     void TearDown() override {
         server.ClearFaults();
+        QM::ABTools::Common::ReplaceStopHook() = nullptr;
         QM::GameMainValues::ResetValues();
         StoreTest::TearDown();
     }
@@ -111,6 +114,10 @@ class UpdaterTest : public qmtest::StoreTest {
         auto m = QM::ABTools::Common::LoadMainResCfgInSave();
         return m && m->IsBuild ? m->Data.Version : 0;
     }
+    std::uint32_t WritableSubVersion() const {
+        auto m = QM::ABTools::Common::LoadSubResCfgInSave();
+        return m && m->IsBuild ? m->Data.Version : 0;
+    }
     bool InSave(const std::string& name) const { return fs::exists(Writable() + "/" + name); }
 
     qmtest::HttpServer server;
@@ -156,7 +163,8 @@ TEST_F(UpdaterTest, NewerMainFetchesNewBundlesOnlyAndLaterRunsDeleteRemovedOnes)
     EXPECT_TRUE(InSave("extra.ab"));
     EXPECT_TRUE(InSave("new.ab"));
     EXPECT_EQ(WritableMainVersion(), 2u);
-    EXPECT_FALSE(fs::exists(Writable() + "/MainRes.cfg.tmp"));
+    EXPECT_FALSE(fs::exists(Writable() + "/MainRes.cfg.new"));
+    EXPECT_FALSE(fs::exists(Writable() + "/ResCfg.commit"));
     EXPECT_TRUE(m->IsReady());
     EXPECT_EQ(m->MainResCfgIns->Data.Version, 2u) << "relaunched on the new manifests";
 
@@ -233,20 +241,94 @@ TEST_F(UpdaterTest, FailedBundleKeepsOldManifestsAndDeletesNothing) {
     EXPECT_TRUE(fs::exists(QM::ABTools::Common::GetCacheFileFullName("MainRes.cfg"))) << "staging kept";
 }
 
-TEST_F(UpdaterTest, StagedManifestThatDoesNotLoadIsAnError) {
+// A staged manifest that is present but does not load fails the run before anything changes.
+struct UnloadableCase {
+    const char* name;
+    int main, sub;          // the versions announced by the second run
+    const char* body;       // the request name answered with a broken manifest
+    emErrorCode expected;
+};
+class UpdaterUnloadable : public UpdaterTest, public ::testing::WithParamInterface<UnloadableCase> {};
+
+TEST_P(UpdaterUnloadable, StagedManifestThatDoesNotLoadIsAnError) {
     Publish(2, {"common.ab", "ui.ab", "extra.ab"});
     LaunchManager();
     auto* u = NewUpdater();
     ASSERT_TRUE(u->StartUpdate());
     ASSERT_TRUE(Run(u));
-    Answer(3, 1);
-    server.SetBody("res/MainRes.cfg-Android-t1-HD-3", "this is not a manifest");
+    Answer(GetParam().main, GetParam().sub);
+    server.SetBody(GetParam().body, "this is not a manifest");
     auto* again = NewUpdater();
     ASSERT_TRUE(again->StartUpdate());
     ASSERT_TRUE(Run(again));
-    EXPECT_EQ(again->ErrorCode(), emErrorCode::LoadNewMainManifestFailed);
+    EXPECT_EQ(again->ErrorCode(), GetParam().expected);
     EXPECT_TRUE(InSave("extra.ab"));
     EXPECT_EQ(WritableMainVersion(), 2u);
+    EXPECT_EQ(WritableSubVersion(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifests, UpdaterUnloadable,
+    ::testing::Values(UnloadableCase{"Main", 3, 1, "res/MainRes.cfg-Android-t1-HD-3",
+                                     emErrorCode::LoadNewMainManifestFailed},
+                      UnloadableCase{"Sub", 2, 2, "res/SubRes.cfg-Android-t1-2",
+                                     emErrorCode::LoadNewSubManifestFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The pair is replaced whole or not at all; a copy that fails says so with its own code.
+TEST_F(UpdaterTest, FailedCopyKeepsTheLivePairAndReportsTheCopy) {
+    Publish(2, {"common.ab", "ui.ab", "new.ab"}, 2);
+    LaunchManager();
+    auto* u = NewUpdater();
+    ASSERT_TRUE(u->StartUpdate());
+    bool broken = false;
+    ASSERT_TRUE(Run(u, [&] {
+        if (!broken && u->CurrentState() == State::WaitUpdateConfirm) {
+            // The staged main manifest becomes unreadable after the comparison read it.
+            const auto staged = QM::ABTools::Common::GetCacheFileFullName("MainRes.cfg");
+            fs::remove(staged);
+            fs::create_directory(staged);
+            broken = true;
+        }
+        return false;
+    }));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(u->ErrorCode(), emErrorCode::CopyCacheFileFailed);
+    EXPECT_EQ(u->CurrentState(), State::Failed);
+    EXPECT_EQ(WritableMainVersion(), 1u);
+    EXPECT_EQ(WritableSubVersion(), 1u) << "the second manifest is not replaced alone";
+    EXPECT_FALSE(fs::exists(Writable() + "/SubRes.cfg.new"));
+    EXPECT_FALSE(fs::exists(Writable() + "/ResCfg.commit"));
+    EXPECT_TRUE(InSave("new.ab")) << "fetched bundles stay";
+}
+
+// A manifest listing the store's own files as bundles can neither overwrite nor delete them.
+TEST_F(UpdaterTest, BundlesNamedLikeTheStoresOwnFilesAreRefused) {
+    Publish(2, {"common.ab", "ui.ab", "new.ab"});
+    LaunchManager();
+    // Decoy: a manifest of version 9 that lists nothing.
+    Pack(Description(9, {"common.ab"}), (root.path() / "decoy").string());
+    const std::string decoy = root.Read("decoy/MainRes.cfgHD");
+    const auto served = (root.path() / "server/res/MainRes.cfg-Android-t1-HD-2").string();
+    QM::ABTools::ResourcesManifest manifest;
+    ASSERT_TRUE(manifest.Load(served));
+    QM::ABTools::ResourcesManifestData::AssetBundle record;
+    record.Size = static_cast<std::int64_t>(decoy.size());
+    record.Hash = QM::ABTools::FileMd5Hex((root.path() / "decoy/MainRes.cfgHD").string());
+    for (const char* name : {"Cache/MainRes.cfg", "SubRes.cfg", "MainRes.cfg"}) {
+        manifest.Data.AssetBundles.Set(name, record);
+        root.Write(std::string("server/res/") + name, decoy);
+    }
+    ASSERT_TRUE(manifest.Save(served));
+    auto* u = NewUpdater();
+    ASSERT_TRUE(u->StartUpdate());
+    ASSERT_TRUE(Run(u));
+    EXPECT_EQ(server.Requests("res/Cache/MainRes.cfg"), 0);
+    EXPECT_EQ(server.Requests("res/SubRes.cfg"), 0);
+    EXPECT_EQ(server.Requests("res/MainRes.cfg"), 0);
+    EXPECT_EQ(u->ErrorCode(), emErrorCode::DownloadAssetBundleFailed);
+    EXPECT_EQ(WritableMainVersion(), 1u);
+    EXPECT_EQ(WritableSubVersion(), 1u);
 }
 
 TEST_F(UpdaterTest, StagingOfAnEarlierRunIsClearedAtStart) {
@@ -320,43 +402,69 @@ struct StopCase {
     State at;
     bool stallBig;      // hold the big bundle's body after its first bytes
     const char* until;  // and stop once this writable-store file exists ("" for at once)
+    const char* replaceStop = nullptr;  // or stop the manifest replace at this point
+    int expected = 0;                   // the version of both manifests after a restart (0: 1 or 2)
 };
 
 class UpdaterFaults : public UpdaterTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(UpdaterFaults, StoppedRunLeavesAWholeVersionAndTheNextRunFinishes) {
-    Publish(2, {"common.ab", "ui.ab", "extra.ab", "new.ab", "big.ab"});
+    Publish(2, {"common.ab", "ui.ab", "extra.ab", "new.ab", "big.ab"}, 2);
     auto* m = LaunchManager();
     if (GetParam().stallBig) {
         qmtest::HttpFault stall;
         stall.stallAfter = 1000;
         server.SetFault("res/big.ab.7z", stall);
     }
+    bool stopped = false;
+    if (GetParam().replaceStop)
+        QM::ABTools::Common::ReplaceStopHook() = [&](std::string_view point) {
+            stopped = stopped || point == GetParam().replaceStop;
+            return stopped;
+        };
     auto* u = NewUpdater();
     ASSERT_TRUE(u->StartUpdate());
     ASSERT_TRUE(Run(u, [&] {
+        if (GetParam().replaceStop) return stopped;
         if (u->CurrentState() != GetParam().at) return false;
         if (std::string(GetParam().until).empty()) return true;
         return fs::exists(Writable() + "/" + GetParam().until);
     }));
     engine::Object::Destroy(u->gameObject());
     StepFrames(1, 0.001);
+    QM::ABTools::Common::ReplaceStopHook() = nullptr;
     server.ClearFaults();
-    const auto version = WritableMainVersion();
-    EXPECT_TRUE(version == 1 || version == 2);
-    if (version == 2) {
-        for (const char* b : {"extra.ab", "new.ab", "big.ab"}) EXPECT_TRUE(InSave(b)) << b;
-    }
     EXPECT_FALSE(InSave("big.ab.download"));
     EXPECT_FALSE(InSave("big.ab.download.decompress"));
 
-    // A relaunch requested before the stop runs to its end first, as the update screen waits for it.
+    // A relaunch requested before the stop runs to its end first, as the update screen waits for it;
+    // then the application starts again and the bundle manager reads the store.
     for (int i = 0; i < 1000 && !m->WaitForLaunch(); ++i) StepFrames(1, 0.01);
+    ASSERT_TRUE(m->Relaunch());
+    for (int i = 0; i < 1000 && !m->WaitForLaunch(); ++i) StepFrames(1, 0.01);
+    ASSERT_TRUE(m->IsReady());
+    const auto version = WritableMainVersion();
+    EXPECT_EQ(WritableSubVersion(), version) << "the manifests are one pair";
+    if (GetParam().expected) {
+        EXPECT_EQ(version, static_cast<std::uint32_t>(GetParam().expected));
+    } else {
+        EXPECT_TRUE(version == 1 || version == 2);
+    }
+    EXPECT_EQ(m->MainResCfgIns->Data.Version, version);
+    EXPECT_EQ(m->SubResCfgIns->Data.Version, version);
+    if (version == 2) {
+        for (const char* b : {"extra.ab", "new.ab", "big.ab"}) EXPECT_TRUE(InSave(b)) << b;
+    }
+    EXPECT_FALSE(fs::exists(Writable() + "/MainRes.cfg.new"));
+    EXPECT_FALSE(fs::exists(Writable() + "/SubRes.cfg.new"));
+    EXPECT_FALSE(fs::exists(Writable() + "/ResCfg.commit"));
+
     auto* again = NewUpdater();
     ASSERT_TRUE(again->StartUpdate());
     ASSERT_TRUE(Run(again));
     EXPECT_EQ(again->CurrentState(), State::Completed);
     EXPECT_EQ(WritableMainVersion(), 2u);
+    EXPECT_EQ(WritableSubVersion(), 2u);
     for (const char* b : {"extra.ab", "new.ab", "big.ab"}) EXPECT_TRUE(InSave(b)) << b;
 }
 
@@ -367,6 +475,14 @@ INSTANTIATE_TEST_SUITE_P(Steps, UpdaterFaults,
                                            StopCase{"DuringDecompression", State::UpdateAssetBundle, false,
                                                     "big.ab.download.decompress"},
                                            StopCase{"BeforeCopy", State::CopyCacheFile, false, ""},
+                                           StopCase{"BothWrittenBesideBeforeTheCommit", State::CopyCacheFile,
+                                                    false, "", "written", 1},
+                                           StopCase{"CommittedBeforeTheRenames", State::CopyCacheFile, false,
+                                                    "", "committed", 2},
+                                           StopCase{"BetweenTheTwoRenames", State::CopyCacheFile, false, "",
+                                                    "renamed:SubRes.cfg", 2},
+                                           StopCase{"AfterBothRenames", State::CopyCacheFile, false, "",
+                                                    "renamed:MainRes.cfg", 2},
                                            StopCase{"AfterCopy", State::Dispose, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
