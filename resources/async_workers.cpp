@@ -117,18 +117,18 @@ void AsyncDecompress::Abort() {
 }
 
 AsyncHash::AsyncHash(std::string fileName, std::string hash)
-    : fileName_(std::move(fileName)), hash_(std::move(hash)), initTime_(SteadyNow()) {
-    thread_ = std::thread([this] { Run(); });
+    : state_(std::make_shared<State>()), initTime_(SteadyNow()) {
+    state_->fileName = std::move(fileName);
+    state_->hash = std::move(hash);
+    thread_ = std::thread([state = state_] {
+        state->caclHash = FileMd5Hex(state->fileName, &state->cancel, &state->fileOpen);
+        state->isSame = !state->caclHash.empty() && EqualsIgnoreCase(state->caclHash, state->hash);
+        state->isDone.store(true, std::memory_order_release);
+    });
 }
 
 AsyncHash::~AsyncHash() {
     Abort();
-}
-
-void AsyncHash::Run() {
-    caclHash_ = FileMd5Hex(fileName_, &cancel_, &fileOpen_);
-    isSame_ = !caclHash_.empty() && EqualsIgnoreCase(caclHash_, hash_);
-    isDone_.store(true, std::memory_order_release);
 }
 
 bool AsyncHash::IsTimeout() const {
@@ -136,8 +136,13 @@ bool AsyncHash::IsTimeout() const {
 }
 
 void AsyncHash::Abort() {
-    cancel_.store(true);
+    state_->cancel.store(true);
     if (thread_.joinable()) thread_.join();
+}
+
+void AsyncHash::Abandon() {
+    state_->cancel.store(true);
+    if (thread_.joinable()) thread_.detach();
 }
 
 }  // namespace QM::ABTools

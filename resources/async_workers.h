@@ -7,8 +7,12 @@
 // Abort() (main thread, any time) stops the worker cooperatively and joins it: the worker checks a
 // cancel flag between read blocks, closes its files and removes its own partial output, so an
 // aborted worker never touches the download files after Abort returns. The destructor aborts.
+// A checksum worker may instead be abandoned (Abandon): cancelled and detached without a wait, for
+// a read stuck on I/O that must not freeze the frame; it only reads, and its state lives until it
+// ends on its own.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,29 +50,35 @@ class AsyncHash {
     AsyncHash(const AsyncHash&) = delete;
     AsyncHash& operator=(const AsyncHash&) = delete;
 
-    const std::string& FileName() const { return fileName_; }
-    const std::string& Hash() const { return hash_; }
-    bool IsDone() const { return isDone_.load(std::memory_order_acquire); }
+    const std::string& FileName() const { return state_->fileName; }
+    const std::string& Hash() const { return state_->hash; }
+    bool IsDone() const { return state_->isDone.load(std::memory_order_acquire); }
     // REQUIRES: IsDone(). 32 lower-case hex digits; empty when the file could not be read.
-    const std::string& CaclHash() const { return caclHash_; }
+    const std::string& CaclHash() const { return state_->caclHash; }
     // REQUIRES: IsDone(). The computed hash equals the expected one without regard to case.
-    bool IsSame() const { return isSame_; }
+    bool IsSame() const { return state_->isSame; }
     double InitTime() const { return initTime_; }
     // 30 seconds or more since construction (steady clock); does not stop the worker.
     bool IsTimeout() const;
     // Whether the worker holds its file open now (for tests of Abort).
-    bool IsFileOpen() const { return fileOpen_.load(); }
+    bool IsFileOpen() const { return state_->fileOpen.load(); }
+    // Cancels the worker and waits for it to end.
     void Abort();
+    // Cancels the worker and returns at once; the thread ends on its own, whenever its read does.
+    void Abandon();
 
   private:
-    void Run();
-    std::string fileName_, hash_;
-    std::string caclHash_;
-    bool isSame_ = false;
+    // Shared with the thread, so that an abandoned worker outlives this object safely.
+    struct State {
+        std::string fileName, hash;
+        std::string caclHash;
+        bool isSame = false;
+        std::atomic<bool> isDone{false};
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> fileOpen{false};
+    };
+    std::shared_ptr<State> state_;
     double initTime_;
-    std::atomic<bool> isDone_{false};
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> fileOpen_{false};
     std::thread thread_;
 };
 

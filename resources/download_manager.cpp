@@ -47,6 +47,33 @@ std::string JoinPath(const std::string& root, const std::string& name) {
 
 }  // namespace
 
+std::string TextForLog(std::string_view text, std::size_t maxBytes) {
+    std::size_t cut = std::min(text.size(), maxBytes);
+    // Never split a UTF-8 sequence at the cut.
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(cut + 16);
+    for (std::size_t i = 0; i < cut; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (cut < text.size()) out += fmt::format("...({} bytes)", text.size());
+    return out;
+}
+
 bool IsSafeFileName(const std::string& name) {
     return Common::IsSafeName(name);
 }
@@ -298,8 +325,10 @@ void DownloadRequest::OnHttp(engine::HttpRequest& request, engine::HttpResponse*
             }
             const int status = response ? response->StatusCode : 0;
             const std::string message = response ? response->Message : std::string();
-            Warn(fmt::format("Status Code: {}-{} Message: {}, File:{}", status, message,
-                             response ? response->DataAsText() : std::string(), localName_));
+            // The body is the server's text: capped and escaped, so it can neither fill the log nor
+            // forge lines in it.
+            Warn(fmt::format("Status Code: {}-{} Message: {}, File:{}", status, TextForLog(message),
+                             TextForLog(response ? response->DataAsText() : std::string()), localName_));
             errorMessage_ = fmt::format("Download error with status({}) and message({})", status, message);
             Finish(emErrorCode::DownloadError);
             return;
@@ -409,7 +438,8 @@ void DownloadRequest::Update() {
         if (asyncHash_->IsTimeout()) {
             auto worker = std::move(asyncHash_);
             asyncHash_.reset();
-            worker->Abort();
+            // Its read may be stuck on I/O: waiting for it here would freeze the frame.
+            worker->Abandon();
             errorMessage_ = fmt::format("hash timeout:{}", worker->FileName());
             Warn(errorMessage_);
             Finish(emErrorCode::HashTimeout);
@@ -470,14 +500,11 @@ void DownloadRequest::Abort() {
     asyncHash_.reset();
     if (asyncDecompress_) asyncDecompress_->Abort();
     asyncDecompress_.reset();
-    if (!isDone_) {
-        SettleFiles(false);
-        // An aborted file never reports: the owner dropped the run.
-        finished_ = true;
-        isDone_ = true;
-        errorCallback_ = nullptr;
-        notifyCallback_ = nullptr;
-    }
+    if (isDone_) return;
+    // The client ends an aborted transfer without a report of its own, so the request reports
+    // the abort itself: the file never counts as fetched, and its owner hears of it once.
+    errorMessage_ = "Download aborted";
+    Finish(emErrorCode::Abort);
 }
 
 // ---- DownloadManager ----

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ bool IsSafeFileName(const std::string& name);
 // Percent-encodes every byte of a relative path outside the unreserved characters (letters,
 // digits, "-._~") and the "/" between its segments.
 std::string EncodeUrlSegment(const std::string& name);
+
+// A server's text as one log line: control characters escaped ("\n", "\x1b"), cut after
+// maxBytes (on a character boundary) with the whole length noted.
+std::string TextForLog(std::string_view text, std::size_t maxBytes = 256);
 
 // Entries without sizes (the manifests) are read up to this many bytes.
 inline constexpr std::int64_t kMaxUnsizedDownload = 64ll << 20;

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/lzma_tools.h"
@@ -98,6 +105,9 @@ struct FragmentCase {
     double speed;
     DownloadRequest::FRAGMENT_SIZE expected;
 };
+void PrintTo(const FragmentCase& c, std::ostream* os) {
+    *os << "size " << c.size << " at speed " << c.speed;
+}
 class FragmentRule : public ::testing::TestWithParam<FragmentCase> {};
 
 TEST_P(FragmentRule, FollowsSizeAndSpeed) {
@@ -113,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FragmentCase{3000000, 2000000, FS::SIZE_1MB},
                       FragmentCase{100000, 2000000, FS::SIZE_8KB}, FragmentCase{300000, -1, FS::SIZE_64KB},
                       FragmentCase{600000, -1, FS::SIZE_128KB}, FragmentCase{1500000, -1, FS::SIZE_512KB},
-                      FragmentCase{1500000, 600000, FS::SIZE_512KB}));
+                      FragmentCase{1500000, 600000, FS::SIZE_512KB}),
+    [](const auto& info) {
+        const double speed = info.param.speed;
+        return "Size" + std::to_string(info.param.size) +
+               (speed > 0 ? "Speed" + std::to_string(static_cast<long long>(speed)) : std::string("Unmeasured"));
+    });
 
 TEST(DownloadFragments, BytesPerSize) {
     EXPECT_EQ(DownloadRequest::FragmentBytes(FS::SIZE_8KB), 8192u);
@@ -336,6 +351,139 @@ TEST_F(Download, NamesAreEncodedInTheAddressAndUnsafeOnesRefused) {
     EXPECT_EQ(server.TotalRequests(), 1);
 }
 
+// The temporary file never holds more than the declared size, whatever the server sends: the
+// transfer is cut while streaming, not only checked at the end.
+TEST_F(Download, StreamingStopsAtTheDeclaredSize) {
+    const std::int64_t declared = 40000;
+    remote.Write("huge.ab", Pattern(static_cast<std::size_t>(declared) * 50, 8));
+    DownloadRequest r;
+    r.SetFileSize(declared, -1);
+    r.SetExpectedSizes(declared, declared);
+    std::int64_t mostOnDisk = 0;
+    int failures = 0;
+    r.Start(server.BaseUrl(), "HD", local.str(), "huge.ab", "", "", false,
+            [&](DownloadRequest& req, std::int64_t) {
+                std::error_code ec;
+                auto onDisk = static_cast<std::int64_t>(fs::file_size(req.TempFileName(), ec));
+                mostOnDisk = std::max({mostOnDisk, ec ? 0 : onDisk, req.CompletedLength()});
+            },
+            [&](DownloadRequest&) { ++failures; });
+    ASSERT_TRUE(qmtest::PumpHttpUntil([&] {
+        r.Update();
+        return r.IsDone();
+    }));
+    EXPECT_LE(mostOnDisk, declared);
+    EXPECT_EQ(r.ErrorCode(), ReqCode::DownloadError);
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(LocalFiles().empty());
+}
+
+TEST_F(Download, AbortedRequestFinishesWithAbort) {
+    Record rec = Serve("slow.ab", Pattern(100000, 6));
+    qmtest::HttpFault stall;
+    stall.stallAfter = 20000;
+    server.SetFault("slow.ab", stall);
+    DownloadRequest r;
+    r.SetFileSize(rec.Size, -1);
+    std::vector<ReqCode> reported;
+    r.Start(server.BaseUrl(), "HD", local.str(), "slow.ab", "", *rec.Hash, false, nullptr,
+            [&](DownloadRequest& req) { reported.push_back(req.ErrorCode()); });
+    ASSERT_TRUE(qmtest::PumpHttpUntil([&] { return fs::exists(local.path() / "slow.ab.download"); }));
+    r.Abort();
+    EXPECT_TRUE(r.IsDone());
+    EXPECT_EQ(r.ErrorCode(), ReqCode::Abort);
+    EXPECT_EQ(reported, std::vector<ReqCode>{ReqCode::Abort});
+    r.Abort();
+    EXPECT_EQ(reported.size(), 1u) << "reported once";
+    EXPECT_TRUE(LocalFiles().empty());
+    server.ReleaseStalls();
+}
+
+// A checksum worker whose read hangs (here: a pipe nobody writes) is left to end on its own once
+// it times out; the frame that notices the time-out does not wait for it.
+TEST_F(Download, TimedOutChecksumWorkerStuckInItsReadIsNotWaitedFor) {
+    Record rec = Serve("stuck.ab", Pattern(5000, 9));
+    const auto fifo = remote.path() / "stuck.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DownloadRequest r;
+    r.SetFileSize(rec.Size, -1);
+    bool swapped = false;
+    r.Start(server.BaseUrl(), "HD", local.str(), "stuck.ab", "", *rec.Hash, false,
+            [&](DownloadRequest& req, std::int64_t n) {
+                if (n > 0 && req.CompletedLength() == rec.Size && !swapped) {
+                    fs::remove(req.TempFileName());
+                    fs::create_symlink(fifo, req.TempFileName());
+                    swapped = true;
+                }
+            },
+            nullptr);
+    ASSERT_TRUE(qmtest::PumpHttpUntil([&] {
+        r.Update();
+        return r.Step() == DownloadRequest::DownloadStep::Hash || r.IsDone();
+    }));
+    ASSERT_TRUE(swapped);
+    ASSERT_FALSE(r.IsDone());
+    // Without a writer the worker stays blocked; a watchdog releases it if the poll below waits.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool polled = false, released = false;
+    auto release = [&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    };
+    std::thread watchdog([&] {
+        std::unique_lock lock(mu);
+        if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return polled; })) {
+            released = true;
+            release();
+        }
+    });
+    now += 31;
+    r.Update();
+    {
+        std::lock_guard lock(mu);
+        polled = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << "the poll waited for the stuck worker";
+    EXPECT_TRUE(r.IsDone());
+    EXPECT_EQ(r.ErrorCode(), ReqCode::HashTimeout);
+    release();  // the abandoned worker reads an empty pipe and ends
+}
+
+// A failure page goes to the log as one capped line with its control characters escaped.
+TEST_F(Download, FailureWarningCapsAndEscapesTheBody) {
+    std::string page = "bad\n[Updater][00:00:00 ] forged line\r\x1b[31m";
+    page += std::string(20000, 'x');
+    server.SetBody("page.ab", page, 500);
+    qmtest::LogCapture log;
+    Record r;
+    r.Size = 10;
+    DownloadData data;
+    data.Add("page.ab", r);
+    DownloadManager m(server.BaseUrl(), "HD", local.str(), std::move(data));
+    m.OnStartDownload();
+    ASSERT_TRUE(Run(m));
+    std::string line;
+    for (const auto& msg : log.Messages())
+        if (msg.find("Status Code: 500") != std::string::npos) line = msg;
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_NE(line.find("bad\\n[Updater][00:00:00 ] forged line\\r\\x1b[31m"), std::string::npos);
+    EXPECT_LT(line.size(), 600u);
+    EXPECT_NE(line.find("(" + std::to_string(page.size()) + " bytes)"), std::string::npos);
+    EXPECT_NE(line.find("File:page.ab"), std::string::npos);
+}
+
+TEST(DownloadLogText, EscapesAndCutsOnACharacterBoundary) {
+    EXPECT_EQ(QM::ABTools::TextForLog("plain"), "plain");
+    EXPECT_EQ(QM::ABTools::TextForLog("a\tb\x7f"), "a\\tb\\x7f");
+    EXPECT_EQ(QM::ABTools::TextForLog("ab\xe4\xbd\xa0", 3), "ab...(5 bytes)");
+}
+
 struct BadAnswer {
     const char* name;
     qmtest::HttpFault fault;
@@ -344,6 +492,10 @@ struct BadAnswer {
     std::int64_t extraServed;  // bytes the server holds beyond the record's size
     ReqCode expected;
 };
+
+void PrintTo(const BadAnswer& a, std::ostream* os) {
+    *os << a.name;
+}
 
 class DownloadBadAnswers : public Download, public ::testing::WithParamInterface<BadAnswer> {};
 
