@@ -83,30 +83,44 @@ bool IsCacheFileName(const fs::path& p) {
 void MakeBundles() {
     auto& s = S();
     if (s.bundles || !s.source || !s.source->HasSubManifest()) return;
-    s.bundles.emplace();
+    // Built aside and put in place whole: a step that fails skips its bundle and never leaves a
+    // half-built list (nor an exception) to the script that made the lookup.
+    std::vector<LuaScriptBundle> bundles;
     for (int n = 9; n >= 0; --n) {
         auto asset = "assets/tovel/script/script" + std::to_string(n) + ".bytes";
         auto bytes = s.source->LoadScriptAsset(asset);
         if (!bytes) continue;
         auto path = NewCacheFileName();
-        fs::create_directories(fs::path(path).parent_path());
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        bool written = false;
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(bytes->data()),
                       static_cast<std::streamsize>(bytes->size()));
             out.close();
-            if (!out) {
-                std::error_code ec;
-                fs::remove(path, ec);
-                throw std::ios_base::failure("cannot write script bundle cache " + path);
-            }
+            written = static_cast<bool>(out);
         }
         LuaScriptBundle b;
+        if (written) {
+            try {
+                b.cdbReader = std::make_unique<CdbReader>(path);
+            } catch (const std::exception& e) {
+                engine::Log::Errorf("[CodeManager] cannot open script bundle cache {}: {}", path, e.what());
+                written = false;
+            }
+        } else {
+            engine::Log::Errorf("[CodeManager] cannot write script bundle cache {} of {}", path, asset);
+        }
+        if (!written) {
+            fs::remove(path, ec);
+            continue;
+        }
         b.assetPath = asset;
         b.cacheFilePath = path;
-        b.cdbReader = std::make_unique<CdbReader>(path);
-        s.bundles->push_back(std::move(b));
+        bundles.push_back(std::move(b));
     }
+    s.bundles.emplace(std::move(bundles));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/project_config.h"
 
+#include "engine/assets/package_files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,10 +64,12 @@ std::string ReadProjectConfig(std::shared_ptr<ProjectConfigData>& record) {
         path = writable;
         if (!ReadWhole(writable, text)) return Fail("json file not valid:" + path);
     } else {
-        // The packed copy's bytes are taken as UTF-8 text; the JSON parser rejects bad sequences.
-        fs::path packed = fs::path(Platform::STREAMING_ASSETS_PATH()) / "config";
-        if (!fs::is_regular_file(packed, ec) || !ReadWhole(packed, text))
-            return Fail("load readonly cfg file failed");
+        // The packed copy, through the package's own reader (the package need not be a folder);
+        // its bytes are taken as UTF-8 text, and the JSON parser rejects bad sequences.
+        auto bytes = engine::PackageFiles::Exists("config") ? engine::PackageFiles::ReadAllBytes("config")
+                                                            : std::nullopt;
+        if (!bytes) return Fail("load readonly cfg file failed");
+        text.assign(bytes->begin(), bytes->end());
         path = "config";
     }
 

@@ -20,6 +20,9 @@ struct TimingCase {
     bool runningAfter;
     float dtrAfter;
 };
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ActionTiming : public ActorTest, public testing::WithParamInterface<TimingCase> {};
 

@@ -44,6 +44,9 @@ struct KindCase {
     const char* json;
     const char* cls;
 };
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.cls;
+}
 
 class TemplateKinds : public FactoryTest, public testing::WithParamInterface<KindCase> {};
 

@@ -110,6 +110,9 @@ struct RepeatCase {
     bool forever;
     int expectedRuns;
 };
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << "count " << c.count << (c.forever ? " forever" : "");
+}
 
 class RepeatRuns : public CompositeTest, public testing::WithParamInterface<RepeatCase> {};
 

@@ -13,6 +13,9 @@ struct Reference {
     const char* name;
     float at0, atHalf, at1;
 };
+void PrintTo(const Reference& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Values at 0, 0.5 and 1, worked out by hand from the curve definitions.
 const Reference kReferences[] = {

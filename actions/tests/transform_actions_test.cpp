@@ -28,6 +28,9 @@ class TransformActionTest : public ActorTest {
 struct TurnCase {
     float from, to, turn;
 };
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << "from " << c.from << " to " << c.to;
+}
 
 class ShortestTurn : public testing::TestWithParam<TurnCase> {};
 

@@ -52,6 +52,9 @@ struct HashCase {
     std::string key;
     std::uint32_t hash;
 };
+void PrintTo(const HashCase& c, std::ostream* os) {
+    *os << '"' << c.key << '"';
+}
 
 class CdbHashTest : public ::testing::TestWithParam<HashCase> {};
 

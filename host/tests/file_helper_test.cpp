@@ -24,6 +24,9 @@ struct PathCase {
     const char* input;
     const char* expected;
 };
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << '"' << c.input << '"';
+}
 
 class PathWithoutExtensionTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -41,6 +44,9 @@ struct RelativeCase {
     const char* path;
     const char* expected;
 };
+void PrintTo(const RelativeCase& c, std::ostream* os) {
+    *os << '"' << c.path << "\" in \"" << c.root << '"';
+}
 
 class AbsoluteToRelativeTest : public ::testing::TestWithParam<RelativeCase> {};
 

@@ -158,6 +158,9 @@ struct DeleteCase {
     std::string file;  // below the log folder
     bool deleted;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileLoggerDeletion : public FileLoggerTest, public ::testing::WithParamInterface<DeleteCase> {};
 

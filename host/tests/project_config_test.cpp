@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/assets/package_files.h"
 #include "host/platform_path.h"
 #include "host/project_config.h"
 #include "host/simple_json.h"
@@ -21,11 +22,14 @@ constexpr const char* kValidB = R"({"VersionUrls":["http://b/","http://c/"],"Tag
 struct ConfigCase {
     const char* name;
     std::optional<std::string> writable;  // content of <data>/config, none = no file
-    std::optional<std::string> packed;    // content of <package>/config
+    std::optional<std::string> packed;    // content of the packed "config" (the package reader's)
     std::string error;                    // "" = success; "{W}" stands for the writable path
     std::optional<std::string> tag;       // Tag of the record afterwards
     bool sdkLogin = false;
 };
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProjectConfigRead : public ::testing::TestWithParam<ConfigCase> {
   protected:
@@ -34,15 +38,21 @@ class ProjectConfigRead : public ::testing::TestWithParam<ConfigCase> {
         engine::Application::SetPackagePath(dir.str() + "/package");
         std::filesystem::create_directories(dir.path() / "data");
         std::filesystem::create_directories(dir.path() / "package");
+        // The package reader has a root of its own: the packed file is read through it, never
+        // from the package folder by path.
+        engine::PackageFiles::SetRoot(dir.str() + "/reader");
     }
-    void TearDown() override { engine::Application::ResetToDefaults(); }
+    void TearDown() override {
+        engine::PackageFiles::SetRoot("");
+        engine::Application::ResetToDefaults();
+    }
     qmtest::TempDir dir;
 };
 
 TEST_P(ProjectConfigRead, Case) {
     const ConfigCase& c = GetParam();
     if (c.writable) dir.Write("data/config", *c.writable);
-    if (c.packed) dir.Write("package/config", *c.packed);
+    if (c.packed) dir.Write("reader/config", *c.packed);
     std::string expected = c.error;
     if (auto at = expected.find("{W}"); at != std::string::npos)
         expected.replace(at, 3, QM::Platform::PERSISTENT_DATA_PATH() + "/config");

@@ -27,6 +27,9 @@ struct Pow2Case {
     std::uint32_t in;
     std::int32_t out;
 };
+void PrintTo(const Pow2Case& c, std::ostream* os) {
+    *os << c.in;
+}
 class RoundUpPower2Test : public ::testing::TestWithParam<Pow2Case> {};
 TEST_P(RoundUpPower2Test, Smears) {
     EXPECT_EQ(MathUtil::RoundUpPower2(GetParam().in), GetParam().out);
@@ -42,6 +45,9 @@ struct CosineCase {
     MathUtil::SideType type;
     float expected;
 };
+void PrintTo(const CosineCase& c, std::ostream* os) {
+    *os << "sides " << c.c << ", " << c.a << ", " << c.o;
+}
 class CosineLawTest : public ::testing::TestWithParam<CosineCase> {};
 TEST_P(CosineLawTest, SideLength) {
     const auto& p = GetParam();
@@ -78,6 +84,9 @@ struct Rc4Case {
     const char* plain;
     const char* cipher;
 };
+void PrintTo(const Rc4Case& c, std::ostream* os) {
+    *os << "key \"" << c.key << '"';
+}
 class RC4Test : public ::testing::TestWithParam<Rc4Case> {};
 TEST_P(RC4Test, PublishedVectorsAndRoundTrip) {
     auto plain = Bytes(GetParam().plain);

@@ -120,6 +120,9 @@ struct WireCase {
     std::vector<std::string> writes;  // each one write of the server
     std::vector<std::string> payloads;
 };
+void PrintTo(const WireCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string F(const std::string& payload) {
     auto f = TcpTestServer::Frame(payload);

@@ -38,6 +38,9 @@ struct DecodeCase {
     std::vector<Chunk> receives;
     std::vector<std::vector<std::string>> payloads;  // per receive
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WireProtocolDecoderTable : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -38,6 +38,9 @@ struct AndroidCase {
     bool ok;
     const char* line;
 };
+void PrintTo(const AndroidCase& c, std::ostream* os) {
+    *os << "Android " << c.os;
+}
 class AndroidVersions : public DeviceCheck, public ::testing::WithParamInterface<AndroidCase> {};
 
 TEST_P(AndroidVersions, MajorVersionAboveFour) {

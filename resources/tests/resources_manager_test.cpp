@@ -89,6 +89,9 @@ struct PathCase {
     const char* in;
     const char* out;
 };
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << '"' << c.in << '"';
+}
 
 class ResourcesPathTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -5,6 +5,7 @@
 
 #include "host/code_manager.h"
 #include "resources/tests/store_fixture.h"
+#include "testing/log_capture.h"
 
 namespace {
 
@@ -95,6 +96,23 @@ TEST_F(ScriptSourcesTest, CacheFilesAreDeletedWhenReadersCloseAndSweptAtStart) {
     EXPECT_TRUE(fs::exists(root.path() / "cache/keep.txt"));
     EXPECT_EQ(CacheFiles().size(), 2u) << "open readers keep their files";
     EXPECT_EQ(Script("game/main.lua"), "return 'nine'");
+}
+
+// The cache folder cannot be written: every bundle is skipped with an error, the lookup neither
+// throws nor leaves a half-built list, and the run goes on without script bundles.
+TEST_F(ScriptSourcesTest, CacheFileThatCannotBeWrittenSkipsItsBundle) {
+    PackScripts();
+    LaunchManager();
+    root.Write("cache", "a file where the cache folder should be");
+    qmtest::LogCapture log;
+    std::optional<std::string> found;
+    EXPECT_NO_THROW(found = Script("game/main.lua"));
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[CodeManager] cannot write script bundle cache"));
+    ASSERT_TRUE(CodeManager::luaScriptBundleStack());
+    EXPECT_TRUE(CodeManager::luaScriptBundleStack()->empty());
+    EXPECT_NO_THROW(found = Script("game/only3.lua"));
+    EXPECT_EQ(found, std::nullopt);
 }
 
 }  // namespace

@@ -248,6 +248,9 @@ struct UnloadableCase {
     const char* body;       // the request name answered with a broken manifest
     emErrorCode expected;
 };
+void PrintTo(const UnloadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class UpdaterUnloadable : public UpdaterTest, public ::testing::WithParamInterface<UnloadableCase> {};
 
 TEST_P(UpdaterUnloadable, StagedManifestThatDoesNotLoadIsAnError) {
@@ -405,6 +408,9 @@ struct StopCase {
     const char* replaceStop = nullptr;  // or stop the manifest replace at this point
     int expected = 0;                   // the version of both manifests after a restart (0: 1 or 2)
 };
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpdaterFaults : public UpdaterTest, public ::testing::WithParamInterface<StopCase> {};
 

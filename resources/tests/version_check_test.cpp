@@ -126,6 +126,9 @@ struct WordCase {
     engine::RuntimePlatform platform;
     const char* name;
 };
+void PrintTo(const WordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class VersionRequestNames : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(VersionRequestNames, FollowThePlatformWord) {

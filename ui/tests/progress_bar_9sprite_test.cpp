@@ -55,6 +55,9 @@ struct DirectionCase {
     int axis;
     float handleAtQuarter;
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+    *os << "direction " << static_cast<int>(c.dir);
+}
 
 class ProgressDirectionTest : public ProgressBarTest, public ::testing::WithParamInterface<DirectionCase> {};
 
