@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/lzma_tools.h"
@@ -116,8 +117,40 @@ void AsyncDecompress::Abort() {
     if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+
+struct Abandoned {
+    std::shared_ptr<const std::atomic<bool>> done;
+    std::thread thread;
+};
+
+// Never destroyed: a worker still stuck at exit must not be joined (or terminate the process).
+std::vector<Abandoned>& AbandonedWorkers(std::unique_lock<std::mutex>& lock) {
+    static auto* mu = new std::mutex;
+    static auto* list = new std::vector<Abandoned>;
+    lock = std::unique_lock<std::mutex>(*mu);
+    return *list;
+}
+
+}  // namespace
+
+std::size_t AsyncHash::ReapAbandoned() {
+    std::unique_lock<std::mutex> lock;
+    auto& list = AbandonedWorkers(lock);
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->done->load(std::memory_order_acquire)) {
+            it->thread.join();  // it has published its end: only its last instructions remain
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return list.size();
+}
+
 AsyncHash::AsyncHash(std::string fileName, std::string hash)
     : state_(std::make_shared<State>()), initTime_(SteadyNow()) {
+    ReapAbandoned();
     state_->fileName = std::move(fileName);
     state_->hash = std::move(hash);
     thread_ = std::thread([state = state_] {
@@ -142,7 +175,10 @@ void AsyncHash::Abort() {
 
 void AsyncHash::Abandon() {
     state_->cancel.store(true);
-    if (thread_.joinable()) thread_.detach();
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lock;
+    AbandonedWorkers(lock).push_back(
+        Abandoned{std::shared_ptr<const std::atomic<bool>>(state_, &state_->isDone), std::move(thread_)});
 }
 
 }  // namespace QM::ABTools

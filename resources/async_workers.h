@@ -64,8 +64,12 @@ class AsyncHash {
     bool IsFileOpen() const { return state_->fileOpen.load(); }
     // Cancels the worker and waits for it to end.
     void Abort();
-    // Cancels the worker and returns at once; the thread ends on its own, whenever its read does.
+    // Cancels the worker and returns at once; the thread ends on its own, whenever its read does,
+    // and is joined by a later ReapAbandoned once it has.
     void Abandon();
+    // Joins the abandoned workers that have ended (never waits for a running one); returns how
+    // many are still running. Called by every new worker, and by tests.
+    static std::size_t ReapAbandoned();
 
   private:
     // Shared with the thread, so that an abandoned worker outlives this object safely.

@@ -399,6 +399,14 @@ TEST_F(Download, AbortedRequestFinishesWithAbort) {
     server.ReleaseStalls();
 }
 
+bool WaitForReap() {
+    for (int i = 0; i < 5000; ++i) {
+        if (QM::ABTools::AsyncHash::ReapAbandoned() == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a real thread ending
+    }
+    return false;
+}
+
 // A checksum worker whose read hangs (here: a pipe nobody writes) is left to end on its own once
 // it times out; the frame that notices the time-out does not wait for it.
 TEST_F(Download, TimedOutChecksumWorkerStuckInItsReadIsNotWaitedFor) {
@@ -450,6 +458,7 @@ TEST_F(Download, TimedOutChecksumWorkerStuckInItsReadIsNotWaitedFor) {
     EXPECT_TRUE(r.IsDone());
     EXPECT_EQ(r.ErrorCode(), ReqCode::HashTimeout);
     release();  // the abandoned worker reads an empty pipe and ends
+    EXPECT_TRUE(WaitForReap());
 }
 
 // A failure page goes to the log as one capped line with its control characters escaped.
