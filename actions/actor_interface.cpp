@@ -50,6 +50,16 @@ engine::RectTransform& RequireRect(const engine::Ref<engine::Transform>& t, cons
     return *r;
 }
 
+// The rectangle found at the start while it lives; otherwise looked up again (and reported
+// missing) as at the start.
+engine::RectTransform& StepRect(engine::Ref<engine::RectTransform>& cached, const engine::Ref<engine::Transform>& t,
+                                const char* cls) {
+    if (engine::RectTransform* r = cached.get()) return *r;
+    engine::RectTransform& r = RequireRect(t, cls);
+    cached = engine::Ref<engine::RectTransform>(&r);
+    return r;
+}
+
 Vector3 AnchoredOf(engine::RectTransform& r) {
     engine::Vector2 p = r.anchoredPosition();
     return Vector3(p.x, p.y, 0);
@@ -75,14 +85,15 @@ void ActionMoveTo::Start() {
     if (locks != Axises::none) LockAxises(value);
     hasTarget = static_cast<bool>(transform);
     if (!hasTarget) return;
-    fromPos = AnchoredOf(RequireRect(transform, ClassName()));
+    rect = engine::Ref<engine::RectTransform>();
+    fromPos = AnchoredOf(StepRect(rect, transform, ClassName()));
     delta = value - fromPos;
 }
 
 void ActionMoveTo::StepRatio(float r) {
     if (!hasTarget || !transform) return;
     Vector3 p = fromPos + delta * r;
-    RequireRect(transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
+    StepRect(rect, transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
 }
 
 ActionMoveBy::ActionMoveBy(Vector3 v, float d, MoveMethod m, float delay, float rep)
@@ -106,13 +117,14 @@ void ActionMoveBy::Start() {
     ActionInterval::Start();
     hasTarget = static_cast<bool>(transform);
     if (!hasTarget) return;
-    fromPos = AnchoredOf(RequireRect(transform, ClassName()));
+    rect = engine::Ref<engine::RectTransform>();
+    fromPos = AnchoredOf(StepRect(rect, transform, ClassName()));
 }
 
 void ActionMoveBy::StepRatio(float r) {
     if (!hasTarget || !transform) return;
     Vector3 p = fromPos + delta * r;
-    RequireRect(transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
+    StepRect(rect, transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
 }
 
 }  // namespace olvex

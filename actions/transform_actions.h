@@ -6,6 +6,7 @@
 
 #include "actions/action.h"
 #include "actions/composite_actions.h"
+#include "engine/ui/rect_transform.h"
 
 namespace olvex {
 
@@ -27,6 +28,7 @@ class ActionMoveTo : public ActionInterval {
   protected:
     Vector3 value, delta, fromPos;
     bool hasTarget = false;
+    engine::Ref<engine::RectTransform> rect;  // found at the start, so a step looks nothing up
 };
 
 class ActionMoveBy : public ActionInterval {
@@ -44,6 +46,7 @@ class ActionMoveBy : public ActionInterval {
   protected:
     Vector3 delta, fromPos;
     bool hasTarget = false;
+    engine::Ref<engine::RectTransform> rect;  // found at the start, so a step looks nothing up
 };
 
 class ActionScaleTo : public ActionInterval {
