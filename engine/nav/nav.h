@@ -38,6 +38,11 @@ class NavMeshPath {
         if (index >= 0 && index < static_cast<int>(corners_.size())) corners_[index] = p;
     }
     NavMeshPathStatus status() const { return status_; }
+    // Fills the path by hand (for callers that plan routes of their own).
+    void SetCorners(const std::vector<Vector3>& corners, NavMeshPathStatus status) {
+        corners_.assign(corners.begin(), corners.end());
+        status_ = status;
+    }
     void ClearCorners() {
         corners_.clear();
         status_ = NavMeshPathStatus::PathInvalid;
