@@ -100,11 +100,35 @@ GameObject* WorldAccess::NewObject(std::string name) {
     raw->scene_ = s.activeScene;
     s.owned.push_back(std::move(go));
     s.objects.push_back(raw);
+    AddRoot(raw);
     return raw;
+}
+
+void WorldAccess::SetScene(GameObject* go, SceneHandle scene) {
+    bool root = go->transform()->parent() == nullptr;
+    if (root) RemoveRoot(go);
+    go->scene_ = scene;
+    if (root) AddRoot(go);
+}
+
+void WorldAccess::AddRoot(GameObject* go) {
+    State().roots[go->scene_].push_back(go);
+}
+
+void WorldAccess::RemoveRoot(GameObject* go) {
+    auto& roots = State().roots;
+    auto it = roots.find(go->scene_);
+    if (it == roots.end()) return;
+    // New objects are made as roots and parented at once, so the one to remove is usually last.
+    auto& v = it->second;
+    auto pos = std::find(v.rbegin(), v.rend(), go);
+    if (pos != v.rend()) v.erase(std::next(pos).base());
+    if (v.empty()) roots.erase(it);
 }
 
 void WorldAccess::RemoveObject(GameObject* go) {
     auto& s = State();
+    if (go->transform()->parent() == nullptr) RemoveRoot(go);
     std::erase(s.objects, go);
     std::erase_if(s.owned, [go](const std::unique_ptr<GameObject>& p) { return p.get() == go; });
 }
@@ -294,10 +318,22 @@ const std::vector<GameObject*>& World::AllObjects() {
 
 std::vector<GameObject*> World::RootObjects(SceneHandle scene) {
     std::vector<GameObject*> out;
-    for (GameObject* go : State().objects)
-        if (go->alive() && go->transform()->parent() == nullptr && WorldAccess::RawScene(go) == scene)
-            out.push_back(go);
+    auto& roots = State().roots;
+    auto it = roots.find(scene);
+    if (it == roots.end()) return out;
+    out.reserve(it->second.size());
+    for (GameObject* go : it->second)
+        if (go->alive()) out.push_back(go);
     return out;
+}
+
+int World::RootCount(SceneHandle scene) {
+    auto& roots = State().roots;
+    auto it = roots.find(scene);
+    if (it == roots.end()) return 0;
+    int n = 0;
+    for (GameObject* go : it->second) n += go->alive() ? 1 : 0;
+    return n;
 }
 
 SceneHandle World::activeScene() {
@@ -445,6 +481,7 @@ void World::Reset() {
         s.objects.clear();
         s.owned.clear();
     }
+    s.roots.clear();
     s.components.clear();
     s.pending.clear();
     s.destroyQueue.clear();

@@ -3,6 +3,7 @@
 #include "engine/core/transform.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/world_internal.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -64,12 +65,17 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     bool wasActive = go->activeInHierarchy();
     SceneHandle scene = go->scene();
 
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+    } else {
+        WorldAccess::RemoveRoot(go);
+    }
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
         go->scene_ = scene;  // a new root stays in the scene it was in
+        WorldAccess::AddRoot(go);
     }
     if (worldPositionStays) {
         SetPosition(wpos);

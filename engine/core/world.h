@@ -24,7 +24,10 @@ class World {
 
     // Every game object (roots and children) in creation order, including inactive ones.
     static const std::vector<GameObject*>& AllObjects();
+    // The scene's live root objects, in the order they became its roots (a root index is kept, so
+    // this never walks other objects).
     static std::vector<GameObject*> RootObjects(SceneHandle scene);
+    static int RootCount(SceneHandle scene);
 
     template <class T>
     static T* FindObjectOfType(bool includeInactive = false) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -28,6 +29,9 @@ struct WorldState {
     std::uint64_t nextSeq = 0;
     SceneHandle activeScene = 0;
     SceneHandle nextScene = 1;
+    // Root objects per scene, in the order they became roots of it, so scene queries and unloads
+    // never walk every object.
+    std::unordered_map<SceneHandle, std::vector<GameObject*>> roots;
     std::vector<std::pair<World::SubscriptionId, std::function<void()>>> lowMemory;
     World::SubscriptionId nextSubscription = 1;
     bool resetting = false;
@@ -49,7 +53,11 @@ struct WorldAccess {
     static void MarkDead(Object* o);
     static void SetStarted(Component* c) { c->started_ = true; }
     static GameObject* NewObject(std::string name);
-    static void SetScene(GameObject* go, SceneHandle s) { go->scene_ = s; }
+    // Moves a root to another scene, keeping the root index in step.
+    static void SetScene(GameObject* go, SceneHandle s);
+    // Enters or leaves the root index of the object's scene (roots only).
+    static void AddRoot(GameObject* go);
+    static void RemoveRoot(GameObject* go);
     static SceneHandle RawScene(const GameObject* go) { return go->scene_; }
 };
 

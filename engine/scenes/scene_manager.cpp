@@ -21,8 +21,12 @@ struct Listener {
     std::function<void(const Scene&, const Scene&)> activeChanged;
 };
 
+constexpr int kDefaultActivationBudget = 256;
+
 struct State {
     std::vector<Scene> scenes;  // loaded scenes, in load order
+    std::vector<SceneHandle> building;  // scenes whose objects are being built
+    int activationBudget = kDefaultActivationBudget;
     std::vector<Listener> listeners;
     SceneManager::ListenerId nextId = 1;
     bool resetHookAdded = false;
@@ -44,6 +48,8 @@ State& S() {
         Loop::AddResetHook([] {
             ResetScenes(S());
             S().listeners.clear();
+            S().building.clear();
+            S().activationBudget = kDefaultActivationBudget;
         });
     }
     return s;
@@ -91,17 +97,95 @@ class SceneUnloadOperation : public FrameLoad {
     SceneHandle handle_;
 };
 
+// The parsed content and how far building has gone.
+struct SceneLoadOperation::Build {
+    nlohmann::json tree;
+    std::size_t next = 0;   // next root template to build
+    std::size_t total = 0;  // root templates
+    bool begun = false;
+    Scene previousActive;
+};
+
+SceneLoadOperation::SceneLoadOperation(std::string name, std::string path, std::shared_ptr<AssetBundle> bundle,
+                                       BundleEntry entry, LoadSceneMode mode)
+    : name_(std::move(name)), path_(std::move(path)), bundle_(std::move(bundle)), entry_(std::move(entry)),
+      mode_(mode) {}
+
+SceneLoadOperation::~SceneLoadOperation() = default;
+
+namespace {
+
+// Objects in a template: the root and every descendant.
+int CountObjects(const nlohmann::json& tree) {
+    int n = 1;
+    if (auto it = tree.find("children"); it != tree.end() && it->is_array())
+        for (const auto& c : *it) n += c.is_object() ? CountObjects(c) : 0;
+    return n;
+}
+
+}  // namespace
+
+bool SceneLoadOperation::Read() {
+    std::vector<std::uint8_t> content;
+    if (!bundle_ || !bundle_->ReadEntry(entry_, content)) {
+        Log::Errorf("[Engine] scene {} could not be read from its bundle", path_);
+        return false;
+    }
+    bundle_.reset();
+    build_ = std::make_unique<Build>();
+    build_->tree = nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
+    if (build_->tree.is_discarded() || !build_->tree.is_object()) {
+        Log::Errorf("[Engine] scene {} is not a JSON object; it loads empty", path_);
+        build_->tree = nlohmann::json::object();
+    }
+    if (auto it = build_->tree.find("objects"); it != build_->tree.end() && it->is_array()) {
+        build_->total = it->size();
+    } else {
+        build_->tree["objects"] = nlohmann::json::array();
+    }
+    return true;
+}
+
 void SceneLoadOperation::Advance() {
     if (step_ < framesLeft_) {
         ++step_;
+        // Reading happens in the pump, never inside the call that asked for the scene.
+        if (step_ == 1 && !Read()) {
+            Complete();
+            return;
+        }
         SetProgress(0.9f * static_cast<float>(step_) / static_cast<float>(framesLeft_));
         if (step_ < framesLeft_) return;
     }
     // Loaded: becomes the scene only once activation is allowed (checked from the next step on
     // when it was held, so a caller can release it between frames).
     if (!allowSceneActivation()) return;
-    scene_ = SceneManager::Activate(name_, path_, content_, mode_);
-    content_.clear();
+    Build& b = *build_;
+    if (!b.begun) {
+        b.begun = true;
+        scene_ = SceneManager::BeginActivation(name_, path_, mode_, b.previousActive);
+    }
+    // Build inside the new scene, so its objects belong to it from their Awake on.
+    SceneHandle restore = World::activeScene();
+    World::SetActiveScene(scene_.handle);
+    const auto& roots = b.tree["objects"];
+    int spent = 0;
+    const int budget = S().activationBudget;
+    while (b.next < b.total) {
+        const auto& root = roots[b.next];
+        int cost = root.is_object() ? CountObjects(root) : 1;
+        if (spent > 0 && spent + cost > budget) break;
+        ++b.next;
+        spent += cost;
+        Instantiate(root);
+    }
+    World::SetActiveScene(restore);
+    if (b.next < b.total) {
+        SetProgress(0.9f + 0.1f * static_cast<float>(b.next) / static_cast<float>(b.total));
+        return;
+    }
+    SceneManager::FinishActivation(scene_, mode_, b.previousActive);
+    build_.reset();
     Complete();
 }
 
@@ -116,38 +200,31 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
             sceneNameOrPath);
         return nullptr;
     }
-    std::vector<std::uint8_t> content;
-    if (!found.bundle->ReadEntry(*found.entry, content)) {
-        Log::Errorf("Scene '{}' could not be read from its bundle", sceneNameOrPath);
-        return nullptr;
-    }
     auto op = std::make_shared<SceneLoadOperation>(AssetObjectName(found.entry->name), found.entry->name,
-                                                   std::move(content), mode);
+                                                   found.bundle, *found.entry, mode);
     LoadOperations::Start(op);
     return op;
 }
 
-Scene SceneManager::Activate(const std::string& name, const std::string& path,
-                             const std::vector<std::uint8_t>& content, LoadSceneMode mode) {
-    auto tree = nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
-    if (tree.is_discarded() || !tree.is_object()) {
-        Log::Errorf("[Engine] scene {} is not a JSON object; it loads empty", path);
-        tree = nlohmann::json::object();
-    }
-    Scene previous = GetActiveScene();
+Scene SceneManager::BeginActivation(const std::string& name, const std::string& path, LoadSceneMode mode,
+                                    Scene& previousActive) {
+    previousActive = GetActiveScene();
     if (mode == LoadSceneMode::Single) {
         auto old = S().scenes;
         for (const auto& sc : old) UnloadNow(sc.handle);
     }
-    Scene scene{World::NewSceneHandle(), name, path, true};
+    Scene scene{World::NewSceneHandle(), name, path, false};
+    S().building.push_back(scene.handle);
+    // A single load's scene is the active one from the moment the old ones are gone.
+    if (mode == LoadSceneMode::Single) World::SetActiveScene(scene.handle);
+    return scene;
+}
+
+void SceneManager::FinishActivation(Scene& scene, LoadSceneMode mode, const Scene& previous) {
+    std::erase(S().building, scene.handle);
+    scene.isLoaded = true;
     S().scenes.push_back(scene);
-    // Build the content inside the new scene, so its objects belong to it from their Awake on.
-    SceneHandle restore = World::activeScene();
-    World::SetActiveScene(scene.handle);
-    if (auto it = tree.find("objects"); it != tree.end() && it->is_array()) {
-        for (const auto& obj : *it) Instantiate(obj);
-    }
-    if (mode == LoadSceneMode::Additive && FindLoaded(restore)) World::SetActiveScene(restore);
+    if (mode == LoadSceneMode::Single) World::SetActiveScene(scene.handle);
     Notify([&](const Listener& l) {
         if (l.loaded) l.loaded(scene, mode);
     });
@@ -157,7 +234,6 @@ Scene SceneManager::Activate(const std::string& name, const std::string& path,
             if (l.activeChanged) l.activeChanged(previous, now);
         });
     }
-    return scene;
 }
 
 void SceneManager::UnloadNow(SceneHandle handle) {
@@ -182,6 +258,27 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scen
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view sceneName) {
     return UnloadSceneAsync(GetSceneByName(sceneName));
+}
+
+bool SceneManager::IsLoaded(const Scene& scene) {
+    return scene.IsValid() && FindLoaded(scene.handle) != nullptr;
+}
+
+std::vector<GameObject*> SceneManager::GetRootGameObjects(const Scene& scene) {
+    if (!IsLoaded(scene)) return {};
+    return World::RootObjects(scene.handle);
+}
+
+int SceneManager::rootCount(const Scene& scene) {
+    return IsLoaded(scene) ? World::RootCount(scene.handle) : 0;
+}
+
+int SceneManager::activationBudget() {
+    return S().activationBudget;
+}
+
+void SceneManager::SetActivationBudget(int objectsPerStep) {
+    S().activationBudget = std::max(1, objectsPerStep);
 }
 
 Scene SceneManager::GetActiveScene() {

@@ -6,14 +6,23 @@
 //  1. A scene is found by level name (file name without extension, case-insensitive) or by its
 //     path among the scenes of the loaded asset bundles. Its content is {"objects": [template,
 //     ...]}: each template becomes a root object of the new scene.
-//  2. LoadSceneAsync completes in later frames (the asset-load pump): progress climbs to 0.9;
-//     while allowSceneActivation is false the load holds there, not done; once allowed, the next
-//     frame step builds the scene and completes the operation.
+//  2. LoadSceneAsync completes in later frames (the asset-load pump): the call only finds the
+//     scene; its content is read from the bundle in the first frame step. Progress climbs to
+//     0.9; while allowSceneActivation is false the load holds there, not done; once allowed, the
+//     frame steps build the scene's root objects, at most activationBudget() objects per step
+//     (at least one root), with progress from 0.9 towards 1, and the step that builds the last
+//     one completes the operation. A scene being built is not loaded: it is not among the
+//     loaded scenes, IsLoaded() is false and objects cannot be moved into it. Content that
+//     cannot be read completes the operation with an invalid scene() and an error line.
+//  6. IsLoaded, GetRootGameObjects and rootCount answer from the live state (a Scene value is a
+//     snapshot: its isLoaded field does not change when the scene is unloaded later); root queries
+//     use the world's root index and never walk other objects.
 //  3. Single mode unloads every other loaded scene (objects kept across loads stay) and makes the
 //     new scene active; Additive adds it and leaves the active scene.
 //  4. Events run in this order: sceneUnloaded for each scene a single load removed, sceneLoaded,
 //     then activeSceneChanged. Listeners may add or remove listeners.
-//  5. Loop::Reset forgets every scene but the start scene (handle 0, active).
+//  5. Loop::Reset forgets every scene but the start scene (handle 0, active), drops scenes being
+//     built and restores the activation budget.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/bundle_file.h"
 #include "engine/assets/load_operation.h"
 #include "engine/core/core.h"
 
@@ -38,22 +48,28 @@ struct Scene {
     friend bool operator==(const Scene& a, const Scene& b) { return a.handle == b.handle; }
 };
 
+class AssetBundle;
+
 class SceneLoadOperation : public FrameLoad {
   public:
-    SceneLoadOperation(std::string name, std::string path, std::vector<std::uint8_t> content,
-                       LoadSceneMode mode)
-        : name_(std::move(name)), path_(std::move(path)), content_(std::move(content)), mode_(mode) {}
+    SceneLoadOperation(std::string name, std::string path, std::shared_ptr<AssetBundle> bundle,
+                       BundleEntry entry, LoadSceneMode mode);
+    ~SceneLoadOperation() override;
     void Advance() override;
-    // The scene made by this load (valid once done).
+    // The scene made by this load (valid once done, unless its content could not be read).
     const Scene& scene() const { return scene_; }
 
   private:
+    struct Build;
+    bool Read();
     std::string name_;
     std::string path_;
-    std::vector<std::uint8_t> content_;
+    std::shared_ptr<AssetBundle> bundle_;
+    BundleEntry entry_;
     LoadSceneMode mode_;
     int step_ = 0;
     Scene scene_;
+    std::unique_ptr<Build> build_;
 };
 
 class SceneManager {
@@ -66,6 +82,15 @@ class SceneManager {
     // Unloads a loaded scene in the next frame step; null when it is not loaded.
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const Scene& scene);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view sceneName);
+
+    // Live: the scene is loaded now (built and not unloaded since).
+    static bool IsLoaded(const Scene& scene);
+    // The live root objects of a loaded scene, in root order; empty when it is not loaded.
+    static std::vector<GameObject*> GetRootGameObjects(const Scene& scene);
+    static int rootCount(const Scene& scene);
+    // Objects a scene load builds per frame step once activated (at least one root per step).
+    static int activationBudget();
+    static void SetActivationBudget(int objectsPerStep);
 
     static Scene GetActiveScene();
     // False when the scene is not loaded.
@@ -85,8 +110,11 @@ class SceneManager {
   private:
     friend class SceneLoadOperation;
     friend class SceneUnloadOperation;
-    static Scene Activate(const std::string& name, const std::string& path,
-                          const std::vector<std::uint8_t>& content, LoadSceneMode mode);
+    // Starts building a scene: a single load unloads the other scenes first.
+    static Scene BeginActivation(const std::string& name, const std::string& path, LoadSceneMode mode,
+                                 Scene& previousActive);
+    // The scene is built: it joins the loaded scenes and its events run.
+    static void FinishActivation(Scene& scene, LoadSceneMode mode, const Scene& previousActive);
     static void UnloadNow(SceneHandle handle);
 };
 
