@@ -88,6 +88,7 @@ class Component : public Object {
     bool started_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroying_ = false;
+    bool destroyCalled_ = false;  // OnDestroy ran (or was skipped for a component never awoken)
     bool isTransform_ = false;
 };
 

@@ -80,6 +80,7 @@ void WorldAccess::Disable(Component* c) {
 }
 
 void WorldAccess::Destroyed(Component* c) {
+    c->destroyCalled_ = true;
     Guarded("OnDestroy", c, [c] { c->OnDestroy(); });
 }
 
@@ -163,9 +164,14 @@ void Component::DestroyNow() {
     }
     if (destroying_) return;
     destroying_ = true;
+    // OnDisable or OnDestroy may destroy this component's object at once; that destruction then
+    // finishes this one (it calls OnDestroy if it has not run yet) and frees this component.
+    Ref<Component> self(this);
     if (onEnableCalled_) WorldAccess::Disable(this);
+    if (!self) return;
     StopRoutines(this);
     if (awoken_) WorldAccess::Destroyed(this);
+    if (!self) return;
     MarkDead();
     if (gameObject_ && !gameObject_->destroying()) gameObject_->DetachComponent(this);  // frees this
 }
@@ -225,23 +231,36 @@ SceneHandle GameObject::scene() const {
 }
 
 void GameObject::PropagateActive(bool nowActive) {
-    // Index loops: callbacks may add components or children while we walk.
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        if (nowActive != activeInHierarchy() || destroying_) return;
-        Component* c = components_[i].get();
-        if (c->isTransform_ || !c->alive() || c->destroying_) continue;
+    // Callbacks may destroy (at once) or add components and children while we walk: walk handles
+    // taken before the first callback, and stop once this object itself is gone or flipped back.
+    Ref<GameObject> self(this);
+    std::vector<Ref<Component>> comps;
+    comps.reserve(components_.size());
+    for (auto& c : components_)
+        if (!c->isTransform_) comps.emplace_back(c.get());
+    for (auto& ref : comps) {
+        if (!self || destroying_ || nowActive != activeInHierarchy()) return;
+        Component* c = ref.get();
+        if (!c || c->destroying_ || c->gameObject_ != this) continue;
         if (nowActive) {
             if (!c->awoken_) WorldAccess::Awake(c);
-            if (c->alive() && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy())
-                WorldAccess::Enable(c);
+            if (!self) return;
+            if (ref && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy()) WorldAccess::Enable(c);
         } else {
             if (c->onEnableCalled_) WorldAccess::Disable(c);
-            StopRoutines(c);
+            if (ref) StopRoutines(c);
         }
     }
-    for (std::size_t i = 0; i < transform_->children_.size(); ++i) {
-        GameObject* child = transform_->children_[i]->gameObject();
-        if (child->activeSelf_ && child->alive()) child->PropagateActive(nowActive);
+    if (!self || destroying_) return;
+    std::vector<Ref<GameObject>> children;
+    children.reserve(transform_->children_.size());
+    for (Transform* t : transform_->children_) children.emplace_back(t->gameObject());
+    for (auto& ref : children) {
+        if (!self || destroying_ || nowActive != activeInHierarchy()) return;
+        GameObject* child = ref.get();
+        // A child moved away by a callback got its own activation change from SetParent.
+        if (!child || child->destroying_ || child->transform_->parent_ != transform_) continue;
+        if (child->activeSelf_) child->PropagateActive(nowActive);
     }
 }
 
@@ -253,12 +272,13 @@ bool GameObject::Attach(std::unique_ptr<Component> component) {
     }
     Component* c = component.get();
     auto control = c->control();
+    Ref<GameObject> self(this);  // Awake may destroy this object at once
     c->gameObject_ = this;
     components_.push_back(std::move(component));
     WorldAccess::Register(c);
     if (activeInHierarchy()) {
         WorldAccess::Awake(c);
-        if (control->alive && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy())
+        if (self && control->alive && c->enabled_ && !c->onEnableCalled_ && activeInHierarchy())
             WorldAccess::Enable(c);
     }
     return control->alive;
@@ -278,6 +298,7 @@ void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
 
 void GameObject::DestroyNow() {
     if (destroying_) return;
+    Ref<GameObject> self(this);
     std::vector<GameObject*> subtree;
     CollectSubtree(this, subtree);
     std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
@@ -286,22 +307,29 @@ void GameObject::DestroyNow() {
     for (auto& ref : refs) {
         GameObject* go = ref.get();
         if (!go) continue;
-        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+        // A component list of an object being destroyed neither grows nor shrinks; but a callback
+        // that destroys an ancestor at once frees this object too, so check the handle after each.
+        for (std::size_t i = 0; ref && i < go->components_.size(); ++i) {
             Component* c = go->components_[i].get();
             if (c->onEnableCalled_) WorldAccess::Disable(c);
-            StopRoutines(c);
+            if (ref) StopRoutines(c);
         }
+        if (!self) return;
     }
     for (auto& ref : refs) {
         GameObject* go = ref.get();
         if (!go) continue;
-        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+        for (std::size_t i = 0; ref && i < go->components_.size(); ++i) {
             Component* c = go->components_[i].get();
-            if (c->destroying_) continue;
+            if (c->destroyCalled_) continue;
             c->destroying_ = true;
             if (c->awoken_ && !c->isTransform_) WorldAccess::Destroyed(c);
+            else c->destroyCalled_ = true;
         }
+        if (!self) return;
     }
+    // A callback that destroyed an ancestor at once took this subtree with it.
+    if (!self) return;
     if (Transform* p = transform_->parent_) std::erase(p->children_, transform_);
     for (GameObject* go : subtree) {
         for (auto& c : go->components_) WorldAccess::MarkDead(c.get());
@@ -353,7 +381,10 @@ bool World::MoveToScene(GameObject* root, SceneHandle scene) {
 }
 
 void World::DestroyScene(SceneHandle scene) {
-    for (GameObject* root : RootObjects(scene)) Object::DestroyImmediate(root);
+    // OnDestroy of one root may destroy another root at once: walk handles.
+    auto roots = RootObjects(scene);
+    std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
+    for (auto& r : refs) Object::DestroyImmediate(r.get());
 }
 
 World::SubscriptionId World::SubscribeLowMemory(std::function<void()> handler) {

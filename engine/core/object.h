@@ -9,6 +9,10 @@
 //  3. Objects are owned by the engine (game objects by the world, components by their game
 //     object); raw pointers are fine within one call, Refs are for keeping.
 //  4. Instance ids are unique for the whole run and never reused.
+//  5. DestroyImmediate is allowed inside any callback, also on the object whose callback runs or
+//     on one an engine walk has yet to reach: every engine walk over objects, components,
+//     children, handlers or listeners holds Refs taken before its first call and skips what is
+//     gone by its turn. Code that walks engine objects across callbacks follows the same rule.
 
 #include <cstdint>
 #include <memory>

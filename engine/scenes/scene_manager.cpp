@@ -61,11 +61,17 @@ Scene* FindLoaded(SceneHandle h) {
     return nullptr;
 }
 
-// Listeners may add or remove listeners: call a snapshot.
+// Listeners may add or remove listeners (an owner destroyed by an earlier listener unsubscribes
+// in its OnDestroy): call a snapshot, re-checking before each call that the listener is still
+// subscribed, so a removed one is never called on its freed owner.
 template <class F>
 void Notify(F&& call) {
     auto snapshot = S().listeners;
-    for (const auto& l : snapshot) call(l);
+    for (const auto& l : snapshot) {
+        const auto& live = S().listeners;
+        if (std::none_of(live.begin(), live.end(), [&](const Listener& x) { return x.id == l.id; })) continue;
+        call(l);
+    }
 }
 
 struct Found {

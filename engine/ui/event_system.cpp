@@ -57,13 +57,16 @@ void EventSystem::Update() {
 void EventSystem::SetSelectedGameObject(GameObject* obj, BaseEventData* data) {
     if (selecting_) return;  // a select handler selecting again would recurse
     if (obj == selected_.get()) return;
+    Ref<GameObject> target(obj);  // a deselect handler may destroy it at once
+    Ref<EventSystem> self(this);
     BaseEventData local;
     BaseEventData& d = data ? *data : local;
     selecting_ = true;
     if (GameObject* old = selected_.get()) ExecuteEvents::Execute<EventKind::Deselect>(old, d);
-    selected_ = obj;
-    if (obj) ExecuteEvents::Execute<EventKind::Select>(obj, d);
-    selecting_ = false;
+    if (!self) return;
+    selected_ = target;
+    if (GameObject* now = target.get()) ExecuteEvents::Execute<EventKind::Select>(now, d);
+    if (self) selecting_ = false;
 }
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {
@@ -121,18 +124,23 @@ RaycastResult EventSystem::RaycastFirst(PointerEventData& data) const {
     return first;
 }
 
-void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnter) {
+void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnterRaw) {
+    // Exit and enter handlers may destroy objects at once (the new target, an ancestor, ...):
+    // the chains are taken as handles before the first call.
+    Ref<GameObject> newEnter(newEnterRaw);
+    Ref<EventSystem> self(this);  // data lives in this system's records
     GameObject* oldEnter = data.pointerEnter.get();
     if (!newEnter || !oldEnter) {
-        for (auto it = data.hovered.rbegin(); it != data.hovered.rend(); ++it) {
-            if (GameObject* h = it->get()) ExecuteEvents::Execute<EventKind::PointerExit>(h, data);
-        }
+        auto hovered = std::move(data.hovered);
         data.hovered.clear();
         data.pointerEnter = nullptr;
-        if (!newEnter) return;
+        for (auto it = hovered.rbegin(); it != hovered.rend() && self; ++it) {
+            if (GameObject* h = it->get()) ExecuteEvents::Execute<EventKind::PointerExit>(h, data);
+        }
+        if (!self || !newEnter) return;
         oldEnter = nullptr;
     }
-    if (oldEnter == newEnter) return;
+    if (oldEnter == newEnter.get()) return;
     // The nearest common ancestor keeps its hover; below it exits and enters are sent.
     Transform* common = nullptr;
     if (oldEnter) {
@@ -144,39 +152,55 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* 
                 }
             }
         }
-        for (Transform* o = oldEnter->transform(); o && o != common; o = o->parent()) {
-            GameObject* go = o->gameObject();
-            ExecuteEvents::Execute<EventKind::PointerExit>(go, data);
-            std::erase_if(data.hovered, [go](const Ref<GameObject>& r) { return r.get() == go || !r; });
-        }
     }
+    Ref<Transform> commonRef(common);
+    std::vector<Ref<GameObject>> exits;
+    for (Transform* o = oldEnter ? oldEnter->transform() : nullptr; o && o != common; o = o->parent())
+        exits.emplace_back(o->gameObject());
+    for (auto& ref : exits) {
+        if (GameObject* go = ref.get()) ExecuteEvents::Execute<EventKind::PointerExit>(go, data);
+        if (!self) return;
+        std::erase_if(data.hovered, [&ref](const Ref<GameObject>& r) { return !r || r == ref; });
+    }
+    if (!newEnter) {
+        data.pointerEnter = nullptr;
+        return;
+    }
+    // The common ancestor destroyed by an exit handler: enter the whole new chain.
+    if (common && !commonRef) common = nullptr;
+    std::vector<Ref<GameObject>> enters;
+    for (Transform* t = newEnter->transform(); t && t != common; t = t->parent()) enters.emplace_back(t->gameObject());
     data.pointerEnter = newEnter;
-    for (Transform* t = newEnter->transform(); t && t != common; t = t->parent()) {
-        GameObject* go = t->gameObject();
+    for (auto& ref : enters) {
+        GameObject* go = ref.get();
+        if (!go) continue;
         ExecuteEvents::Execute<EventKind::PointerEnter>(go, data);
-        data.hovered.push_back(go);
+        if (!self) return;
+        if (ref) data.hovered.push_back(ref);
     }
 }
 
 void EventSystem::ProcessDrag(PointerEventData& data) {
-    GameObject* drag = data.pointerDrag.get();
-    if (!drag) return;
+    Ref<EventSystem> self(this);
+    if (!data.pointerDrag) return;
     if (!data.dragging) {
         Vector2 moved = data.position - data.pressPosition;
         float th = static_cast<float>(pixelDragThreshold);
         if (!data.useDragThreshold || moved.sqrMagnitude() >= th * th) {
-            ExecuteEvents::Execute<EventKind::BeginDrag>(drag, data);
+            ExecuteEvents::Execute<EventKind::BeginDrag>(data.pointerDrag.get(), data);
+            if (!self) return;
             data.dragging = true;
         }
     }
-    if (data.dragging && (drag = data.pointerDrag.get())) {
-        if (GameObject* press = data.pointerPress.get(); press && press != drag) {
+    if (data.dragging && data.pointerDrag) {
+        if (GameObject* press = data.pointerPress.get(); press && press != data.pointerDrag.get()) {
             ExecuteEvents::Execute<EventKind::PointerUp>(press, data);
+            if (!self) return;
             data.eligibleForClick = false;
             data.pointerPress = nullptr;
             data.rawPointerPress = nullptr;
         }
-        ExecuteEvents::Execute<EventKind::Drag>(drag, data);
+        if (GameObject* drag = data.pointerDrag.get()) ExecuteEvents::Execute<EventKind::Drag>(drag, data);
     }
 }
 
@@ -188,9 +212,13 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
     data.position = position;
     data.scrollDelta = Vector2();
     RaycastResult hit = RaycastFirst(data);
-    GameObject* over = hit.gameObject.get();
+    // Every handler below may destroy objects at once: hold the hit object by handle and read it
+    // again after each call.
+    Ref<GameObject> over = hit.gameObject;
+    Ref<EventSystem> self(this);
     Camera* cam = hit.graphic && hit.graphic->canvas() ? hit.graphic->canvas()->eventCamera() : nullptr;
-    if (button == InputButton::Left) HandlePointerExitAndEnter(data, over);
+    if (button == InputButton::Left) HandlePointerExitAndEnter(data, over.get());
+    if (!self) return;
     down_[{pointerId, static_cast<int>(button)}] = true;
 
     data.eligibleForClick = true;
@@ -203,13 +231,15 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
     data.enterEventCamera = cam;
 
     // Pressing elsewhere than the selection deselects it.
-    if (ExecuteEvents::GetEventHandler<EventKind::Select>(over) != selected_.get())
+    if (ExecuteEvents::GetEventHandler<EventKind::Select>(over.get()) != selected_.get())
         SetSelectedGameObject(nullptr, &data);
+    if (!self) return;
 
-    GameObject* pressed = ExecuteEvents::ExecuteHierarchy<EventKind::PointerDown>(over, data);
-    if (!pressed) pressed = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(over);
+    Ref<GameObject> pressed = ExecuteEvents::ExecuteHierarchy<EventKind::PointerDown>(over.get(), data);
+    if (!self) return;
+    if (!pressed) pressed = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(over.get());
     const float now = Time::unscaledTime();
-    if (pressed && pressed == data.lastPress.get() && now - data.clickTime < 0.3f) {
+    if (pressed && pressed == data.lastPress && now - data.clickTime < 0.3f) {
         ++data.clickCount;
     } else {
         data.clickCount = 1;
@@ -217,7 +247,7 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
     data.clickTime = now;
     data.pointerPress = pressed;
     data.rawPointerPress = over;
-    data.pointerDrag = ExecuteEvents::GetEventHandler<EventKind::Drag>(over);
+    data.pointerDrag = ExecuteEvents::GetEventHandler<EventKind::Drag>(over.get());
     if (GameObject* drag = data.pointerDrag.get()) {
         ExecuteEvents::Execute<EventKind::InitializePotentialDrag>(drag, data);
     }
@@ -225,7 +255,8 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
 
 void EventSystem::PointerMove(Vector2 position, int pointerId) {
     lastPointerPosition_ = position;
-    for (int b = 0; b < 3; ++b) {
+    Ref<EventSystem> self(this);  // handlers may destroy the event system itself
+    for (int b = 0; b < 3 && self; ++b) {
         auto key = std::make_pair(pointerId, b);
         if (!down_[key]) continue;
         PointerEventData& data = GetPointerData(pointerId, static_cast<InputButton>(b));
@@ -234,10 +265,10 @@ void EventSystem::PointerMove(Vector2 position, int pointerId) {
         data.position = position;
         RaycastResult hit = RaycastFirst(data);
         if (b == 0) HandlePointerExitAndEnter(data, hit.gameObject.get());
-        ProcessDrag(data);
+        if (self) ProcessDrag(data);
     }
     // The hover follows the pointer whatever button is held.
-    if (!down_[std::make_pair(pointerId, 0)]) {
+    if (self && !down_[std::make_pair(pointerId, 0)]) {
         PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
         data.Reset();
         data.delta = position - data.position;
@@ -247,16 +278,20 @@ void EventSystem::PointerMove(Vector2 position, int pointerId) {
     }
 }
 
-void EventSystem::Release(PointerEventData& data, GameObject* currentOver) {
+void EventSystem::Release(PointerEventData& data, GameObject* currentOverRaw) {
+    Ref<GameObject> currentOver(currentOverRaw);
+    Ref<EventSystem> self(this);
     if (GameObject* press = data.pointerPress.get())
         ExecuteEvents::Execute<EventKind::PointerUp>(press, data);
-    GameObject* upHandler = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(currentOver);
+    if (!self) return;
+    GameObject* upHandler = ExecuteEvents::GetEventHandler<EventKind::PointerClick>(currentOver.get());
     GameObject* press = data.pointerPress.get();
     if (press && press == upHandler && data.eligibleForClick) {
         ExecuteEvents::Execute<EventKind::PointerClick>(press, data);
     } else if (data.pointerDrag && data.dragging) {
-        ExecuteEvents::ExecuteHierarchy<EventKind::Drop>(currentOver, data);
+        ExecuteEvents::ExecuteHierarchy<EventKind::Drop>(currentOver.get(), data);
     }
+    if (!self) return;
     data.eligibleForClick = false;
     data.lastPress = data.pointerPress;
     data.pointerPress = nullptr;
@@ -264,25 +299,29 @@ void EventSystem::Release(PointerEventData& data, GameObject* currentOver) {
     if (GameObject* drag = data.pointerDrag.get(); drag && data.dragging) {
         ExecuteEvents::Execute<EventKind::EndDrag>(drag, data);
     }
+    if (!self) return;
     data.dragging = false;
     data.pointerDrag = nullptr;
 }
 
 void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId) {
+    Ref<EventSystem> self(this);
     auto key = std::make_pair(pointerId, static_cast<int>(button));
     PointerEventData& data = GetPointerData(pointerId, button);
     lastPointerPosition_ = position;
     if (down_[key] && position != data.position) PointerMove(position, pointerId);
+    if (!self) return;
     down_[key] = false;
     data.Reset();
     data.delta = position - data.position;
     data.position = position;
     RaycastResult hit = RaycastFirst(data);
-    GameObject* over = hit.gameObject.get();
-    Release(data, over);
-    if (button == InputButton::Left && over != data.pointerEnter.get()) {
+    Ref<GameObject> over = hit.gameObject;
+    Release(data, over.get());
+    if (!self) return;
+    if (button == InputButton::Left && over.get() != data.pointerEnter.get()) {
         HandlePointerExitAndEnter(data, nullptr);
-        HandlePointerExitAndEnter(data, over);
+        if (self) HandlePointerExitAndEnter(data, over.get());
     }
 }
 

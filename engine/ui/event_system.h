@@ -180,13 +180,20 @@ std::vector<typename Kind::HandlerType*> Handlers(GameObject* target) {
     return out;
 }
 
-// Runs the handler kind on every answering component of target; true when one ran.
+// Runs the handler kind on every answering component of target; true when one ran. A handler
+// may destroy its own or other handlers (or the target) at once: every call is made through a
+// handle taken before the first one, and a handler gone or disabled by then is skipped.
 template <class Kind>
 bool Execute(GameObject* target, BaseEventData& data) {
-    auto handlers = Handlers<Kind>(target);
-    for (auto* h : handlers) {
-        if (auto* c = dynamic_cast<Component*>(h); c && c->alive() && c->isActiveAndEnabled())
-            Kind::Call(*h, data);
+    using H = typename Kind::HandlerType;
+    std::vector<std::pair<Ref<Component>, H*>> handlers;
+    if (!IsAlive(target) || !target->activeInHierarchy()) return false;
+    for (auto* h : target->GetComponents<H>()) {
+        auto* c = dynamic_cast<Component*>(h);
+        if (c && c->isActiveAndEnabled()) handlers.emplace_back(c, h);
+    }
+    for (auto& [ref, h] : handlers) {
+        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) Kind::Call(*h, data);
     }
     return !handlers.empty();
 }
@@ -207,12 +214,13 @@ GameObject* GetEventHandler(GameObject* root) {
     return nullptr;
 }
 
-// Executes on the first object from root upwards that answers; returns it (or null).
+// Executes on the first object from root upwards that answers; returns it (or null, also when
+// a handler destroyed it).
 template <class Kind>
 GameObject* ExecuteHierarchy(GameObject* root, BaseEventData& data) {
-    GameObject* go = GetEventHandler<Kind>(root);
-    if (go) Execute<Kind>(go, data);
-    return go;
+    Ref<GameObject> go = GetEventHandler<Kind>(root);
+    if (go) Execute<Kind>(go.get(), data);
+    return go.get();
 }
 
 // Hands a drag that the handler on `from` declines (called from its begin-drag handler) to the
