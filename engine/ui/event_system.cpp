@@ -344,11 +344,11 @@ int EventSystem::heldPointerCount() const {
 GameObject* ExecuteEvents::HandDragToParent(GameObject* from, PointerEventData& data) {
     if (!IsAlive(from)) return nullptr;
     Transform* p = from->transform()->parent();
-    GameObject* target = p ? GetEventHandler<EventKind::Drag>(p->gameObject()) : nullptr;
+    Ref<GameObject> target = p ? GetEventHandler<EventKind::Drag>(p->gameObject()) : nullptr;
     if (!target) return nullptr;
     data.pointerDrag = target;
-    Execute<EventKind::InitializePotentialDrag>(target, data);
-    Execute<EventKind::BeginDrag>(target, data);
+    Execute<EventKind::InitializePotentialDrag>(target.get(), data);
+    Execute<EventKind::BeginDrag>(target.get(), data);
     return data.pointerDrag.get();
 }
 
