@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/loop/loop.h"
+#include "engine/loop/time.h"
 
 namespace engine {
 namespace {
@@ -37,6 +38,9 @@ void EnsureHooked() {
 void LoadOperations::Start(const std::shared_ptr<FrameLoad>& op) {
     EnsureHooked();
     op->framesLeft_ = std::max(1, S().framesToComplete);
+    // A load started inside frame N (even by a hook that runs before the pump in the same phase)
+    // first advances in frame N+1, whatever the hooks' order.
+    op->startFrame_ = Loop::inFrame() ? Time::frameCount() : -1;
     S().pending.push_back(op);
 }
 
@@ -45,8 +49,9 @@ void LoadOperations::AdvanceFrame() {
     auto now = S().pending;
     std::stable_sort(now.begin(), now.end(),
                      [](const auto& a, const auto& b) { return a->priority() > b->priority(); });
+    const int frame = Loop::inFrame() ? Time::frameCount() : -2;
     for (auto& op : now)
-        if (!op->isDone()) op->Advance();
+        if (!op->isDone() && op->startFrame_ != frame) op->Advance();
     auto& p = S().pending;
     p.erase(std::remove_if(p.begin(), p.end(), [](const auto& op) { return op->isDone(); }), p.end());
 }

@@ -27,6 +27,7 @@ class FrameLoad : public AsyncOperation {
   protected:
     friend class LoadOperations;
     int framesLeft_ = 1;
+    int startFrame_ = -1;  // frame count at Start inside a frame, else -1
 };
 
 class LoadOperations {

@@ -19,6 +19,10 @@ namespace {
 
 // What a phone runs at when the game sets no target frame rate.
 constexpr int kMobileDefaultFrameRate = 30;
+// Enough for the default step and delta cap (1/3 s at 0.02 s is 17 steps) with room to spare.
+constexpr int kDefaultMaxFixedSteps = 20;
+// The slack keeps a frame of exactly one step (1/30 s against a float 1/30) from losing it.
+constexpr double kStepSlack = 1e-6;
 
 struct Hook {
     Loop::HookId id;
@@ -45,6 +49,8 @@ struct LoopState {
     float scale = 1.0f;
     float fixedDelta = 0.02f;
     float maxDelta = 1.0f / 3.0f;
+    int maxFixedSteps = kDefaultMaxFixedSteps;
+    double fixedFraction = 0;
     bool quit = false;
     std::vector<Hook> hooks;
     Loop::HookId nextHook = 1;
@@ -108,11 +114,12 @@ float Time::deltaTime() {
 float Time::unscaledDeltaTime() {
     return static_cast<float>(L().unscaledDelta);
 }
+// Inside a fixed step, game time is the step's time.
 float Time::time() {
-    return static_cast<float>(L().time);
+    return static_cast<float>(L().inFixed ? L().fixedTime : L().time);
 }
 double Time::timeAsDouble() {
-    return L().time;
+    return L().inFixed ? L().fixedTime : L().time;
 }
 float Time::unscaledTime() {
     return static_cast<float>(L().unscaledTime);
@@ -150,6 +157,15 @@ float Time::maximumDeltaTime() {
 void Time::SetMaximumDeltaTime(float seconds) {
     L().maxDelta = std::max(seconds, 0.0001f);
 }
+int Time::maximumFixedStepsPerFrame() {
+    return L().maxFixedSteps;
+}
+void Time::SetMaximumFixedStepsPerFrame(int steps) {
+    L().maxFixedSteps = std::max(steps, 1);
+}
+float Time::fixedStepFraction() {
+    return static_cast<float>(L().fixedFraction);
+}
 // One setting with the application's: both names read and write it.
 int Time::targetFrameRate() {
     return Application::targetFrameRate();
@@ -175,6 +191,8 @@ void Loop::Reset(std::unique_ptr<Clock> clock) {
     s.scale = 1.0f;
     s.fixedDelta = 0.02f;
     s.maxDelta = 1.0f / 3.0f;
+    s.maxFixedSteps = kDefaultMaxFixedSteps;
+    s.fixedFraction = 0;
     Application::SetTargetFrameRate(-1);
     s.quit = false;
     for (auto& fn : ResetHooks()) fn();
@@ -203,7 +221,13 @@ void Loop::Step() {
     double raw = std::max(0.0, now - s.lastFrame);
     s.lastFrame = now;
     s.unscaledDelta = raw;
-    s.delta = std::min(raw, static_cast<double>(s.maxDelta)) * s.scale;
+    // The cap is on game time (after the scale), and a frame's game time is cut to what the
+    // allowed fixed steps can cover: under overload game time slows down instead of piling up
+    // physics steps. fixedTime then never runs ahead of time by more than the slack.
+    double delta = std::min(raw * s.scale, static_cast<double>(s.maxDelta));
+    const double fixedDelta = s.fixedDelta;
+    delta = std::min(delta, std::max(0.0, s.maxFixedSteps * fixedDelta - s.accumulator));
+    s.delta = delta;
     s.time += s.delta;
     s.unscaledTime += raw;
     ++s.frame;
@@ -211,16 +235,17 @@ void Loop::Step() {
     RunHooks(FramePhase::EarlyUpdate);
     World::RunPendingStarts();
     s.accumulator += s.delta;
-    // The slack keeps a frame of exactly one step (1/30 s against a float 1/30) from losing it.
-    const double slack = 1e-6;
-    while (s.accumulator + slack >= s.fixedDelta) {
-        s.accumulator -= s.fixedDelta;
-        s.fixedTime += s.fixedDelta;
+    // The accumulator is time - fixedTime: a step taken within the slack leaves it slightly
+    // negative, and that carries (clamping it to 0 would let fixedTime drift ahead of time).
+    for (int steps = 0; steps < s.maxFixedSteps && s.accumulator + kStepSlack >= s.fixedDelta; ++steps) {
+        const double step = s.fixedDelta;
+        s.accumulator -= step;
+        s.fixedTime += step;
         s.inFixed = true;
         World::RunFixedUpdate();
         s.inFixed = false;
     }
-    if (s.accumulator < 0) s.accumulator = 0;
+    s.fixedFraction = std::clamp(s.accumulator / static_cast<double>(s.fixedDelta), 0.0, 1.0);
     World::RunPendingStarts();
     World::RunUpdate();
     detail::ResumeFrameRoutines();
@@ -248,6 +273,10 @@ int Loop::Run(int maxFrames, double maxSeconds) {
     }
     Quit();
     return frames;
+}
+
+bool Loop::inFrame() {
+    return L().inFrame;
 }
 
 void Loop::RequestQuit() {

@@ -5,7 +5,8 @@
 //   1. time advances (from the clock), frameCount + 1
 //   2. hooks of FramePhase::EarlyUpdate (pumps of HTTP, sockets, asset loads, ...)
 //   3. pending Starts
-//   4. fixed steps: while the accumulator holds fixedDeltaTime: FixedUpdate of every component
+//   4. fixed steps: while the accumulator holds fixedDeltaTime, at most maximumFixedStepsPerFrame:
+//      FixedUpdate of every component
 //   5. Update of every component
 //   6. routines waiting for the next frame, seconds, real seconds, async operations, conditions
 //   7. hooks of FramePhase::AfterUpdate
@@ -49,6 +50,8 @@ class Loop {
     // stand-in's default, else unpaced) until quit is requested or a limit is reached (a limit <= 0
     // means none), then quits (Quit()). Returns the number of frames run.
     static int Run(int maxFrames = 0, double maxSeconds = 0);
+    // True while Step() runs a frame.
+    static bool inFrame();
     static void RequestQuit();
     static bool quitRequested();
     // Sends OnApplicationQuit to every component, then destroys every object.

@@ -95,7 +95,10 @@ class SceneUnloadOperation : public FrameLoad {
   public:
     explicit SceneUnloadOperation(SceneHandle h) : handle_(h) {}
     void Advance() override {
-        SceneManager::UnloadNow(handle_);
+        if (SceneManager::sceneCount() <= 1 && FindLoaded(handle_))
+            Log::Error("[Engine] the last loaded scene cannot be unloaded; it stays");
+        else
+            SceneManager::UnloadNow(handle_);
         Complete();
     }
 
@@ -215,14 +218,15 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
 Scene SceneManager::BeginActivation(const std::string& name, const std::string& path, LoadSceneMode mode,
                                     Scene& previousActive) {
     previousActive = GetActiveScene();
+    Scene scene{World::NewSceneHandle(), name, path, false};
+    S().building.push_back(scene.handle);
     if (mode == LoadSceneMode::Single) {
+        // The new scene is the active one before the old ones go, so an object made in an
+        // OnDestroy during the unload lands in the scene that stays, not in a dying one.
+        World::SetActiveScene(scene.handle);
         auto old = S().scenes;
         for (const auto& sc : old) UnloadNow(sc.handle);
     }
-    Scene scene{World::NewSceneHandle(), name, path, false};
-    S().building.push_back(scene.handle);
-    // A single load's scene is the active one from the moment the old ones are gone.
-    if (mode == LoadSceneMode::Single) World::SetActiveScene(scene.handle);
     return scene;
 }
 
@@ -248,15 +252,31 @@ void SceneManager::UnloadNow(SceneHandle handle) {
     if (it == v.end()) return;
     Scene gone = *it;
     v.erase(it);
+    // Unloading the active scene makes the first scene still loaded active first, so objects
+    // created while it goes (in OnDestroy, in listeners) land in a scene that stays.
+    Scene next;
+    if (World::activeScene() == handle && !v.empty()) {
+        next = v.front();
+        World::SetActiveScene(next.handle);
+    }
     World::DestroyScene(handle);
     gone.isLoaded = false;
     Notify([&](const Listener& l) {
         if (l.unloaded) l.unloaded(gone);
     });
+    if (next.IsValid() && World::activeScene() == next.handle) {
+        Notify([&](const Listener& l) {
+            if (l.activeChanged) l.activeChanged(gone, next);
+        });
+    }
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
     if (!scene.IsValid() || !FindLoaded(scene.handle)) return nullptr;
+    if (sceneCount() <= 1) {
+        Log::Error("[Engine] the last loaded scene cannot be unloaded; it stays");
+        return nullptr;
+    }
     auto op = std::make_shared<SceneUnloadOperation>(scene.handle);
     LoadOperations::Start(op);
     return op;

@@ -18,7 +18,10 @@
 //     snapshot: its isLoaded field does not change when the scene is unloaded later); root queries
 //     use the world's root index and never walk other objects.
 //  3. Single mode unloads every other loaded scene (objects kept across loads stay) and makes the
-//     new scene active; Additive adds it and leaves the active scene.
+//     new scene active; Additive adds it and leaves the active scene. There is always an active
+//     scene: unloading the active one makes the first scene still loaded active (an
+//     activeSceneChanged follows its sceneUnloaded), and the last loaded scene cannot be unloaded.
+//     Objects created while a scene unloads go to the scene that will be active.
 //  4. Events run in this order: sceneUnloaded for each scene a single load removed, sceneLoaded,
 //     then activeSceneChanged. Listeners may add or remove listeners.
 //  5. Loop::Reset forgets every scene but the start scene (handle 0, active), drops scenes being
@@ -79,7 +82,7 @@ class SceneManager {
     // Null (and an error) when no loaded bundle holds the scene.
     static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view sceneNameOrPath,
                                                               LoadSceneMode mode = LoadSceneMode::Single);
-    // Unloads a loaded scene in the next frame step; null when it is not loaded.
+    // Unloads a loaded scene in the next frame step; null when it is not loaded or is the only one.
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const Scene& scene);
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view sceneName);
 

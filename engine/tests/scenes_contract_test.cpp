@@ -81,3 +81,56 @@ TEST_F(ScenesContractTest, ListenerRemovedByAnEarlierListenerIsNotCalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Creates an object from its OnDestroy, as a game's teardown sometimes does.
+class Spawner : public engine::Component {
+  public:
+    void OnDestroy() override { GameObject::Create("orphan"); }
+};
+
+TEST_F(ScenesContractTest, UnloadingTheActiveSceneMakesTheNextLoadedSceneActive) {
+    auto town = Load("town", LoadSceneMode::Single);
+    auto dungeon = Load("dungeon", LoadSceneMode::Additive);
+    ASSERT_EQ(SceneManager::GetActiveScene(), town);
+    std::vector<std::string> events;
+    SceneManager::AddSceneUnloaded([&](const engine::Scene& s) { events.push_back("unloaded:" + s.name); });
+    SceneManager::AddActiveSceneChanged([&](const engine::Scene& was, const engine::Scene& now) {
+        events.push_back("active:" + was.name + "->" + now.name);
+    });
+    GameObject::Find("town_root")->AddComponent<Spawner>();
+    ASSERT_TRUE(SceneManager::UnloadSceneAsync(town));
+    StepFrames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"unloaded:town", "active:town->dungeon"}));
+    EXPECT_EQ(SceneManager::GetActiveScene(), dungeon);
+    GameObject* orphan = GameObject::Find("orphan");
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->scene(), dungeon.handle) << "made during the unload: goes to the scene that stays";
+    EXPECT_EQ(GameObject::Create("later")->scene(), dungeon.handle);
+    // A later single load takes both away.
+    Load("town", LoadSceneMode::Single);
+    EXPECT_FALSE(GameObject::Find("orphan"));
+    EXPECT_FALSE(GameObject::Find("later"));
+}
+
+TEST_F(ScenesContractTest, ObjectMadeDuringASingleLoadsUnloadLandsInTheNewScene) {
+    GameObject::Create("boot")->AddComponent<Spawner>();
+    auto town = Load("town", LoadSceneMode::Single);
+    GameObject* orphan = GameObject::Find("orphan");
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->scene(), town.handle);
+    Load("dungeon", LoadSceneMode::Single);
+    EXPECT_FALSE(GameObject::Find("orphan")) << "unloaded with the scene it landed in";
+}
+
+TEST_F(ScenesContractTest, TheLastLoadedSceneCannotBeUnloaded) {
+    qmtest::LogCapture logs;
+    auto town = Load("town", LoadSceneMode::Single);
+    EXPECT_FALSE(SceneManager::UnloadSceneAsync(town));
+    EXPECT_TRUE(logs.Contains("[Engine] the last loaded scene cannot be unloaded; it stays"));
+    EXPECT_EQ(SceneManager::GetActiveScene(), town);
+    EXPECT_TRUE(GameObject::Find("town_root"));
+}
+
+}  // namespace
