@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/key_event.h"
 #include "engine/ui/rect_transform_utility.h"
 
 namespace engine {
@@ -51,6 +52,38 @@ void EventSystem::Update() {
     if (GameObject* sel = selected_.get()) {
         BaseEventData data;
         ExecuteEvents::Execute<EventKind::UpdateSelected>(sel, data);
+        if (!data.used()) RouteKeyEvents();
+    }
+}
+
+void EventSystem::RouteKeyEvents() {
+    struct Move {
+        KeyCode key;
+        MoveDirection dir;
+        Vector2 vector;
+    };
+    static const Move kMoves[] = {{KeyCode::LeftArrow, MoveDirection::Left, Vector2(-1, 0)},
+                                  {KeyCode::RightArrow, MoveDirection::Right, Vector2(1, 0)},
+                                  {KeyCode::UpArrow, MoveDirection::Up, Vector2(0, 1)},
+                                  {KeyCode::DownArrow, MoveDirection::Down, Vector2(0, -1)}};
+    for (const Event& e : Event::PendingEvents()) {
+        // A handler may change or destroy the selection: each event goes to the one of its time.
+        GameObject* sel = selected_.get();
+        if (!sel) return;
+        if (e.type != EventType::KeyDown) continue;
+        BaseEventData data;
+        if (e.keyCode == KeyCode::Return || e.keyCode == KeyCode::KeypadEnter) {
+            ExecuteEvents::Execute<EventKind::Submit>(sel, data);
+        } else if (e.keyCode == KeyCode::Escape) {
+            ExecuteEvents::Execute<EventKind::Cancel>(sel, data);
+        }
+        for (const Move& m : kMoves) {
+            if (m.key != e.keyCode) continue;
+            AxisEventData axis;
+            axis.moveDir = m.dir;
+            axis.moveVector = m.vector;
+            ExecuteEvents::Execute<EventKind::Move>(sel, axis);
+        }
     }
 }
 

@@ -13,6 +13,10 @@
 //     the hover (enter/exit) follows the pointer, a click needs press and release on the same
 //     handler, a drag starts once the pointer moved more than pixelDragThreshold from the press.
 //     Handlers may destroy objects: records keep weak handles.
+//  5. Each frame the selected object gets the update-selected notice (text fields drain the
+//     frame's key events there, key_event.h). When it does not use the notice, the frame's key
+//     presses are routed to it: Return and keypad Enter as submit, Escape as cancel, the arrows
+//     as moves.
 
 #include <cstdint>
 #include <map>
@@ -79,6 +83,15 @@ class PointerEventData : public BaseEventData {
     float clickTime = 0.0f;
 };
 
+enum class MoveDirection { Left = 0, Up = 1, Right = 2, Down = 3, None = 4 };
+
+// A navigation move of the selection (arrow keys).
+class AxisEventData : public BaseEventData {
+  public:
+    Vector2 moveVector;
+    MoveDirection moveDir = MoveDirection::None;
+};
+
 // Handler interfaces: a component implements the ones it answers.
 struct IPointerDownHandler {
     virtual ~IPointerDownHandler() = default;
@@ -140,6 +153,14 @@ struct ISubmitHandler {
     virtual ~ISubmitHandler() = default;
     virtual void OnSubmit(BaseEventData& e) = 0;
 };
+struct ICancelHandler {
+    virtual ~ICancelHandler() = default;
+    virtual void OnCancel(BaseEventData& e) = 0;
+};
+struct IMoveHandler {
+    virtual ~IMoveHandler() = default;
+    virtual void OnMove(AxisEventData& e) = 0;
+};
 
 // Handler kinds: the type parameter of ExecuteEvents.
 #define QM_EVENT_KIND(Kind, Handler, Method, Data)                                          \
@@ -164,6 +185,8 @@ QM_EVENT_KIND(UpdateSelected, IUpdateSelectedHandler, OnUpdateSelected, BaseEven
 QM_EVENT_KIND(Select, ISelectHandler, OnSelect, BaseEventData)
 QM_EVENT_KIND(Deselect, IDeselectHandler, OnDeselect, BaseEventData)
 QM_EVENT_KIND(Submit, ISubmitHandler, OnSubmit, BaseEventData)
+QM_EVENT_KIND(Cancel, ICancelHandler, OnCancel, BaseEventData)
+QM_EVENT_KIND(Move, IMoveHandler, OnMove, AxisEventData)
 }  // namespace EventKind
 #undef QM_EVENT_KIND
 
@@ -271,6 +294,7 @@ class EventSystem final : public UIBehaviour {
     void Update() override;
 
   private:
+    void RouteKeyEvents();
     RaycastResult RaycastFirst(PointerEventData& data) const;
     void HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnter);
     void ProcessDrag(PointerEventData& data);
