@@ -9,8 +9,9 @@ out=build/fuzz
 mkdir -p "$out"
 cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -I. -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-libs=(-lfmt -llzma)
-common=(host/cdb.cpp host/lzma_tools.cpp engine/log/log.cpp engine/assets/bundle_file.cpp engine/assets/asset.cpp)
+libs=(-lfmt -llzma -licuuc)
+common=(host/cdb.cpp host/lzma_tools.cpp engine/log/log.cpp engine/assets/bundle_file.cpp engine/assets/asset.cpp
+  engine/ui/utf16.cpp ui/rich_text_separation.cpp)
 
 objs=()
 for src in "${common[@]}"; do
@@ -20,7 +21,7 @@ for src in "${common[@]}"; do
 done
 
 status=0
-for target in cdb_reader cdb_make lzma bundle_index; do
+for target in cdb_reader cdb_make lzma bundle_index chat_markup; do
   bin="$out/${target}_fuzz"
   src=host/fuzz/${target}_fuzz.cpp
   [[ -f "$src" ]] || src=engine/fuzz/${target}_fuzz.cpp
