@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/alloc_counter.h"
+#include "bench/rich_text_sprites.h"
 #include "engine/app/application.h"
 #include "engine/core/core.h"
 #include "engine/loop/loop.h"
@@ -23,18 +24,6 @@
 #include "ui/rich_text.h"
 
 namespace {
-
-class Sprites final : public QM::RichTextAssets {
-  public:
-    bool IsAssetExist(const std::string&) override { return false; }
-    std::shared_ptr<engine::TemplateAsset> LoadTemplate(const std::string&) override { return nullptr; }
-    std::shared_ptr<engine::RuntimeAnimatorController> LoadController(const std::string&) override {
-        return nullptr;
-    }
-    std::shared_ptr<engine::Sprite> LoadSprite(const std::string& name) override {
-        return std::make_shared<engine::Sprite>(name, nullptr, engine::SpriteRect{});
-    }
-};
 
 // 500 characters of markup: 20 image tokens of 13, 10 link tokens of 11, the rest words.
 std::u16string BuildLine() {
@@ -112,7 +101,7 @@ void BM_TypeChatLine(benchmark::State& state) {
     engine::Loop::Reset(std::make_unique<engine::ManualClock>());
     engine::Application::SetPlatform(kPhone ? engine::RuntimePlatform::Android
                                             : engine::RuntimePlatform::WindowsPlayer);
-    QM::RichText::SetAssets(std::make_shared<Sprites>());
+    QM::RichText::SetAssets(std::make_shared<qmbench::RichTextSprites>());
     Scene s = Build();
     const std::u16string line = BuildLine();
     constexpr double kFrame = 1.0 / 30.0;
@@ -151,5 +140,25 @@ void BM_TypeChatLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeChatLine<true>)->Name("BM_TypeChatLine/keyboard")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeChatLine<false>)->Name("BM_TypeChatLine/keys")->Unit(benchmark::kMicrosecond);
+
+// The model's share of a keystroke: one character added at the end of the full line, then
+// taken away again (the shown text reconciled as the keyboard path does it).
+void BM_MarkupModelKeystroke(benchmark::State& state) {
+    QM::RichTextSeparation model;
+    model.UpdateRichText(BuildLine());
+    std::u16string shown = model.GetShowingStr(0, QM::RichTextSeparation::DEFAULT_INDEX_END);
+    const std::u16string longer = shown + u"x";
+    std::int64_t allocations = 0, edits = 0;
+    for (auto _ : state) {
+        const std::int64_t before = qmbench::Allocations();
+        model.UpdateRichTextInc(longer);
+        model.UpdateRichTextInc(shown);
+        allocations += qmbench::Allocations() - before;
+        edits += 2;
+    }
+    state.counters["allocs/edit"] = static_cast<double>(allocations) / static_cast<double>(edits);
+    state.counters["tokens"] = static_cast<double>(model.mSeqList().size());
+}
+BENCHMARK(BM_MarkupModelKeystroke)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

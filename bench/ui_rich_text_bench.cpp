@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/rich_text_sprites.h"
 #include "engine/core/core.h"
 #include "engine/loop/loop.h"
 #include "engine/ui/canvas.h"
@@ -17,18 +18,6 @@
 #include "ui/rich_text.h"
 
 namespace {
-
-class Sprites final : public QM::RichTextAssets {
-  public:
-    bool IsAssetExist(const std::string&) override { return false; }
-    std::shared_ptr<engine::TemplateAsset> LoadTemplate(const std::string&) override { return nullptr; }
-    std::shared_ptr<engine::RuntimeAnimatorController> LoadController(const std::string&) override {
-        return nullptr;
-    }
-    std::shared_ptr<engine::Sprite> LoadSprite(const std::string& name) override {
-        return std::make_shared<engine::Sprite>(name, nullptr, engine::SpriteRect{});
-    }
-};
 
 // 20 image tags and 10 links spread through plain words, 2,000 UTF-16 units in all.
 std::u16string BuildText() {
@@ -53,7 +42,7 @@ std::u16string BuildText() {
 
 void BM_RichTextRebuild(benchmark::State& state) {
     engine::Loop::Reset(std::make_unique<engine::ManualClock>());
-    QM::RichText::SetAssets(std::make_shared<Sprites>());
+    QM::RichText::SetAssets(std::make_shared<qmbench::RichTextSprites>());
     engine::GameObject* canvasObj = engine::GameObject::Create("Canvas");
     canvasObj->AddComponent<engine::RectTransform>()->SetSizeDelta(engine::Vector2(1280, 720));
     canvasObj->AddComponent<engine::Canvas>();
