@@ -320,39 +320,36 @@ void* Helper::OutMarker() {
 }
 
 void Helper::RegisterClassHandle(lua_State* L) {
-    using engine::lua::Plain;
     engine::lua::ClassRegistration lc(L, "Tovel.LuaClassObject", engine::lua::ClassOf<LuaClassObject>());
-    lc.AddMethod("GetClsType", &Plain<&ClassGetClsType>, &ClassGetClsType);
+    lc.AddMethod("GetClsType", &ClassGetClsType);
     lc.Finish(nullptr, nullptr);
 }
 
 void Helper::Register(lua_State* L) {
-    using engine::lua::Plain;
     // The helper table is filled, not registered as a class: Tovel.ByteArray stays the last
     // class registration of the start.
     engine::lua::ClassRegistration reg(L, "Tovel", engine::lua::ClassOf<HelperTag>(), /*recordOrder=*/false);
     struct Fn {
         const char* name;
-        lua_CFunction plain;
-        lua_CFunction raw;
+        lua_CFunction fn;
     };
     const Fn fns[] = {
-        {"CreateAction_s", &Plain<&CreateAction>, &CreateAction},
-        {"CreateClass_s", &Plain<&CreateClass>, &CreateClass},
-        {"GetClass_s", &Plain<&GetClass>, &GetClass},
-        {"iter_s", &Plain<&Iter>, &Iter},
-        {"ToString_s", &Plain<&ToString>, &ToString},
-        {"As_s", &Plain<&As>, &As},
-        {"IsNull_s", &Plain<&IsNull>, &IsNull},
-        {"IsEngineObject_s", &Plain<&IsEngineObject>, &IsEngineObject},
-        {"MakeArray_s", &Plain<&MakeArray>, &MakeArray},
-        {"ToBytes_s", &Plain<&ToBytes>, &ToBytes},
-        {"BufToBytes_s", &Plain<&BufToBytes>, &BufToBytes},
-        {"UnlinkObject_s", &Plain<&UnlinkObject>, &UnlinkObject},
+        {"CreateAction_s", &CreateAction},
+        {"CreateClass_s", &CreateClass},
+        {"GetClass_s", &GetClass},
+        {"iter_s", &Iter},
+        {"ToString_s", &ToString},
+        {"As_s", &As},
+        {"IsNull_s", &IsNull},
+        {"IsEngineObject_s", &IsEngineObject},
+        {"MakeArray_s", &MakeArray},
+        {"ToBytes_s", &ToBytes},
+        {"BufToBytes_s", &BufToBytes},
+        {"UnlinkObject_s", &UnlinkObject},
     };
-    for (const Fn& f : fns) reg.AddMethod(f.name, f.plain, f.raw);
-    reg.AddProperty("out", &Plain<&GetOut>, nullptr, false);
-    reg.AddProperty("version", &Plain<&GetVersion>, nullptr, false);
+    for (const Fn& f : fns) reg.AddMethod(f.name, f.fn);
+    reg.AddProperty("out", &GetOut, nullptr, false);
+    reg.AddProperty("version", &GetVersion, nullptr, false);
     reg.Finish(nullptr, nullptr);
 
     if (luaL_loadbuffer(L, kClassBuilder, sizeof(kClassBuilder) - 1, "=Tovel.Class") != LUA_OK) lua_error(L);

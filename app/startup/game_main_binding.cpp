@@ -22,16 +22,12 @@ void Lua_QM_GameMain::reg(lua_State* L) {
         .Property<&GameMainValues::projectConfigData>("projectConfigData")
         .Property<&GameMainValues::versionDataString>("versionDataString")
         .Method<&GameMain::SetTitle>("SetTitle")
+        // The four events: write-only callback properties (replace, "+=" add, "-=" remove).
+        .Callback<&GameMain::onApplicationPause, Custom::GameMain_Event_OnApplicationPause>("onApplicationPause")
+        .Callback<&GameMain::onApplicationFocus, Custom::GameMain_Event_OnApplicationFocus>("onApplicationFocus")
+        .Callback<&GameMain::onApplicationQuit, Custom::GameMain_Event_OnApplicationQuit>("onApplicationQuit")
+        .Callback<&GameMain::onLowMemory, Custom::GameMain_Event_OnLowMemory>("onLowMemory")
         .Finish();
-    // The four events: write-only callback properties (replace, "+=" add, "-=" remove).
-    AddCallbackField<GameMain, &GameMain::onApplicationPause, Custom::GameMain_Event_OnApplicationPause>(
-        L, "QM.GameMain", "onApplicationPause");
-    AddCallbackField<GameMain, &GameMain::onApplicationFocus, Custom::GameMain_Event_OnApplicationFocus>(
-        L, "QM.GameMain", "onApplicationFocus");
-    AddCallbackField<GameMain, &GameMain::onApplicationQuit, Custom::GameMain_Event_OnApplicationQuit>(
-        L, "QM.GameMain", "onApplicationQuit");
-    AddCallbackField<GameMain, &GameMain::onLowMemory, Custom::GameMain_Event_OnLowMemory>(L, "QM.GameMain",
-                                                                                           "onLowMemory");
 }
 
 void AddGameMainToOwnList() {

@@ -135,9 +135,9 @@ void RegisterArrayClass(lua_State* L, std::string_view luaName) {
             std::shared_ptr<std::vector<E>>(std::shared_ptr<void>(), v));
     };
     ClassRegistration reg(L, luaName, cls);
-    reg.AddMethod("getItem", &Plain<&Ops::GetItem>, &Ops::GetItem);
-    reg.AddMethod("setItem", &Plain<&Ops::SetItem>, &Ops::SetItem);
-    reg.AddProperty("Length", &Plain<&Ops::Length>, nullptr, true);
+    reg.AddMethod("getItem", &Ops::GetItem);
+    reg.AddMethod("setItem", &Ops::SetItem);
+    reg.AddProperty("Length", &Ops::Length, nullptr, true);
     reg.Finish(&Ops::New, nullptr);
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &cls) == LUA_TTABLE) {
         lua_pushcfunction(L, &Ops::Len);

@@ -26,11 +26,8 @@ int ReportFailure(lua_State* L, const std::exception& e) {
 }
 
 int StatusToPlain(lua_State* L, int n) {
-    int first = lua_gettop(L) - n + 1;
-    if (n > 0 && lua_toboolean(L, first)) {
-        lua_remove(L, first);
-        return n - 1;
-    }
+    // Lua takes a C function's results from the top: returning n - 1 leaves the true behind.
+    if (n > 0 && lua_toboolean(L, -n)) return n - 1;
     if (n <= 0) return luaL_error(L, "binding returned no status");
     return lua_error(L);  // the message is on top
 }

@@ -63,10 +63,5 @@ class StackGuard {
     int unwinding_;
 };
 
-// The plain form of a status-first C function: what scripts call.
-template <lua_CFunction F>
-int Plain(lua_State* L) {
-    return StatusToPlain(L, F(L));
-}
 
 }  // namespace engine::lua

@@ -33,6 +33,12 @@ int UnknownMember(lua_State* L, int keyIdx, const char* what) {
     return luaL_error(L, "%s %s does not exist", what, key ? key : "?");
 }
 
+// The generic trampoline of every method and operator: upvalue 1 the status-first member.
+int CallStatusFirst(lua_State* L) {
+    lua_CFunction f = lua_tocfunction(L, lua_upvalueindex(1));
+    return StatusToPlain(L, f(L));
+}
+
 // __index of instances: upvalue 1 the member table, where a method is its function and an
 // instance getter is the getter's address (light userdata), so either costs one lookup.
 int InstanceIndex(lua_State* L) {
@@ -40,7 +46,7 @@ int InstanceIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
         lua_settop(L, 1);
-        return g(L);
+        return StatusToPlain(L, g(L));
     }
     return 1;  // a method, or nil
 }
@@ -53,7 +59,7 @@ int InstanceNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);  // the setter reads its value at position 2
-        return s(L);
+        return StatusToPlain(L, s(L));
     }
     lua_pop(L, 1);
     if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
@@ -74,7 +80,7 @@ int StaticIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
         lua_CFunction g = lua_tocfunction(L, -1);
         lua_settop(L, 1);
-        return g(L);
+        return StatusToPlain(L, g(L));
     }
     lua_pop(L, 1);
     if (lua_istable(L, lua_upvalueindex(2))) {
@@ -93,7 +99,7 @@ int StaticNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);
-        return s(L);
+        return StatusToPlain(L, s(L));
     }
     lua_pop(L, 1);
     // A static with a getter and no setter is read-only: storing the value raw would hide the
@@ -108,7 +114,7 @@ int StaticNewIndex(lua_State* L) {
     return 0;
 }
 
-int CallCtor(lua_State* L) {
+int CallCtor(lua_State* L) {  // the constructors' trampoline
     lua_CFunction c = lua_tocfunction(L, lua_upvalueindex(1));
     return StatusToPlain(L, c(L));
 }
@@ -258,30 +264,19 @@ ClassRegistration::~ClassRegistration() {
     lua_settop(L_, top_);
 }
 
-void ClassRegistration::AddMethod(std::string_view name, lua_CFunction plain, lua_CFunction statusFirst) {
-    if (statusFirst != nullptr) {
-        if (lua_getfield(L_, mt_, ".raw") != LUA_TTABLE) {
-            lua_pop(L_, 1);
-            lua_newtable(L_);
-            lua_pushvalue(L_, -1);
-            lua_setfield(L_, mt_, ".raw");
-        }
-        lua_pushlstring(L_, name.data(), name.size());
-        lua_pushcfunction(L_, statusFirst);
-        lua_rawset(L_, -3);
-        lua_pop(L_, 1);
-    }
+void ClassRegistration::AddMethod(std::string_view name, lua_CFunction fn) {
     bool isStatic = name.size() > 2 && name.substr(name.size() - 2) == "_s";
     if (isStatic) name.remove_suffix(2);
     const char* meta = MetaOf(name);
     if (name.substr(0, 3) == "op_") isStatic = true;
     lua_pushlstring(L_, name.data(), name.size());
-    lua_pushcfunction(L_, plain);
-    lua_rawset(L_, isStatic ? type_ : methods_);
+    lua_pushcfunction(L_, fn);
+    lua_pushcclosure(L_, CallStatusFirst, 1);
     if (meta != nullptr) {
-        lua_pushcfunction(L_, plain);
+        lua_pushvalue(L_, -1);
         lua_setfield(L_, mt_, meta);
     }
+    lua_rawset(L_, isStatic ? type_ : methods_);
 }
 
 void ClassRegistration::AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter,
@@ -383,15 +378,64 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base, lua_CF
 
 void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name) {
     int top = lua_gettop(L);
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE && lua_getfield(L, -1, ".raw") == LUA_TTABLE) {
+    lua_pushnil(L);  // the answer's slot
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) == LUA_TTABLE) {
+        int mt = lua_gettop(L);
+        lua_getfield(L, mt, ".methods");
         lua_pushlstring(L, name.data(), name.size());
-        lua_rawget(L, -2);
-        lua_replace(L, top + 1);
-    } else {
-        lua_pushnil(L);
-        lua_replace(L, top + 1);
+        if (lua_rawget(L, -2) != LUA_TFUNCTION) {
+            lua_getfield(L, mt, ".type");
+            lua_pushlstring(L, name.data(), name.size());
+            lua_rawget(L, -2);
+        }
+        // The trampoline's upvalue is the member function itself.
+        if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr && lua_iscfunction(L, -1))
+            lua_replace(L, top + 1);
     }
     lua_settop(L, top + 1);
+}
+
+namespace {
+DeclCapture*& ActiveCapture() {
+    static DeclCapture* active = nullptr;
+    return active;
+}
+}  // namespace
+
+DeclCapture::DeclCapture() : previous_(ActiveCapture()) {
+    ActiveCapture() = this;
+}
+
+DeclCapture::~DeclCapture() {
+    ActiveCapture() = previous_;
+}
+
+void NoteDecl(const ClassDecl& decl) {
+    if (DeclCapture* c = ActiveCapture()) c->decls_.push_back(decl);
+}
+
+void RegisterClass(lua_State* L, const ClassDecl& decl) {
+    if (decl.isEnum) {
+        NoteLuaName(*decl.cls, decl.luaName);
+        int top = lua_gettop(L);
+        OpenEnum(L, decl.luaName);
+        for (const auto& [name, value] : decl.values) AddEnumValue(L, value, name);
+        lua_settop(L, top);
+        NoteDecl(decl);
+        return;
+    }
+    ClassRegistration reg(L, decl.luaName, *decl.cls);
+    using K = MemberDecl::Kind;
+    for (const MemberDecl& m : decl.members) {
+        if (m.kind == K::Method) reg.AddMethod(m.name, m.fn);
+        if (m.kind == K::StaticMethod) reg.AddMethod(std::string(m.name) + "_s", m.fn);
+    }
+    for (const MemberDecl& m : decl.members) {
+        if (m.kind == K::Property || m.kind == K::StaticProperty)
+            reg.AddProperty(m.name, m.get, m.set, m.kind == K::Property);
+    }
+    reg.Finish(decl.ctor, decl.base, decl.ctorMatches);
+    NoteDecl(decl);
 }
 
 void OpenEnum(lua_State* L, std::string_view luaName) {

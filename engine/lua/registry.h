@@ -9,12 +9,18 @@
 //  - the type table, a nested global table by dotted name, holds the static methods; its
 //    metatable serves static properties, falls back to the parent's type table, and its
 //    __call constructs (or fails with "Can't new this object").
-// Methods, getters and setters are stored in their plain form (what scripts call: results, or a
-// Lua error); a method's status-first form is kept beside it (PushStatusMethod). Getters and
-// setters must be light C functions. Main thread only; registration leaves the stack as it
-// found it.
+// Every member function is registered in its one, status-first form (true + results, or false +
+// message). One generic trampoline gives scripts the plain form: it returns the results after
+// the leading true (no stack work: Lua takes results from the top), or raises the message as a
+// Lua error once every C++ frame of the member has been left. Methods and operators are
+// closures of the trampoline over the member function; instance and static getters and setters
+// go through the same step inside __index and __newindex. PushStatusMethod gives the member
+// function itself, for tests of the status level. Main thread only; registration leaves the
+// stack as it found it.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -35,10 +41,9 @@ class ClassRegistration {
     ClassRegistration& operator=(const ClassRegistration&) = delete;
 
     // "add method": a name ending in "_s" goes to the static side without the suffix; operator
-    // names (op_Addition, ...) also become the matching metamethods. `plain` is what scripts
-    // call; `statusFirst` (may be null) is kept for the status level (PushStatusMethod).
-    void AddMethod(std::string_view name, lua_CFunction plain, lua_CFunction statusFirst = nullptr);
-    // "add property": plain getter and setter (light C functions), either may be null.
+    // names (op_Addition, ...) also become the matching metamethods. `fn` is status-first.
+    void AddMethod(std::string_view name, lua_CFunction fn);
+    // "add property": status-first getter and setter (light C functions), either may be null.
     void AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter, bool instance);
     // "finish class": `ctor` is status-first (null: "Can't new this object"); `base` is the
     // declared direct base (null: the root object class). `ctorMatches` (may be null: every
@@ -54,6 +59,53 @@ class ClassRegistration {
     bool recordOrder_;
     int type_, methods_, getters_, setters_, sgetters_, ssetters_, mt_;
     bool finished_ = false;
+};
+
+// A class's registration as data: what the class wrappers declare, once per class. The registrar
+// turns it into type tables and metatables; the golden surface files, the list order check and
+// the Lua-name check read the same data (DeclCapture), so they cannot drift from what is
+// registered.
+struct MemberDecl {
+    enum class Kind : std::uint8_t { Method, StaticMethod, Property, StaticProperty };
+    std::string_view name;  // without the "_s" of statics
+    Kind kind = Kind::Method;
+    lua_CFunction fn = nullptr;   // methods: status-first
+    lua_CFunction get = nullptr;  // properties: status-first, either may be null
+    lua_CFunction set = nullptr;
+};
+
+struct ClassDecl {
+    std::string_view luaName;
+    ClassInfo* cls = nullptr;
+    const ClassInfo* base = nullptr;  // declared direct base, null: the root object class
+    lua_CFunction ctor = nullptr;     // status-first; null: "Can't new this object"
+    lua_CFunction ctorMatches = nullptr;
+    bool isEnum = false;
+    std::vector<MemberDecl> members;                                 // in declaration order
+    std::vector<std::pair<std::string_view, lua_Integer>> values;    // enumerations
+    std::vector<std::string_view> hidden;                            // host members kept from scripts
+};
+
+// Registers a declared class (or enumeration) into the state, and hands the declaration to the
+// active DeclCapture, if any.
+void RegisterClass(lua_State* L, const ClassDecl& decl);
+// Hands a declaration to the active DeclCapture without registering anything (enumerations,
+// whose values are added as they are declared).
+void NoteDecl(const ClassDecl& decl);
+
+// Collects every declaration registered while it lives (one at a time, main thread).
+class DeclCapture {
+  public:
+    DeclCapture();
+    ~DeclCapture();
+    DeclCapture(const DeclCapture&) = delete;
+    DeclCapture& operator=(const DeclCapture&) = delete;
+    const std::vector<ClassDecl>& decls() const { return decls_; }
+
+  private:
+    friend void NoteDecl(const ClassDecl& decl);
+    std::vector<ClassDecl> decls_;
+    DeclCapture* previous_;
 };
 
 // "open enumeration table" ... "add enumeration value" ... pop: values are plain integers.

@@ -7,8 +7,9 @@
 // std::function::target, so "+=" and "-=" work on what the scripts set before. A function the
 // host set itself is kept as the first callback of the list when a script adds or removes one.
 // An empty list leaves the member empty, so the host's "only when set" tests keep working.
-// The setters raise their failures as Lua errors after every C++ frame has been left, so they
-// serve both result conventions of the registry. Main thread only.
+// The setters answer status first like every member function; the class builder declares them
+// (Class::Callback), so they are part of the class before it is finished and subclasses
+// registered later inherit them. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -58,7 +59,7 @@ std::shared_ptr<engine::lua::Delegate<CB>> ListOf(const std::function<F>& fn) {
 }
 
 namespace detail {
-// Runs a setter body; a host failure becomes a Lua error raised outside the catch block.
+// Runs a setter body status first: true, or false and a host failure's full text.
 template <class Body>
 int CallbackSetter(lua_State* L, Body&& body) {
     std::string message;
@@ -69,8 +70,7 @@ int CallbackSetter(lua_State* L, Body&& body) {
     } catch (const std::exception& e) {
         message = engine::lua::FullText(e);
     }
-    lua_pushlstring(L, message.data(), message.size());
-    return lua_error(L);
+    return engine::lua::ReportFailure(L, message);
 }
 
 template <class CB, class F>
@@ -104,18 +104,5 @@ struct StaticCallback {
     }
 };
 }  // namespace detail
-
-// Adds a write-only property to a class registered (finished) before under luaName.
-inline void AddWriteOnly(lua_State* L, std::string_view luaName, engine::lua::ClassInfo& cls,
-                         std::string_view name, lua_CFunction setter, bool instance) {
-    engine::lua::ClassRegistration reg(L, luaName, cls);
-    reg.AddProperty(name, nullptr, setter, instance);
-}
-
-// A std::function field of T as the callback property `name` of callback type CB.
-template <class T, auto P, class CB>
-void AddCallbackField(lua_State* L, std::string_view luaName, std::string_view name) {
-    AddWriteOnly(L, luaName, engine::lua::ClassOf<T>(), name, &detail::FieldCallback<P, CB>::Set, true);
-}
 
 }  // namespace QM::Lua

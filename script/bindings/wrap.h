@@ -23,6 +23,7 @@
 // translation unit. Main thread only.
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@
 #include "engine/lua/values.h"
 #include "script/adapters/delegation.h"
 #include "script/adapters/lua_event.h"
+#include "script/bindings/callback_member.h"
 
 // Picks one overload of a member or function: OVL(void(float), Foo::Stop).
 #define OVL(Sig, ...) ::QM::Lua::detail::PickOverload<Sig>(&__VA_ARGS__)
@@ -148,23 +150,14 @@ void PushResult(lua_State* L, R&& r) {
 
 enum class Mode { Instance, Static, Ctor, Extension };
 
-// Every accessor is compiled twice: the status-first form (S = true: true + results, or
-// false + message) and the plain form scripts call (S = false: results, or a Lua error raised
-// after the catch block), so the plain path pays nothing for the status.
-template <bool S>
+// Every member function is compiled once, in its status-first form (true + results, or false +
+// message); the registry's one trampoline gives scripts the plain form (engine/lua/registry.h).
 inline void PushOk(lua_State* L) {
-    if constexpr (S) lua_pushboolean(L, 1);
+    lua_pushboolean(L, 1);
 }
-template <bool S>
-constexpr int kOk = S ? 1 : 0;
-template <bool S>
-int Fail(lua_State* L, const std::string& message) {
-    if constexpr (S) {
-        return engine::lua::ReportFailure(L, message);
-    } else {
-        lua_pushlstring(L, message.data(), message.size());
-        return lua_error(L);
-    }
+constexpr int kOk = 1;
+inline int Fail(lua_State* L, const std::string& message) {
+    return engine::lua::ReportFailure(L, message);
 }
 
 template <class C>
@@ -256,47 +249,46 @@ struct Invoker {
     }
 
     // Pushes (true,) the result and out/ref values; returns their count.
-    template <bool S>
-    static int Call(lua_State* L) {
+        static int Call(lua_State* L) {
         using Seq = std::make_index_sequence<kParams>;
         if constexpr (M == Mode::Static || M == Mode::Ctor) {
-            return CallWith<S>(L, nullptr, Seq{});
+            return CallWith(L, nullptr, Seq{});
         } else if constexpr (kExt) {
             using First = std::tuple_element_t<0, AllArgs>;
             using C = std::remove_cvref_t<std::remove_pointer_t<First>>;
             C* self = engine::lua::CheckSelf<C>(L);
             if constexpr (std::is_pointer_v<First>) {
-                return CallWith<S>(L, self, Seq{});
+                return CallWith(L, self, Seq{});
             } else {
-                return CallWith<S>(L, *self, Seq{});
+                return CallWith(L, *self, Seq{});
             }
         } else {
             using C = typename Tr::Class;
             if constexpr (kValueClass<C>) {
-                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<S, C>(L, Seq{});
+                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<C>(L, Seq{});
             }
             C* self = engine::lua::CheckSelf<C>(L);
-            return CallWith<S>(L, self, Seq{});
+            return CallWith(L, self, Seq{});
         }
     }
 
-    template <bool S, class Self, std::size_t... I>
+    template <class Self, std::size_t... I>
     static int CallWith(lua_State* L, Self&& self, std::index_sequence<I...> seq) {
         std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
         if constexpr (std::is_void_v<R>) {
             Apply(std::forward<Self>(self), args, seq);
-            PushOk<S>(L);
-            return kOk<S> + PushOuts(L, args, seq);
+            PushOk(L);
+            return kOk + PushOuts(L, args, seq);
         } else {
             decltype(auto) r = Apply(std::forward<Self>(self), args, seq);
-            PushOk<S>(L);
+            PushOk(L);
             PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return kOk<S> + 1 + PushOuts(L, args, seq);
+            return kOk + 1 + PushOuts(L, args, seq);
         }
     }
 
     // Value types: work on a copy; write it back after a method that returns nothing.
-    template <bool S, class C, std::size_t... I>
+    template <class C, std::size_t... I>
     static int CallOnValue(lua_State* L, std::index_sequence<I...> seq) {
         if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
         C copy = LuaValue<C>::Check(L, 1);
@@ -304,13 +296,13 @@ struct Invoker {
         if constexpr (std::is_void_v<R>) {
             Apply(&copy, args, seq);
             LuaValue<C>::WriteBack(L, 1, copy);
-            PushOk<S>(L);
-            return kOk<S> + PushOuts(L, args, seq);
+            PushOk(L);
+            return kOk + PushOuts(L, args, seq);
         } else {
             decltype(auto) r = Apply(&copy, args, seq);
-            PushOk<S>(L);
+            PushOk(L);
             PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return kOk<S> + 1 + PushOuts(L, args, seq);
+            return kOk + 1 + PushOuts(L, args, seq);
         }
     }
 };
@@ -350,7 +342,6 @@ struct CtorInvoker {
         }
         return 2;
     }
-    template <bool S>  // constructors always answer status first
     static int Call(lua_State* L) {
         return CallSeq(L, std::index_sequence_for<Args...>{});
     }
@@ -374,14 +365,14 @@ constexpr bool UniqueCount(int values) {
 }
 
 // The status-first member function over a set of overloads.
-template <bool IsCtor, bool S, class... Inv>
+template <bool IsCtor, class... Inv>
 int Dispatch(lua_State* L) {
     bool failed = false;
     std::string message;
     int n = 0;
     try {
         if constexpr (sizeof...(Inv) == 1) {
-            return (Inv::template Call<S>(L), ...);
+            return (Inv::Call(L), ...);
         } else {
             int count = lua_gettop(L);
             bool done = false;
@@ -390,7 +381,7 @@ int Dispatch(lua_State* L) {
                     if (done || !Inv::CountMatches(count)) return;
                     if (UniqueCount<Inv...>(Inv::kValues) || Inv::Test(L)) {
                         done = true;
-                        n = Inv::template Call<S>(L);
+                        n = Inv::Call(L);
                     }
                 }(),
                 ...);
@@ -403,14 +394,13 @@ int Dispatch(lua_State* L) {
         failed = true;
         message = engine::lua::FullText(e);
     }
-    if (failed) return Fail<S>(L, message);
+    if (failed) return Fail(L, message);
     return n;
 }
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return Dispatch<IsCtor, true, Inv...>(L); }
-    static int Plain(lua_State* L) { return Dispatch<IsCtor, false, Inv...>(L); }
+    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
     // 1 when some overload's parameters fit the values on the stack (count and type test).
     static int Matches(lua_State* L) {
         int n = lua_gettop(L);
@@ -419,7 +409,7 @@ struct DispatchFn {
 };
 
 // Runs a status-first body; host errors become false + their full text.
-template <bool S, class F>
+template <class F>
 int Guard(lua_State* L, F&& body) {
     std::string message;
     try {
@@ -427,7 +417,7 @@ int Guard(lua_State* L, F&& body) {
     } catch (const std::exception& e) {
         message = engine::lua::FullText(e);
     }
-    return Fail<S>(L, message);
+    return Fail(L, message);
 }
 
 // The object a property accessor works on (position 1), and write-back for value types.
@@ -458,19 +448,17 @@ struct FieldAccess {
     using Tr = MemberTraits<decltype(P)>;
     using C = typename Tr::Class;
     using V = std::remove_cv_t<typename Tr::Value>;
-    template <bool S>
     static int Get(lua_State* L) {
-        return Guard<S>(L, [&] {
+        return Guard(L, [&] {
             return WithSelf<C>(L, false, [&](auto* self) {
-                PushOk<S>(L);
+                PushOk(L);
                 PushResult<const V&>(L, self->*P);
-                return kOk<S> + 1;
+                return kOk + 1;
             });
         });
     }
-    template <bool S>
     static int Set(lua_State* L) {
-        return Guard<S>(L, [&] {
+        return Guard(L, [&] {
             return WithSelf<C>(L, true, [&](auto* self) {
                 if constexpr (engine::lua::IsDelegate<V>::value) {
                     std::shared_ptr<typename DelegateCb<V>::type> cb;
@@ -479,8 +467,8 @@ struct FieldAccess {
                 } else {
                     self->*P = LuaValue<V>::Check(L, 2);
                 }
-                PushOk<S>(L);
-                return kOk<S>;
+                PushOk(L);
+                return kOk;
             });
         });
     }
@@ -501,17 +489,15 @@ struct StaticAccess {
     struct DelegateCb<engine::lua::Delegate<CB>> {
         using type = CB;
     };
-    template <bool S>
     static int Get(lua_State* L) {
-        return Guard<S>(L, [&] {
-            PushOk<S>(L);
+        return Guard(L, [&] {
+            PushOk(L);
             PushResult<const V&>(L, *P);
-            return kOk<S> + 1;
+            return kOk + 1;
         });
     }
-    template <bool S>
     static int Set(lua_State* L) {
-        return Guard<S>(L, [&] {
+        return Guard(L, [&] {
             if constexpr (engine::lua::IsDelegate<V>::value) {
                 std::shared_ptr<typename DelegateCb<V>::type> cb;
                 int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
@@ -519,8 +505,8 @@ struct StaticAccess {
             } else {
                 *P = LuaValue<V>::Check(L, 2);
             }
-            PushOk<S>(L);
-            return kOk<S>;
+            PushOk(L);
+            return kOk;
         });
     }
 };
@@ -537,33 +523,31 @@ struct AccessorPair {
             return FnTraits<decltype(S)>::kMember;
         }
     }();
-    template <bool St>
     static int Get(lua_State* L) {
         if constexpr (kHasGet) {
             using Tr = FnTraits<decltype(G)>;
-            return Guard<St>(L, [&] {
+            return Guard(L, [&] {
                 if constexpr (Tr::kMember) {
                     return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
-                        PushOk<St>(L);
+                        PushOk(L);
                         PushResult<decltype(std::invoke(G, self))>(L, std::invoke(G, self));
-                        return kOk<St> + 1;
+                        return kOk + 1;
                     });
                 } else {
-                    PushOk<St>(L);
+                    PushOk(L);
                     PushResult<decltype(G())>(L, G());
-                    return kOk<St> + 1;
+                    return kOk + 1;
                 }
             });
         } else {
             return 0;
         }
     }
-    template <bool St>
     static int Set(lua_State* L) {
         if constexpr (kHasSet) {
             using Tr = FnTraits<decltype(S)>;
             using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
-            return Guard<St>(L, [&] {
+            return Guard(L, [&] {
                 auto assign = [&](auto&& call) {
                     if constexpr (engine::lua::IsDelegate<V>::value) {
                         static_assert(kHasGet, "a callback property needs its getter");
@@ -590,8 +574,8 @@ struct AccessorPair {
                             void set(const V& v) const { std::invoke(S, s, v); }
                         } call{self};
                         assign(call);
-                        PushOk<St>(L);
-                        return kOk<St>;
+                        PushOk(L);
+                        return kOk;
                     });
                 } else {
                     struct {
@@ -604,8 +588,8 @@ struct AccessorPair {
                         void set(const V& v) const { S(v); }
                     } call;
                     assign(call);
-                    PushOk<St>(L);
-                    return kOk<St>;
+                    PushOk(L);
+                    return kOk;
                 }
             });
         } else {
@@ -622,12 +606,45 @@ struct AccessorPair {
 
 }  // namespace detail
 
-// The builder of one class's binding (see the header comment).
+namespace detail {
+// The non-template half of every class builder: it collects the declaration, so each member
+// line compiles to one record and the registration itself is shared code.
+class ClassBuilder {
+  public:
+    ClassBuilder(lua_State* L, std::string_view luaName, engine::lua::ClassInfo& cls) : L_(L) {
+        decl_.luaName = luaName;
+        decl_.cls = &cls;
+    }
+    ClassBuilder(const ClassBuilder&) = delete;
+    ClassBuilder& operator=(const ClassBuilder&) = delete;
+
+  protected:
+    using Kind = engine::lua::MemberDecl::Kind;
+    void AddMember(std::string_view name, Kind kind, lua_CFunction fn, lua_CFunction get = nullptr,
+                   lua_CFunction set = nullptr) {
+        decl_.members.push_back(engine::lua::MemberDecl{name, kind, fn, get, set});
+    }
+    void Register() { engine::lua::RegisterClass(L_, decl_); }
+
+    lua_State* L_;
+    engine::lua::ClassDecl decl_;
+};
+
+template <class D>
+struct DelegateOf;
+template <class CB>
+struct DelegateOf<engine::lua::Delegate<CB>> {
+    using type = CB;
+};
+}  // namespace detail
+
+// The builder of one class's binding (see the header comment): one line per member, each
+// adding one record to the class's declaration; Finish registers the declaration.
 template <class T>
-class Class {
+class Class : public detail::ClassBuilder {
   public:
     Class(lua_State* L, std::string_view luaName, bool valueType = false)
-        : L_(L), reg_(L, luaName, engine::lua::ClassOf<T>()) {
+        : ClassBuilder(L, luaName, engine::lua::ClassOf<T>()) {
         if (valueType) engine::lua::ClassOf<T>().isValueType = true;
         if constexpr (engine::lua::TableValue<T>) engine::lua::ClassOf<T>().tableForm = true;
     }
@@ -636,7 +653,7 @@ class Class {
     template <class B>
     Class& Base() {
         engine::lua::DeclareBase<T, B>();
-        base_ = &engine::lua::ClassOf<B>();
+        decl_.base = &engine::lua::ClassOf<B>();
         return *this;
     }
 
@@ -659,11 +676,7 @@ class Class {
         constexpr bool isStatic = (!detail::FnTraits<decltype(SpecFn<Specs>())>::kMember && ...);
         constexpr auto mode = isStatic ? detail::Mode::Static : detail::Mode::Instance;
         using D = detail::DispatchFn<T, false, typename detail::InvokerOf<mode, T, Specs>::type...>;
-        if (isStatic) {
-            reg_.AddMethod(std::string(name) + "_s", &D::Plain, &D::Raw);
-        } else {
-            reg_.AddMethod(name, &D::Plain, &D::Raw);
-        }
+        AddMember(name, isStatic ? Kind::StaticMethod : Kind::Method, &D::Raw);
         return *this;
     }
 
@@ -671,7 +684,7 @@ class Class {
     template <auto F>
     Class& Extension(std::string_view name) {
         using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Extension, T, F>>;
-        reg_.AddMethod(name, &D::Plain, &D::Raw);
+        AddMember(name, Kind::Method, &D::Raw);
         return *this;
     }
 
@@ -679,7 +692,7 @@ class Class {
     template <auto F>
     Class& Operator(std::string_view opName) {
         using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Static, T, F>>;
-        reg_.AddMethod(opName, &D::Plain);
+        AddMember(opName, Kind::Method, &D::Raw);  // op_ names go to the static side
         return *this;
     }
 
@@ -694,9 +707,9 @@ class Class {
     Class& Property(std::string_view name) {
         using A = detail::AccessorPair<G, S>;
         using V = PropertyValue<G, S>;
-        bool cbOnly = engine::lua::IsDelegate<V>::value;
-        reg_.AddProperty(name, A::kHasGet && !cbOnly ? &A::template Get<false> : nullptr,
-                         A::kHasSet ? &A::template Set<false> : nullptr, A::kInstance);
+        constexpr bool cbOnly = engine::lua::IsDelegate<V>::value;
+        AddMember(name, A::kInstance ? Kind::Property : Kind::StaticProperty, nullptr,
+                  A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr);
         return *this;
     }
     template <auto P>
@@ -719,6 +732,27 @@ class Class {
             return *this;
         }
     }
+    // A std::function field (member or static variable) as a write-only callback property of
+    // callback type CB, with the three member operations (see callback_member.h).
+    template <auto P, class CB>
+    Class& Callback(std::string_view name) {
+        if constexpr (std::is_member_object_pointer_v<decltype(P)>) {
+            AddMember(name, Kind::Property, nullptr, nullptr, &detail::FieldCallback<P, CB>::Set);
+        } else {
+            AddMember(name, Kind::StaticProperty, nullptr, nullptr, &detail::StaticCallback<P, CB>::Set);
+        }
+        return *this;
+    }
+    // A write-only property with a setter of its own (status-first, value at position 2).
+    Class& Setter(std::string_view name, lua_CFunction set, bool instance = true) {
+        AddMember(name, instance ? Kind::Property : Kind::StaticProperty, nullptr, nullptr, set);
+        return *this;
+    }
+    // A host member kept from the scripts (recorded, so the surface can show it is absent).
+    Class& Hidden(std::string_view name) {
+        decl_.hidden.push_back(name);
+        return *this;
+    }
     // An indexer: the instance methods getItem and setItem.
     template <auto G, auto S>
     Class& Indexer() {
@@ -734,19 +768,19 @@ class Class {
     template <class... Specs>
     Class& Ctors() {
         using D = detail::DispatchFn<T, true, typename detail::CtorOf<T, Specs>::type...>;
-        ctor_ = &D::Raw;
-        ctorMatches_ = &D::Matches;
+        decl_.ctor = &D::Raw;
+        decl_.ctorMatches = &D::Matches;
         return *this;
     }
 
     // "finish class": the constructor (value types without one get the zero value), the
     // parent link and the operators. Call once, last.
     void Finish() {
-        if (ctor_ == nullptr && engine::lua::ClassOf<T>().isValueType) {
+        if (decl_.ctor == nullptr && engine::lua::ClassOf<T>().isValueType) {
             if constexpr (std::is_default_constructible_v<T> && detail::kValueClass<T>)
-                ctor_ = &detail::DispatchFn<T, true, detail::CtorInvoker<T>>::Raw;
+                decl_.ctor = &detail::DispatchFn<T, true, detail::CtorInvoker<T>>::Raw;
         }
-        reg_.Finish(ctor_, base_, ctorMatches_);
+        Register();
     }
 
   private:
@@ -775,32 +809,22 @@ class Class {
 
     template <auto P>
     void AddField(std::string_view name, bool get, bool set) {
-        if constexpr (std::is_member_object_pointer_v<decltype(P)>) {
-            using A = detail::FieldAccess<P>;
-            using V = typename detail::MemberTraits<decltype(P)>::Value;
-            constexpr bool isConst = std::is_const_v<V>;
-            constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
-            lua_CFunction g = get && !isCb ? &A::template Get<false> : nullptr;
-            lua_CFunction s = nullptr;
-            if constexpr (!isConst) s = set ? &A::template Set<false> : nullptr;
-            reg_.AddProperty(name, g, s, true);
-        } else {
-            using A = detail::StaticAccess<P>;
-            using V = std::remove_pointer_t<decltype(P)>;
-            constexpr bool isConst = std::is_const_v<V>;
-            constexpr bool isCb = engine::lua::IsDelegate<std::remove_cv_t<V>>::value;
-            lua_CFunction g = get && !isCb ? &A::template Get<false> : nullptr;
-            lua_CFunction s = nullptr;
-            if constexpr (!isConst) s = set ? &A::template Set<false> : nullptr;
-            reg_.AddProperty(name, g, s, false);
-        }
+        constexpr bool member = std::is_member_object_pointer_v<decltype(P)>;
+        using A = std::conditional_t<member, detail::FieldAccess<P>, detail::StaticAccess<P>>;
+        using V = typename A::V;
+        constexpr bool isConst = [] {
+            if constexpr (member) {
+                return std::is_const_v<typename detail::MemberTraits<decltype(P)>::Value>;
+            } else {
+                return std::is_const_v<std::remove_pointer_t<decltype(P)>>;
+            }
+        }();
+        constexpr bool isCb = engine::lua::IsDelegate<V>::value;
+        lua_CFunction g = get && !isCb ? &A::Get : nullptr;
+        lua_CFunction s = nullptr;
+        if constexpr (!isConst) s = set ? &A::Set : nullptr;
+        AddMember(name, member ? Kind::Property : Kind::StaticProperty, nullptr, g, s);
     }
-
-    lua_State* L_;
-    engine::lua::ClassRegistration reg_;
-    const engine::lua::ClassInfo* base_ = nullptr;
-    lua_CFunction ctor_ = nullptr;
-    lua_CFunction ctorMatches_ = nullptr;
 };
 
 // A value type: boxed by value (or in table form), copied into members, written back.
@@ -809,24 +833,32 @@ Class<T> ValueClass(lua_State* L, std::string_view luaName) {
     return Class<T>(L, luaName, true);
 }
 
-// An enumeration: a plain table of named integers.
+// An enumeration: a plain table of named integers, registered value by value.
 template <class E>
 class Enum {
   public:
     Enum(lua_State* L, std::string_view luaName) : L_(L), guard_(L, lua_gettop(L)) {
-        engine::lua::NoteLuaName(engine::lua::ClassOf<E>(), luaName);
+        decl_.luaName = luaName;
+        decl_.cls = &engine::lua::ClassOf<E>();
+        decl_.isEnum = true;
+        engine::lua::NoteLuaName(*decl_.cls, luaName);
         engine::lua::OpenEnum(L, luaName);
+    }
+    ~Enum() {
+        if (std::uncaught_exceptions() == 0) engine::lua::NoteDecl(decl_);
     }
     Enum(const Enum&) = delete;
     Enum& operator=(const Enum&) = delete;
     Enum& Value(E v, std::string_view name) {
         engine::lua::AddEnumValue(L_, static_cast<lua_Integer>(v), name);
+        decl_.values.emplace_back(name, static_cast<lua_Integer>(v));
         return *this;
     }
 
   private:
     lua_State* L_;
     engine::lua::StackGuard guard_;
+    engine::lua::ClassDecl decl_;
 };
 
 }  // namespace QM::Lua

@@ -117,11 +117,9 @@ void Lua_QM_CodeManager::reg(lua_State* L) {
         .Method<&LoadLuaScriptFileData>("LoadLuaScriptFileData")
         .Method<&CodeManager::LogError>("LogError")
         .Method<&CodeManager::EnableLuaFileWatch>("EnableLuaFileWatch")
+        .Callback<&CodeManager::onLuaFileChanged, Custom::CodeManager_OnLuaFileChanged>("onLuaFileChanged")
+        .Callback<&CodeManager::onHttpResponse, Custom::CodeManager_OnHttpResponse>("onHttpResponse")
         .Finish();
-    AddCallbackField<CodeManager, &CodeManager::onLuaFileChanged, Custom::CodeManager_OnLuaFileChanged>(
-        L, "QM.CodeManager", "onLuaFileChanged");
-    AddCallbackField<CodeManager, &CodeManager::onHttpResponse, Custom::CodeManager_OnHttpResponse>(
-        L, "QM.CodeManager", "onHttpResponse");
 }
 
 void Lua_QM_Utils::reg(lua_State* L) {

@@ -110,9 +110,8 @@ void Lua_QM_Net_ClientSocket::reg(lua_State* L) {
         .ReadOnly<&ClientSocket::State>("State")
         .ReadOnly<&ClientSocket::SocketHandle>("SocketHandle")
         .ReadOnly<&ClientSocket::handle>("handle")
+        .Setter("onMessage", &SetOnMessage)
         .Finish();
-    AddWriteOnly(L, "QM.Net.ClientSocket", engine::lua::ClassOf<ClientSocket>(), "onMessage", &SetOnMessage,
-                 true);
 }
 
 // A scripted component with no member of its own: its type table and its link to the base.

@@ -68,17 +68,12 @@ void Lua_QM_SdkManager::reg(lua_State* L) {
         .Property<&S::Type_SelectServer_Fail>("Type_SelectServer_Fail")
         .Property<&S::Type_SendBI_Result>("Type_SendBI_Result")
         .Property<&S::Type_Maintenace>("Type_Maintenace")
+        .Callback<&S::onInitCallback, Custom::SdkManager_OnInitCallback>("onInitCallback")
+        .Callback<&S::onLoginCallback, Custom::SdkManager_OnLoginCallback>("onLoginCallback")
+        .Callback<&S::onPayCallback, Custom::SdkManager_OnPayCallback>("onPayCallback")
+        .Callback<&S::onMaintenanceCallback, Custom::SdkManager_OnMaintenanceCallback>("onMaintenanceCallback")
+        .Callback<&S::onExitCallback, Custom::SdkManager_OnExitCallback>("onExitCallback")
         .Finish();
-    AddCallbackField<S, &S::onInitCallback, Custom::SdkManager_OnInitCallback>(L, "QM.SdkManager",
-                                                                               "onInitCallback");
-    AddCallbackField<S, &S::onLoginCallback, Custom::SdkManager_OnLoginCallback>(L, "QM.SdkManager",
-                                                                                 "onLoginCallback");
-    AddCallbackField<S, &S::onPayCallback, Custom::SdkManager_OnPayCallback>(L, "QM.SdkManager",
-                                                                             "onPayCallback");
-    AddCallbackField<S, &S::onMaintenanceCallback, Custom::SdkManager_OnMaintenanceCallback>(
-        L, "QM.SdkManager", "onMaintenanceCallback");
-    AddCallbackField<S, &S::onExitCallback, Custom::SdkManager_OnExitCallback>(L, "QM.SdkManager",
-                                                                               "onExitCallback");
 }
 
 void Lua_QM_DeviceCheckASTC::reg(lua_State* L) {

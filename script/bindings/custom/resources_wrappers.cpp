@@ -132,11 +132,9 @@ void Lua_QM_ABTools_DlcManager::reg(lua_State* L) {
         .Property<&D::ResConfig>("ResConfig")
         .Property<&D::SavePath>("SavePath")
         .Property<&D::ErrorCode>("ErrorCode")
+        .Callback<&D::OnDownloadFinish, Custom::DlcManager_Event_OnDownloadFinish>("OnDownloadFinish")
+        .Callback<&D::OnDownloadStart, Custom::DlcManager_Event_OnDownloadStart>("OnDownloadStart")
         .Finish();
-    AddCallbackField<D, &D::OnDownloadFinish, Custom::DlcManager_Event_OnDownloadFinish>(
-        L, "QM.ABTools.DlcManager", "OnDownloadFinish");
-    AddCallbackField<D, &D::OnDownloadStart, Custom::DlcManager_Event_OnDownloadStart>(
-        L, "QM.ABTools.DlcManager", "OnDownloadStart");
 }
 
 void Lua_QM_ABTools_ResourcesManager::reg(lua_State* L) {
