@@ -22,6 +22,8 @@ void Lua_QM_GameMain::reg(lua_State* L) {
         .Property<&GameMainValues::projectConfigData>("projectConfigData")
         .Property<&GameMainValues::versionDataString>("versionDataString")
         .Method<&GameMain::SetTitle>("SetTitle")
+        .Hidden("resVariant")
+        .Hidden("downloadUrl")
         // The four events: write-only callback properties (replace, "+=" add, "-=" remove).
         .Callback<&GameMain::onApplicationPause, Custom::GameMain_Event_OnApplicationPause>("onApplicationPause")
         .Callback<&GameMain::onApplicationFocus, Custom::GameMain_Event_OnApplicationFocus>("onApplicationFocus")

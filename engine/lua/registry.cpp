@@ -269,6 +269,17 @@ void ClassRegistration::AddMethod(std::string_view name, lua_CFunction fn) {
     if (isStatic) name.remove_suffix(2);
     const char* meta = MetaOf(name);
     if (name.substr(0, 3) == "op_") isStatic = true;
+    int table = isStatic ? type_ : methods_;
+    // Registering a class again keeps the trampolines it has, so subclasses that copied them
+    // still share them (and the surface still reads them as inherited).
+    lua_pushlstring(L_, name.data(), name.size());
+    if (lua_rawget(L_, table) == LUA_TFUNCTION && lua_getupvalue(L_, -1, 1) != nullptr) {
+        bool same = lua_tocfunction(L_, -1) == fn;
+        lua_pop(L_, 2);
+        if (same) return;
+    } else {
+        lua_pop(L_, 1);
+    }
     lua_pushlstring(L_, name.data(), name.size());
     lua_pushcfunction(L_, fn);
     lua_pushcclosure(L_, CallStatusFirst, 1);
@@ -276,7 +287,7 @@ void ClassRegistration::AddMethod(std::string_view name, lua_CFunction fn) {
         lua_pushvalue(L_, -1);
         lua_setfield(L_, mt_, meta);
     }
-    lua_rawset(L_, isStatic ? type_ : methods_);
+    lua_rawset(L_, table);
 }
 
 void ClassRegistration::AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter,

@@ -91,6 +91,103 @@ std::string DescribeClass(lua_State* L, std::string_view luaName) {
     return out;
 }
 
+namespace {
+const engine::lua::ClassDecl* FindDecl(const std::vector<engine::lua::ClassDecl>& decls, std::string_view name,
+                                       std::size_t* index) {
+    for (std::size_t i = 0; i < decls.size(); ++i) {
+        if (!decls[i].isEnum && decls[i].luaName == name) {
+            *index = i;
+            return &decls[i];
+        }
+    }
+    return nullptr;
+}
+
+// The nearest ancestor of cls declared (as a class) before position `before`.
+const engine::lua::ClassDecl* DeclaredParent(const std::vector<engine::lua::ClassDecl>& decls,
+                                             const engine::lua::ClassInfo* base, std::size_t before) {
+    for (const engine::lua::ClassInfo* a = base; a != nullptr; a = a->base) {
+        for (std::size_t i = 0; i < before; ++i)
+            if (!decls[i].isEnum && decls[i].cls == a) return &decls[i];
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
+                             const std::vector<std::string>& luaNames) {
+    using K = engine::lua::MemberDecl::Kind;
+    std::string out;
+    for (const auto& name : luaNames) {
+        if (!out.empty()) out += "\n";
+        std::size_t at = 0;
+        const engine::lua::ClassDecl* d = FindDecl(decls, name, &at);
+        if (d == nullptr) {
+            out += "missing " + name + "\n";
+            continue;
+        }
+        const engine::lua::ClassDecl* parent = DeclaredParent(decls, d->base, at);
+        Members m;
+        for (const auto& mem : d->members) {
+            std::string n(mem.name);
+            switch (mem.kind) {
+                case K::Method:
+                    m[(n.rfind("op_", 0) == 0 ? "operator " : "method ") + n];
+                    break;
+                case K::StaticMethod:
+                    m[(n.rfind("op_", 0) == 0 ? "operator " : "static-method ") + n];
+                    break;
+                case K::Property:
+                case K::StaticProperty: {
+                    std::string key = (mem.kind == K::Property ? "property " : "static-property ") + n;
+                    std::string& access = m[key];
+                    if (mem.get != nullptr && access.find('r') == std::string::npos) access = "r" + access;
+                    if (mem.set != nullptr && access.find('w') == std::string::npos) access += "w";
+                    break;
+                }
+            }
+        }
+        out += "class " + name + " parent=" + (parent ? std::string(parent->luaName) : "-") +
+               " ctor=" + (d->ctor != nullptr ? "yes" : "no") + "\n";
+        for (const char* kind : {"method ", "property ", "static-method ", "static-property ", "operator "}) {
+            for (const auto& [key, access] : m) {
+                if (key.rfind(kind, 0) != 0) continue;
+                out += "  " + key + (access.empty() ? "" : " " + access) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string WrapperName(std::string_view luaName) {
+    std::string w = "Lua_" + std::string(luaName);
+    for (char& c : w)
+        if (c == '.') c = '_';
+    return w;
+}
+
+std::vector<std::string> CheckDeclarations(const std::vector<engine::lua::ClassDecl>& decls) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> byWrapper;
+    std::set<std::string> names;
+    std::set<const engine::lua::ClassInfo*> classes;
+    for (std::size_t i = 0; i < decls.size(); ++i) {
+        const auto& d = decls[i];
+        std::string name(d.luaName);
+        if (!names.insert(name).second) faults.push_back("Lua name twice: " + name);
+        if (!classes.insert(d.cls).second) faults.push_back("class twice: " + name);
+        auto [it, fresh] = byWrapper.emplace(WrapperName(name), name);
+        if (!fresh && it->second != name)
+            faults.push_back("one wrapper name for " + it->second + " and " + name + ": " + it->first);
+        if (d.isEnum) continue;
+        for (const engine::lua::ClassInfo* a = d.base; a != nullptr; a = a->base) {
+            for (std::size_t j = i + 1; j < decls.size(); ++j)
+                if (decls[j].cls == a) faults.push_back(std::string(decls[j].luaName) + " after its subclass " + name);
+        }
+    }
+    return faults;
+}
+
 std::string DescribeSurface(lua_State* L, const std::vector<std::string>& luaNames) {
     std::string out;
     for (const auto& name : luaNames) {

@@ -11,7 +11,9 @@
 //     property State r
 //     static-method Register
 //     static-property MaxTicksOnUpdate rw
-// Main thread only.
+// The same text comes from the classes' declarations (engine::lua::ClassDecl, collected with a
+// DeclCapture while the lists run): the golden files are written from the declarations, and the
+// live registry is checked against both. Main thread only.
 
 #include <string>
 #include <string_view>
@@ -19,11 +21,26 @@
 
 #include <lua.hpp>
 
+#include "engine/lua/registry.h"
+
 namespace QM::Lua {
 
 // The block of the class registered under luaName; "missing <name>" when none is.
 std::string DescribeClass(lua_State* L, std::string_view luaName);
 // The blocks of the classes, in the given order, separated by blank lines.
 std::string DescribeSurface(lua_State* L, const std::vector<std::string>& luaNames);
+
+// The same blocks from declarations in registration order: a class's parent is its nearest
+// declared ancestor registered before it; a name not declared (or an enumeration) is "missing".
+std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
+                             const std::vector<std::string>& luaNames);
+
+// The wrapper name of a Lua name: "Lua_" and the name with every '.' turned into '_'.
+std::string WrapperName(std::string_view luaName);
+
+// What is wrong with a registration sequence, one line per fault: a declared ancestor registered
+// after its class, a class or a Lua name declared twice, two Lua names with one wrapper name
+// ("A.B_C" and "A.B.C"). Empty when the sequence is sound.
+std::vector<std::string> CheckDeclarations(const std::vector<engine::lua::ClassDecl>& decls);
 
 }  // namespace QM::Lua

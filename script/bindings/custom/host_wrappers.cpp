@@ -139,6 +139,8 @@ void Lua_QM_ProjectConfigData::reg(lua_State* L) {
         .Property<&ProjectConfigData::Tag>("Tag")
         .Property<&ProjectConfigData::SdkLogin>("SdkLogin")
         .Property<&ProjectConfigData::SourceText>("SourceText")
+        .Hidden("VersionUrls")
+        .Hidden("IsValid")
         .Finish();
 }
 

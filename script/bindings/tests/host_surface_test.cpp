@@ -267,7 +267,9 @@ class HostSurface : public qmtest::EngineTest, public qmtest::LuaHarness {
         QM::Lua::RegisterBindLists();
         QM::Lua::LuaStartOptions options;
         options.attachToScene = false;
+        engine::lua::DeclCapture capture;
         ASSERT_TRUE(QM::Lua::StartLuaRuntime(state(), options));
+        decls_ = capture.decls();
     }
     void TearDown() override {
         StopLua();
@@ -287,20 +289,38 @@ class HostSurface : public qmtest::EngineTest, public qmtest::LuaHarness {
         }
         return false;
     }
+    // The golden file is the declared surface; the live registry must show the same.
+    void CheckGolden(const char* file, const std::vector<std::string>& classes) {
+        fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden" / file;
+        std::string declared = QM::Lua::DescribeDeclared(decls_, classes);
+        if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << declared;
+        EXPECT_EQ(declared, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+        EXPECT_EQ(QM::Lua::DescribeSurface(L(), classes), declared);
+    }
+    std::vector<engine::lua::ClassDecl> decls_;
 };
 
 TEST_F(HostSurface, LiveRegistryMatchesTheGoldenFile) {
-    fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden/host_surface.txt";
-    std::string live = QM::Lua::DescribeSurface(L(), kHostClasses);
-    if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << live;
-    EXPECT_EQ(live, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+    CheckGolden("host_surface.txt", kHostClasses);
 }
 
 TEST_F(HostSurface, ActionClassesMatchTheirGoldenFile) {
-    fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden/action_surface.txt";
-    std::string live = QM::Lua::DescribeSurface(L(), kActionClasses);
-    if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << live;
-    EXPECT_EQ(live, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+    CheckGolden("action_surface.txt", kActionClasses);
+}
+
+// Every list entry is a declaration: bases before derived classes, no class, Lua name or wrapper
+// name twice, and the hidden members absent from the scripts' side.
+TEST_F(HostSurface, DeclarationsKeepTheListInvariants) {
+    ASSERT_FALSE(decls_.empty());
+    EXPECT_EQ(QM::Lua::CheckDeclarations(decls_), std::vector<std::string>{});
+    for (const auto& d : decls_) {
+        std::string live = QM::Lua::DescribeClass(L(), d.luaName);
+        for (std::string_view hidden : d.hidden) {
+            std::string h(hidden);
+            EXPECT_EQ(live.find(" " + h + "\n"), std::string::npos) << d.luaName << "." << h;
+            EXPECT_EQ(live.find(" " + h + " "), std::string::npos) << d.luaName << "." << h;
+        }
+    }
 }
 
 TEST_F(HostSurface, ActionsAndEasingAsScriptsUseThem) {

@@ -93,6 +93,12 @@ void RegisterTestClasses(lua_State* L) {
     Class<Level3>(L, "T.Level3").Base<Level2>().Ctor<>().Method<&Level3::Own>("Own").Finish();
     engine::lua::DeclareBase<Unbound, Level0>();
     Class<Leaf>(L, "T.Leaf").Base<Unbound>().Ctor<>().Finish();
+    Class<Notifier>(L, "T.Notifier")
+        .Ctor<>()
+        .Method<&Notifier::Raise>("Raise")
+        .Callback<&Notifier::onValue, NotifyHandler>("onValue")
+        .Finish();
+    Class<SubNotifier>(L, "T.SubNotifier").Base<Notifier>().Ctor<>().Finish();
 }
 
 }  // namespace bindtest

@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include <functional>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -123,6 +125,17 @@ struct Level3 : Level2 {
     int Own() const { return 3; }
 };
 struct Unbound : Level0 {};  // never registered
+
+// A host callback member declared as std::function, on a base class and seen from a subclass.
+using NotifyHandler = engine::lua::Callback<struct NotifyTag, void(int)>;
+struct Notifier {
+    virtual ~Notifier() = default;
+    std::function<void(int)> onValue;
+    void Raise(int v) {
+        if (onValue) onValue(v);
+    }
+};
+struct SubNotifier : Notifier {};
 struct Leaf : Unbound {};
 
 // Registers every class above under "T.*".

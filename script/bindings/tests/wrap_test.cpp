@@ -7,6 +7,7 @@
 
 #include "engine/lua/registry.h"
 #include "script/bindings/tests/test_classes.h"
+#include "script/bindings/surface.h"
 #include "script/bindings/wrap.h"
 #include "testing/lua_fixture.h"
 
@@ -255,6 +256,56 @@ TEST_F(Wrapper, ReRegistrationIsIdempotent) {
     EXPECT_EQ(Integer("d"), 0);
     EXPECT_EQ(Integer("r"), 3);
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A callback field is part of its class's declaration, so a subclass inherits it like any member.
+TEST_F(Wrapper, CallbackFieldsReachSubclasses) {
+    ASSERT_TRUE(Run(R"(
+        s = T.SubNotifier()
+        s.onValue = function(v) got = v end
+        s.onValue = {"+=", function(v) also = v * 2 end}
+        s:Raise(5)
+    )"));
+    EXPECT_EQ(Integer("got"), 5);
+    EXPECT_EQ(Integer("also"), 10);
+    auto [ok, msg] = Try("local x = T.SubNotifier().onValue");
+    EXPECT_TRUE(ok);  // write-only: reading gives nil, as for any missing getter
+}
+
+// One registration path: the declaration a class's builder makes is what the registry holds.
+TEST_F(Wrapper, DeclarationIsTheRegisteredSurface) {
+    engine::lua::DeclCapture capture;
+    bindtest::RegisterTestClasses(L());
+    const std::vector<std::string> names = {"T.Counter", "T.Level3", "T.SubNotifier", "T.ScreenAutoFitType"};
+    EXPECT_EQ(QM::Lua::DescribeDeclared(capture.decls(), names), QM::Lua::DescribeSurface(L(), names));
+    EXPECT_EQ(QM::Lua::CheckDeclarations(capture.decls()), std::vector<std::string>{});
+}
+
+TEST(Declarations, FaultsOfASequenceAreNamed) {
+    struct A {};
+    struct B : A {};
+    engine::lua::DeclareBase<B, A>();
+    auto decl = [](std::string_view name, engine::lua::ClassInfo& cls, const engine::lua::ClassInfo* base) {
+        engine::lua::ClassDecl d;
+        d.luaName = name;
+        d.cls = &cls;
+        d.base = base;
+        return d;
+    };
+    auto& a = engine::lua::ClassOf<A>();
+    auto& b = engine::lua::ClassOf<B>();
+    std::vector<engine::lua::ClassDecl> seq = {decl("X.B", b, &a), decl("X.A", a, nullptr),
+                                               decl("X.A_C", engine::lua::ClassOf<int>(), nullptr),
+                                               decl("X.A.C", engine::lua::ClassOf<long>(), nullptr)};
+    EXPECT_EQ(QM::Lua::CheckDeclarations(seq),
+              (std::vector<std::string>{"X.A after its subclass X.B",
+                                        "one wrapper name for X.A_C and X.A.C: Lua_X_A_C"}));
+    seq.push_back(decl("X.A", engine::lua::ClassOf<short>(), nullptr));
+    EXPECT_EQ(QM::Lua::CheckDeclarations(seq).back(), "Lua name twice: X.A");
 }
 
 }  // namespace
