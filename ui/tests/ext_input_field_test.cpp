@@ -740,4 +740,45 @@ TEST_F(ExtInputFieldTest, DisableEndsEditingAndClearsTheCaret) {
     EXPECT_EQ(ended, (std::vector<std::string>{"ab"}));
 }
 
+TEST_F(ExtInputFieldTest, InsertAtTheLimitAddsNothing) {
+    field->SetCharacterLimit(3);
+    field->SetText(u"ab#IMG(i)#img");
+    Click();
+    Key(KeyCode::End);
+    const std::size_t before = changed.size();
+    Type("x");
+    EXPECT_EQ(Shown(), "ab ");
+    EXPECT_EQ(changed.size(), before);
+    // A selection that holds only the image deletes nothing, so nothing is added either.
+    field->SetSelectionAnchorPosition(2);
+    field->SetSelectionFocusPosition(3);
+    Type("y");
+    EXPECT_EQ(Markup(), "ab#IMG(i)#img");
+    // Lowering the limit does not cut what is there.
+    field->SetCharacterLimit(1);
+    EXPECT_EQ(Shown(), "ab ");
+}
+
+TEST_F(ExtInputFieldTest, FocusShowsHighlightedUntilEditingEnds) {
+    auto* background = fieldRect->gameObject()->GetComponent<engine::Image>();
+    field->SetTargetGraphic(background);
+    const engine::ColorBlock colors = field->colors();
+    auto shown = [&] { return background->canvasRenderer()->lastFade().target; };
+    scene.events->PointerMove(Vector2(640, 360));
+    scene.events->PointerDown(Vector2(640, 360));
+    EXPECT_EQ(shown(), colors.pressedColor);
+    scene.events->PointerUp(Vector2(640, 360));
+    StepFrames(1);
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_EQ(shown(), colors.highlightedColor);
+    // The pointer leaving would show Normal; the focused field stays highlighted.
+    scene.events->PointerMove(Vector2(100, 100));
+    EXPECT_EQ(shown(), colors.highlightedColor);
+    Key(KeyCode::Return, 0, u'\r');
+    EXPECT_FALSE(field->isFocused());
+    // Editing is over: once the selection leaves too, the field shows Normal again.
+    scene.events->SetSelectedGameObject(nullptr);
+    EXPECT_EQ(shown(), colors.normalColor);
+}
+
 }  // namespace
