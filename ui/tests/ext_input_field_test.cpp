@@ -771,12 +771,15 @@ TEST_F(ExtInputFieldTest, FocusShowsHighlightedUntilEditingEnds) {
     StepFrames(1);
     ASSERT_TRUE(field->isFocused());
     EXPECT_EQ(shown(), colors.highlightedColor);
-    // The pointer leaving would show Normal; the focused field stays highlighted.
-    scene.events->PointerMove(Vector2(100, 100));
+    // A press on the field being edited shows Highlighted, not Pressed.
+    scene.events->PointerDown(Vector2(640, 360));
     EXPECT_EQ(shown(), colors.highlightedColor);
+    scene.events->PointerUp(Vector2(640, 360));
+    StepFrames(1);
     Key(KeyCode::Return, 0, u'\r');
     EXPECT_FALSE(field->isFocused());
-    // Editing is over: once the selection leaves too, the field shows Normal again.
+    // Editing is over: once the pointer and the selection leave, the field shows Normal again.
+    scene.events->PointerMove(Vector2(100, 100));
     scene.events->SetSelectedGameObject(nullptr);
     EXPECT_EQ(shown(), colors.normalColor);
 }
