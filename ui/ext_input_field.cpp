@@ -68,7 +68,9 @@ void ExtInputField::OnEnable() {
 
 void ExtInputField::OnDisable() {
     m_BlinkCoroutine = {};
+    engine::Ref<ExtInputField> self(this);
     DeactivateInputField();
+    if (!self) return;
     UnregisterTextCallbacks();
     engine::CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
     if (auto* r = m_CachedInputRenderer.get()) r->Clear();
@@ -253,6 +255,7 @@ void ExtInputField::CutModelToLimit() {
 }
 
 void ExtInputField::SetText(std::u16string value) {
+    engine::Ref<ExtInputField> self(this);
     if (value.empty()) NotifyValueChange(u"");
     if (value == m_Text) return;
     std::erase(value, u'\0');
@@ -266,9 +269,12 @@ void ExtInputField::SetText(std::u16string value) {
         const std::size_t n =
             m_CharacterLimit > 0 ? std::min<std::size_t>(static_cast<std::size_t>(m_CharacterLimit), value.size())
                                  : value.size();
+        // A copy: the scripts' validator may replace itself or destroy the field while it runs.
+        const OnValidateInput validate = m_OnValidateInput;
         for (std::size_t i = 0; i < n; ++i) {
             const int at = static_cast<int>(m_Text.size());
-            const char16_t c = m_OnValidateInput ? m_OnValidateInput(m_Text, at, value[i]) : Validate(m_Text, at, value[i]);
+            const char16_t c = validate ? validate(m_Text, at, value[i]) : Validate(m_Text, at, value[i]);
+            if (!self) return;
             if (c != 0) m_Text.push_back(c);
         }
         NotifyValueChange(m_Text);
@@ -288,16 +294,20 @@ void ExtInputField::SetText(std::u16string value) {
     } else if (m_CaretSelectPosition > len) {
         m_CaretSelectPosition = len;
     }
-    SendOnValueChanged();
-    UpdateLabel();
+    if (SendOnValueChanged()) UpdateLabel();
 }
 
-void ExtInputField::SendOnValueChanged() {
-    if (m_OnValueChanged) m_OnValueChanged->Invoke(m_Text);
+bool ExtInputField::SendOnValueChanged() {
+    engine::Ref<ExtInputField> self(this);
+    // The copy keeps the list alive when a listener destroys the field.
+    if (auto e = m_OnValueChanged) e->Invoke(m_Text);
+    return static_cast<bool>(self);
 }
 
-void ExtInputField::SendOnSubmit() {
-    if (m_OnEndEdit) m_OnEndEdit->Invoke(m_Text);
+bool ExtInputField::SendOnSubmit() {
+    engine::Ref<ExtInputField> self(this);
+    if (auto e = m_OnEndEdit) e->Invoke(m_Text);
+    return static_cast<bool>(self);
 }
 
 std::u16string ExtInputField::GetShowingStr(const std::u16string& processed, int start, int end) {
@@ -313,7 +323,11 @@ std::u16string ExtInputField::GetShowingStr(const std::u16string& processed, int
 void ExtInputField::OnUpdateLabelUI(const std::u16string& processed) {
     m_TextComponent->SetText(processed);
     if (InPassword() || !OnDelegateParseRichText || !m_richTextComponent) return;
-    m_richTextComponent->SetText(OnDelegateParseRichText(mRichTextSeq.GetShowingRichStr(m_DrawStart, m_DrawEnd)));
+    // The delegate is the scripts' code: it may replace itself or destroy the field or the label.
+    const DelegateParseRichText parse = OnDelegateParseRichText;
+    const engine::Ref<RichText> target = m_richTextComponent;
+    const std::u16string tags = parse(mRichTextSeq.GetShowingRichStr(m_DrawStart, m_DrawEnd));
+    if (RichText* r = target.get()) r->SetText(tags);
 }
 
 void ExtInputField::UpdateLabel() {
@@ -342,7 +356,9 @@ void ExtInputField::UpdateLabel() {
         processed = GetShowingStr(processed, m_DrawStart, m_DrawEnd);
         SetCaretVisible();
     }
+    engine::Ref<ExtInputField> self(this);
     OnUpdateLabelUI(processed);
+    if (!self) return;  // the scripts' delegate destroyed the field
     MarkGeometryAsDirty();
     m_PreventFontCallback = false;
 }
@@ -377,8 +393,7 @@ void ExtInputField::Backspace() {
         SetCaretSelectPositionInternal(p - 1);
         SetCaretPositionInternal(p - 1);
     }
-    SendOnValueChanged();
-    UpdateLabel();
+    if (SendOnValueChanged()) UpdateLabel();
 }
 
 void ExtInputField::ForwardSpace() {
@@ -391,8 +406,7 @@ void ExtInputField::ForwardSpace() {
         m_Text.erase(static_cast<std::size_t>(p), 1);
         mRichTextSeq.RemoveString(p, 1);
     }
-    SendOnValueChanged();
-    UpdateLabel();
+    if (SendOnValueChanged()) UpdateLabel();
 }
 
 void ExtInputField::Insert(char16_t c) {
@@ -409,8 +423,10 @@ void ExtInputField::Insert(char16_t c) {
 
 void ExtInputField::Append(const std::u16string& input) {
     if (m_ReadOnly || HasOnScreenKeyboard()) return;
+    engine::Ref<ExtInputField> self(this);
     for (char16_t c : input) {
         if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r') Append(c);
+        if (!self) return;
     }
 }
 
@@ -418,7 +434,10 @@ void ExtInputField::Append(char16_t input) {
     if (m_ReadOnly || static_cast<int>(m_Text.size()) >= k_MaxTextLength || HasOnScreenKeyboard()) return;
     const int pos = std::min(selectionFocusPosition(), selectionAnchorPosition());
     if (m_OnValidateInput) {
-        input = m_OnValidateInput(m_Text, pos, input);
+        engine::Ref<ExtInputField> self(this);
+        const OnValidateInput validate = m_OnValidateInput;
+        input = validate(m_Text, pos, input);
+        if (!self) return;
     } else if (m_CharacterValidation != CharacterValidation::None) {
         input = Validate(m_Text, pos, input);
     }
@@ -433,8 +452,7 @@ void ExtInputField::RestoreActivationMarkup() {
     if (m_Keyboard) m_Keyboard->SetText(m_Text);
     ClampPos(m_CaretPosition);
     ClampPos(m_CaretSelectPosition);
-    SendOnValueChanged();
-    UpdateLabel();
+    if (SendOnValueChanged()) UpdateLabel();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,6 +468,9 @@ void ExtInputField::LateUpdate() {
     }
     if (!HasOnScreenKeyboard() || !m_AllowInput) return;
     AssignPositioningIfNeeded();
+    // Listeners and the scripts' delegates may destroy the field at once: every step that raised
+    // one checks it is still there before it goes on.
+    engine::Ref<ExtInputField> self(this);
 
     engine::BaseEventData none;
     if (!m_Keyboard || m_Keyboard->done()) {
@@ -457,10 +478,12 @@ void ExtInputField::LateUpdate() {
             if (!m_ReadOnly) {
                 const std::u16string t = m_Keyboard->text();
                 if (!mRichTextSeq.UpdateRichTextInc(t)) SetText(t);
+                if (!self) return;
                 CutModelToLimit();
                 m_Text = mRichTextSeq.GetShowingStr(0, m_CharacterLimit >= 1 ? m_CharacterLimit : kEnd);
-                SendOnValueChanged();
+                if (!SendOnValueChanged()) return;
                 UpdateLabel();
+                if (!self) return;
             }
             if (m_Keyboard && m_Keyboard->wasCanceled()) m_WasCanceled = true;
         }
@@ -478,11 +501,13 @@ void ExtInputField::LateUpdate() {
             // text of the last frame.
             std::u16string f;
             f.reserve(v.size());
+            const OnValidateInput validate = m_OnValidateInput;
             for (char16_t c : v) {
                 if (c == u'\r' || c == 3) c = u'\n';
                 const int at = static_cast<int>(f.size());
-                if (m_OnValidateInput) {
-                    c = m_OnValidateInput(f, at, c);
+                if (validate) {
+                    c = validate(f, at, c);
+                    if (!self) return;
                 } else if (m_CharacterValidation != CharacterValidation::None) {
                     c = Validate(f, at, c);
                 }
@@ -508,11 +533,13 @@ void ExtInputField::LateUpdate() {
                 m_CaretPosition = m_CaretSelectPosition = static_cast<int>(m_Text.size());
             }
             if (m_Text != v) m_Keyboard->SetText(m_Text);
-            SendOnValueChanged();
+            if (!SendOnValueChanged()) return;
             UpdateLabel();
+            if (!self) return;
         }
     } else if (m_Keyboard->canGetSelection()) {
         UpdateCaretFromKeyboard();
+        if (!self) return;
     }
 
     if (m_Keyboard && m_Keyboard->done()) {
@@ -537,7 +564,10 @@ void ExtInputField::ActivateInputField() {
 void ExtInputField::ActivateInputFieldInternal() {
     engine::EventSystem* es = engine::EventSystem::current();
     if (!es) return;
+    engine::Ref<ExtInputField> self(this);
+    // Selecting deselects the old selection, whose listeners may run anything.
     if (es->currentSelectedGameObject() != gameObject()) es->SetSelectedGameObject(gameObject());
+    if (!self) return;
     if (HasOnScreenKeyboard()) {
         if (es->input.touchSupported) engine::TouchScreenKeyboard::SetHideInput(shouldHideMobileInput());
         const bool password = InPassword();
@@ -545,6 +575,7 @@ void ExtInputField::ActivateInputFieldInternal() {
                                                        !password && m_InputType == InputType::AutoCorrect, multiLine(),
                                                        password);
         MoveTextEnd(false);
+        if (!self) return;
     } else {
         es->input.imeCompositionMode = engine::InputModuleState::CompositionMode::On;
         SelectAll();
@@ -563,13 +594,15 @@ void ExtInputField::DeactivateInputField() {
     m_AllowInput = false;
     if (engine::Graphic* p = m_Placeholder.get()) p->SetEnabled(m_Text.empty());
     if (m_TextComponent && IsInteractable()) {
+        engine::Ref<ExtInputField> self(this);
         if (m_WasCanceled) RestoreActivationMarkup();
+        if (!self) return;
         if (m_Keyboard) {
             m_Keyboard->SetActive(false);
             m_Keyboard.reset();
         }
         m_CaretPosition = m_CaretSelectPosition = 0;
-        SendOnSubmit();
+        if (!SendOnSubmit()) return;
         if (engine::EventSystem* es = engine::EventSystem::current())
             es->input.imeCompositionMode = engine::InputModuleState::CompositionMode::Auto;
     }
@@ -587,8 +620,9 @@ void ExtInputField::OnPointerClick(engine::PointerEventData& e) {
 }
 
 void ExtInputField::OnDeselect(engine::BaseEventData& e) {
+    engine::Ref<ExtInputField> self(this);
     DeactivateInputField();
-    Selectable::OnDeselect(e);
+    if (self) Selectable::OnDeselect(e);
 }
 
 void ExtInputField::OnSubmit(engine::BaseEventData&) {
@@ -610,14 +644,20 @@ void ExtInputField::DoStateTransition(engine::SelectionState state, bool instant
 
 void ExtInputField::OnUpdateSelected(engine::BaseEventData& e) {
     if (!m_AllowInput) return;
+    e.Use();
+    engine::Ref<ExtInputField> self(this);
     bool consumed = false;
     while (engine::Event::PopEvent(m_ProcessingEvent)) {
         const engine::Event& ev = m_ProcessingEvent;
         if (ev.type == engine::EventType::KeyDown) {
             consumed = true;
-            if (KeyPressed(ev) == EditState::Finish) {
+            const EditState state = KeyPressed(ev);
+            if (!self) return;
+            if (state == EditState::Finish) {
                 DeactivateInputField();
+                if (!self) return;
                 UpdateLabel();
+                if (!self) return;
                 break;
             }
         } else if ((ev.type == engine::EventType::ValidateCommand || ev.type == engine::EventType::ExecuteCommand) &&
@@ -627,7 +667,6 @@ void ExtInputField::OnUpdateSelected(engine::BaseEventData& e) {
         }
     }
     if (consumed) UpdateLabel();
-    e.Use();
 }
 
 ExtInputField::EditState ExtInputField::KeyPressed(const engine::Event& e) {
@@ -652,8 +691,7 @@ ExtInputField::EditState ExtInputField::KeyPressed(const engine::Event& e) {
                 engine::Clipboard::SetText(InPassword() ? std::string() : engine::Utf16ToUtf8(GetSelectedString()));
                 if (e.keyCode == KeyCode::X) {
                     Delete();
-                    SendOnValueChanged();
-                    UpdateLabel();
+                    if (SendOnValueChanged()) UpdateLabel();
                 }
                 return EditState::Continue;
             }
@@ -682,7 +720,10 @@ ExtInputField::EditState ExtInputField::KeyPressed(const engine::Event& e) {
     } else if (c == u'\r' || c == 3) {
         c = u'\n';
     }
-    if (IsValidChar(c)) Append(c);
+    if (IsValidChar(c)) {
+        Append(c);  // may raise value changed, whose listeners may destroy the field
+        return EditState::Continue;
+    }
     if (c == 0 && !compositionString().empty()) UpdateLabel();
     return EditState::Continue;
 }
@@ -1009,7 +1050,9 @@ Vector2 ExtInputField::ScreenToLocal(Vector2 screen) const {
 
 void ExtInputField::OnPointerDown(engine::PointerEventData& e) {
     if (!MayDrag(e)) return;
+    engine::Ref<ExtInputField> self(this);
     if (engine::EventSystem* es = engine::EventSystem::current()) es->SetSelectedGameObject(gameObject(), &e);
+    if (!self) return;
     const bool hadFocusBefore = m_AllowInput;
     Selectable::OnPointerDown(e);
     if (HasOnScreenKeyboard() && (!m_Keyboard || !m_Keyboard->active())) {
@@ -1045,6 +1088,7 @@ void ExtInputField::OnDrag(engine::PointerEventData& e) {
 }
 
 engine::Routine ExtInputField::MouseDragOutsideRect(int pointerId, engine::InputButton button) {
+    engine::Ref<ExtInputField> self(this);
     while (m_UpdateDrag && m_DragPositionOutOfBounds) {
         // The pointer record lives in the event system; read it afresh at every step.
         engine::EventSystem* es = engine::EventSystem::current();
@@ -1066,6 +1110,7 @@ engine::Routine ExtInputField::MouseDragOutsideRect(int pointerId, engine::Input
             }
         }
         UpdateLabel();
+        if (!self) co_return;
         co_await engine::WaitForSecondsRealtime{multiLine() ? kVScrollSpeed : kHScrollSpeed};
     }
     m_DragCoroutine = {};

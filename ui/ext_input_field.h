@@ -238,8 +238,9 @@ class ExtInputField : public engine::Selectable,
     void ClampPos(int& pos) const;
 
     void UpdateLabel();
-    void SendOnValueChanged();
-    void SendOnSubmit();
+    // Raise the events; false when a listener destroyed the field (nothing of it may be touched).
+    bool SendOnValueChanged();
+    bool SendOnSubmit();
     void Delete();
     void Backspace();
     void ForwardSpace();

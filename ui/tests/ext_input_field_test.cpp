@@ -785,3 +785,58 @@ TEST_F(ExtInputFieldTest, FocusShowsHighlightedUntilEditingEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExtInputFieldTest, ListenersMayDestroyTheFieldAtOnce) {
+    field->onEndEdit()->AddListener([this](std::u16string) { engine::Object::DestroyImmediate(fieldRect->gameObject()); });
+    Click();
+    Type("a");
+    Key(KeyCode::Return, 0, u'\r');
+    StepFrames(2);
+    EXPECT_EQ(ended, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(ExtInputFieldTest, ValueListenerMayDestroyTheFieldAtOnce) {
+    field->onValueChanged()->AddListener([this](std::u16string s) {
+        if (s == u"ab") engine::Object::DestroyImmediate(fieldRect->gameObject());
+    });
+    Click();
+    Type("ab");
+    StepFrames(2);
+    EXPECT_EQ(changed.back(), "ab");
+}
+
+TEST_F(ExtInputFieldTest, KeyboardValueListenerMayDestroyTheFieldAtOnce) {
+    UsePhone();
+    field->onValueChanged()->AddListener([this](std::u16string) { engine::Object::DestroyImmediate(fieldRect->gameObject()); });
+    Click();
+    Keyboard().UserType(u"x");
+    StepFrames(2);
+    EXPECT_EQ(changed.back(), "x");
+}
+
+TEST_F(ExtInputFieldTest, DelegatesMayDestroyTheFieldAtOnce) {
+    field->OnDelegateParseRichText = [this](const std::u16string& m) {
+        if (m == u"go") engine::Object::DestroyImmediate(fieldRect->gameObject());
+        return m;
+    };
+    Click();
+    Type("go");
+    StepFrames(1);
+    EXPECT_EQ(changed.back(), "go");
+}
+
+TEST_F(ExtInputFieldTest, ValidatorMayDestroyTheFieldAtOnce) {
+    UsePhone();
+    field->SetOnValidateInput([this](const std::u16string&, int, char16_t c) {
+        if (c == u'!') engine::Object::DestroyImmediate(fieldRect->gameObject());
+        return c;
+    });
+    Click();
+    Keyboard().UserType(u"a!b");
+    StepFrames(2);
+    EXPECT_TRUE(changed.empty());
+}
+
+}  // namespace
