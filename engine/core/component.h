@@ -15,12 +15,33 @@
 // A component added during a frame's Update gets its Start at the next frame's start.
 // Routines started on a component end when it is destroyed or its object is deactivated.
 
+#include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
 
 namespace engine {
+
+namespace detail {
+// What a cast from a component's base to a queried type gives, learnt once per pair of
+// (dynamic component type, queried type): component queries then cost an array read per
+// component instead of a dynamic_cast. Main thread only, as every component query.
+struct CastTable {
+    static constexpr std::int32_t kUnknown = INT32_MIN;
+    static constexpr std::int32_t kNone = INT32_MIN + 1;
+    std::vector<std::int32_t> offsets;  // by query slot: byte offset from the Component base
+};
+// The table of a dynamic component type (made on first use, kept for the run).
+CastTable* CastTableOf(const std::type_info& dynamicType);
+int NextCastSlot();
+template <class T>
+int CastSlot() {
+    static const int slot = NextCastSlot();
+    return slot;
+}
+}  // namespace detail
 
 class GameObject;
 class Transform;
@@ -50,6 +71,30 @@ class Component : public Object {
 
     template <class T>
     T* GetComponent() const;
+    // This component as T (a class or interface it derives from), or null; a dynamic_cast whose
+    // answer is remembered per component type.
+    template <class T>
+    T* As() const {
+        Component* self = const_cast<Component*>(this);
+        if constexpr (std::is_same_v<T, Component>) {
+            return self;
+        } else {
+            if (!casts_) casts_ = detail::CastTableOf(typeid(*this));
+            auto& offsets = casts_->offsets;
+            const auto slot = static_cast<std::size_t>(detail::CastSlot<T>());
+            if (slot >= offsets.size()) offsets.resize(slot + 1, detail::CastTable::kUnknown);
+            std::int32_t off = offsets[slot];
+            if (off == detail::CastTable::kUnknown) {
+                T* t = dynamic_cast<T*>(self);
+                off = t ? static_cast<std::int32_t>(reinterpret_cast<const char*>(t) -
+                                                    reinterpret_cast<const char*>(self))
+                        : detail::CastTable::kNone;
+                offsets[slot] = off;
+            }
+            return off == detail::CastTable::kNone ? nullptr
+                                                   : reinterpret_cast<T*>(reinterpret_cast<char*>(self) + off);
+        }
+    }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -90,6 +135,8 @@ class Component : public Object {
     bool destroying_ = false;
     bool destroyCalled_ = false;  // OnDestroy ran (or was skipped for a component never awoken)
     bool isTransform_ = false;
+    int routines_ = 0;
+    mutable detail::CastTable* casts_ = nullptr;  // routines owned and not finished: stopping none costs nothing
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // Objects, components, game objects and the world's bookkeeping.
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/world_internal.h"
 #include "engine/log/log.h"
@@ -99,10 +101,28 @@ GameObject* WorldAccess::NewObject(std::string name) {
     raw->transform_ = t.get();
     raw->components_.push_back(std::move(t));
     raw->scene_ = s.activeScene;
+    if (s.holes > 64 && s.holes * 2 > s.objects.size()) CompactObjects();
+    raw->slot_ = s.objects.size();
     s.owned.push_back(std::move(go));
     s.objects.push_back(raw);
     AddRoot(raw);
     return raw;
+}
+
+void WorldAccess::CompactObjects() {
+    auto& s = State();
+    if (s.holes == 0) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < s.objects.size(); ++i) {
+        if (!s.objects[i]) continue;
+        s.objects[out] = s.objects[i];
+        s.owned[out] = std::move(s.owned[i]);
+        s.objects[out]->slot_ = out;
+        ++out;
+    }
+    s.objects.resize(out);
+    s.owned.resize(out);
+    s.holes = 0;
 }
 
 void WorldAccess::SetScene(GameObject* go, SceneHandle scene) {
@@ -113,28 +133,54 @@ void WorldAccess::SetScene(GameObject* go, SceneHandle scene) {
 }
 
 void WorldAccess::AddRoot(GameObject* go) {
-    State().roots[go->scene_].push_back(go);
+    auto& roots = State().roots[go->scene_];
+    go->rootSlot_ = roots.list.size();
+    roots.list.push_back(go);
 }
 
 void WorldAccess::RemoveRoot(GameObject* go) {
-    auto& roots = State().roots;
-    auto it = roots.find(go->scene_);
-    if (it == roots.end()) return;
-    // New objects are made as roots and parented at once, so the one to remove is usually last.
-    auto& v = it->second;
-    auto pos = std::find(v.rbegin(), v.rend(), go);
-    if (pos != v.rend()) v.erase(std::next(pos).base());
-    if (v.empty()) roots.erase(it);
+    auto& all = State().roots;
+    auto it = all.find(go->scene_);
+    if (it == all.end()) return;
+    // Each root knows its place: leaving is O(1) and leaves a hole; the holes are squeezed out
+    // once they make up half the list, so a scene unload stays linear in the scene's size.
+    auto& roots = it->second;
+    std::size_t slot = go->rootSlot_;
+    if (slot >= roots.list.size() || roots.list[slot] != go) return;
+    roots.list[slot] = nullptr;
+    if (++roots.holes * 2 > roots.list.size()) {
+        std::erase(roots.list, nullptr);
+        roots.holes = 0;
+        for (std::size_t i = 0; i < roots.list.size(); ++i) roots.list[i]->rootSlot_ = i;
+    }
+    if (roots.list.empty()) all.erase(it);
 }
 
 void WorldAccess::RemoveObject(GameObject* go) {
     auto& s = State();
     if (go->transform()->parent() == nullptr) RemoveRoot(go);
-    std::erase(s.objects, go);
-    std::erase_if(s.owned, [go](const std::unique_ptr<GameObject>& p) { return p.get() == go; });
+    // O(1): the slot becomes a hole, squeezed out by the next compaction.
+    std::size_t slot = go->slot_;
+    auto doomed = std::move(s.owned[slot]);
+    s.objects[slot] = nullptr;
+    ++s.holes;
+    doomed.reset();  // frees it
 }
 
 // ---- Component ----
+
+namespace detail {
+CastTable* CastTableOf(const std::type_info& dynamicType) {
+    static std::unordered_map<std::type_index, std::unique_ptr<CastTable>> tables;
+    auto& t = tables[std::type_index(dynamicType)];
+    if (!t) t = std::make_unique<CastTable>();
+    return t.get();
+}
+int NextCastSlot() {
+    static int next = 0;
+    return next++;
+}
+}  // namespace detail
 
 Component::Component() : Object("") {}
 Component::~Component() = default;
@@ -196,6 +242,7 @@ GameObject* GameObject::Find(std::string_view name) {
         start = slash + 1;
     }
     if (parts.empty() || parts.back().empty()) return nullptr;
+    WorldAccess::CompactObjects();
     for (GameObject* go : State().objects) {
         if (!go->alive() || go->name() != parts.back() || !go->activeInHierarchy()) continue;
         const Transform* t = go->transform();
@@ -341,6 +388,7 @@ void GameObject::DestroyNow() {
 // ---- World ----
 
 const std::vector<GameObject*>& World::AllObjects() {
+    WorldAccess::CompactObjects();
     return State().objects;
 }
 
@@ -349,9 +397,9 @@ std::vector<GameObject*> World::RootObjects(SceneHandle scene) {
     auto& roots = State().roots;
     auto it = roots.find(scene);
     if (it == roots.end()) return out;
-    out.reserve(it->second.size());
-    for (GameObject* go : it->second)
-        if (go->alive()) out.push_back(go);
+    out.reserve(it->second.list.size());
+    for (GameObject* go : it->second.list)
+        if (go && go->alive()) out.push_back(go);
     return out;
 }
 
@@ -360,7 +408,7 @@ int World::RootCount(SceneHandle scene) {
     auto it = roots.find(scene);
     if (it == roots.end()) return 0;
     int n = 0;
-    for (GameObject* go : it->second) n += go->alive() ? 1 : 0;
+    for (GameObject* go : it->second.list) n += go && go->alive() ? 1 : 0;
     return n;
 }
 
@@ -496,12 +544,13 @@ void World::ProcessDeferredDestroys() {
             if (ctl->alive && ctl->object) Object::DestroyImmediate(ctl->object);
     }
     std::erase_if(s.components, [](const ComponentEntry& e) { return !e.control->alive; });
+    WorldAccess::CompactObjects();
 }
 
 void World::Reset() {
     auto& s = State();
     s.resetting = true;
-    for (int pass = 0; pass < 16 && !s.objects.empty(); ++pass) {
+    for (int pass = 0; pass < 16 && (WorldAccess::CompactObjects(), !s.objects.empty()); ++pass) {
         std::vector<Ref<GameObject>> roots;
         for (GameObject* go : s.objects)
             if (go->transform()->parent() == nullptr) roots.emplace_back(go);
@@ -511,6 +560,7 @@ void World::Reset() {
         Log::Error("[Engine] objects kept being created while the world was reset; dropping them");
         s.objects.clear();
         s.owned.clear();
+        s.holes = 0;
     }
     s.roots.clear();
     s.components.clear();

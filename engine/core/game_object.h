@@ -65,14 +65,14 @@ class GameObject final : public Object {
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
+            if (auto* t = c->template As<T>(); t && c->alive()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
+            if (auto* t = c->template As<T>(); t && c->alive()) out.push_back(t);
         return out;
     }
     template <class T>
@@ -104,6 +104,8 @@ class GameObject final : public Object {
     int layer_ = 0;
     std::string tag_ = "Untagged";
     SceneHandle scene_ = 0;  // meaningful on roots only
+    std::size_t slot_ = 0;      // place in the world's object lists
+    std::size_t rootSlot_ = 0;  // place in its scene's root list (roots only)
 };
 
 }  // namespace engine

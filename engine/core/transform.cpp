@@ -10,24 +10,52 @@ namespace engine {
 
 Transform::Transform() = default;
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::MarkChanged() {
+    hasChanged_ = true;
+    if (poseDirty_) return;  // the subtree is dirty and changed already (the invariant)
+    poseDirty_ = matrixDirty_ = true;
+    for (Transform* c : children_) c->MarkChanged();
+}
+
+void Transform::ComputePose() const {
+    // Same arithmetic as composing through the parent on each read, so cached and uncached
+    // values agree to the bit.
+    if (parent_) {
+        parent_->UpdatePose();
+        worldPosition_ = parent_->worldPosition_ +
+                         parent_->worldRotation_ * Vector3::Scale(parent_->worldScale_, localPosition_);
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    poseDirty_ = false;
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    UpdatePose();
+    if (matrixDirty_) {
+        worldMatrix_ = Matrix4x4::TRS(worldPosition_, worldRotation_, worldScale_);
+        matrixDirty_ = false;
+    }
+    return worldMatrix_;
+}
+
+void Transform::SetHasChanged(bool changed) {
+    // Clearing the flag brings the pose up to date (and so the parent chain's), so a later change
+    // further up walks down through this transform again.
+    if (!changed) UpdatePose();
+    hasChanged_ = changed;
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
-
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
@@ -81,8 +109,9 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(wpos);
         SetRotation(wrot);
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
-        localScale_ = {SafeDiv(wscale.x, ps.x), SafeDiv(wscale.y, ps.y), SafeDiv(wscale.z, ps.z)};
+        SetLocalScale({SafeDiv(wscale.x, ps.x), SafeDiv(wscale.y, ps.y), SafeDiv(wscale.z, ps.z)});
     }
+    MarkChanged();
     bool isActive = go->activeInHierarchy();
     if (wasActive != isActive) go->PropagateActive(isActive);
     return true;

@@ -1,9 +1,13 @@
 #pragma once
 // Transform: position, rotation and scale of a game object, local to its parent, and the tree.
 //
-// Contract (main thread only): world values are computed from the parent chain on each read
-// (no caching, so nothing can go stale). Scale composes per axis (no shear). SetParent refuses
-// a parent inside the transform's own subtree or on another object being destroyed.
+// Contract (main thread only): the world pose (position, rotation, lossy scale, and the matrix)
+// is cached: any change of a local value or of the parent marks the transform and its whole
+// subtree dirty, and a read recomputes only the dirty part of the parent chain, so an unchanged
+// pose reads in constant time at any depth and never goes stale. Scale composes per axis (no
+// shear). hasChanged() turns true on every change of the world pose (also through an ancestor)
+// and stays true until set false. SetParent refuses a parent inside the transform's own subtree
+// or on another object being destroyed.
 
 #include <string_view>
 #include <vector>
@@ -16,21 +20,45 @@ namespace engine {
 class Transform final : public Component {
   public:
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        MarkChanged();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
+    void SetLocalRotation(const Quaternion& q) {
+        localRotation_ = q;
+        MarkChanged();
+    }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalScale(const Vector3& s) {
+        localScale_ = s;
+        MarkChanged();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-    Vector3 position() const;
+    Vector3 position() const {
+        UpdatePose();
+        return worldPosition_;
+    }
     void SetPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        UpdatePose();
+        return worldRotation_;
+    }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        UpdatePose();
+        return worldScale_;
+    }
+    // Local to world (translation * rotation * scale of the world pose), and its inverse.
+    const Matrix4x4& localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    // True once the world pose changed since it was last set false (true for a new transform).
+    bool hasChanged() const { return hasChanged_; }
+    void SetHasChanged(bool changed);
 
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
@@ -62,12 +90,26 @@ class Transform final : public Component {
     friend class GameObject;
     friend struct WorldAccess;
     Transform();
+    // Marks this transform's world pose (and its subtree's) stale and changed.
+    void MarkChanged();
+    void UpdatePose() const {
+        if (poseDirty_) ComputePose();
+    }
+    void ComputePose() const;
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // Cached world pose. Invariant: a dirty transform's descendants are all dirty and changed.
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 worldScale_ = Vector3::one();
+    mutable Matrix4x4 worldMatrix_ = Matrix4x4::identity();
+    mutable bool poseDirty_ = true;
+    mutable bool matrixDirty_ = true;
+    bool hasChanged_ = true;
 };
 
 }  // namespace engine

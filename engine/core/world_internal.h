@@ -21,8 +21,10 @@ struct ComponentEntry {
 };
 
 struct WorldState {
-    std::vector<std::unique_ptr<GameObject>> owned;  // creation order
-    std::vector<GameObject*> objects;                // same order, raw view for queries
+    // Creation order; a destroyed object leaves a null hole (slot_ indexes both lists) until the
+    // next compaction, so destroying is O(1). Read objects through World::AllObjects().
+    std::vector<std::unique_ptr<GameObject>> owned;
+    std::vector<GameObject*> objects;
     std::vector<ComponentEntry> components;          // frame order
     std::vector<ComponentEntry> pending;             // added since the last merge
     std::vector<std::shared_ptr<detail::ObjectControl>> destroyQueue;
@@ -31,7 +33,12 @@ struct WorldState {
     SceneHandle nextScene = 1;
     // Root objects per scene, in the order they became roots of it, so scene queries and unloads
     // never walk every object.
-    std::unordered_map<SceneHandle, std::vector<GameObject*>> roots;
+    struct RootList {
+        std::vector<GameObject*> list;  // null: a hole left by a root that went
+        std::size_t holes = 0;
+    };
+    std::unordered_map<SceneHandle, RootList> roots;
+    std::size_t holes = 0;  // null entries in objects/owned, left by destroyed objects
     std::vector<std::pair<World::SubscriptionId, std::function<void()>>> lowMemory;
     World::SubscriptionId nextSubscription = 1;
     bool resetting = false;
@@ -50,8 +57,11 @@ struct WorldAccess {
     static void Disable(Component* c);
     static void Destroyed(Component* c);
     static void RemoveObject(GameObject* go);
+    // Squeezes out the holes destroyed objects left in the object lists (keeps creation order).
+    static void CompactObjects();
     static void MarkDead(Object* o);
     static void SetStarted(Component* c) { c->started_ = true; }
+    static int& RoutineCount(Component* c) { return c->routines_; }
     static GameObject* NewObject(std::string name);
     // Moves a root to another scene, keeping the root index in step.
     static void SetScene(GameObject* go, SceneHandle s);

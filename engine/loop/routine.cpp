@@ -57,6 +57,8 @@ Scheduler& S() {
 void Finish(RoutineRoot& r) {
     if (r.finished) return;
     r.finished = true;
+    // The owner's memory is still there while its control block points at it.
+    if (r.owner && r.ownerControl && r.ownerControl->object) --WorldAccess::RoutineCount(r.owner);
     if (r.top) {
         if (r.top.done() && r.topPromise && r.topPromise->error) {
             try {
@@ -107,6 +109,7 @@ RoutineHandle StartRoot(Routine routine, Component* owner) {
     if (owner) {
         r->owner = owner;
         r->ownerControl = owner->control();
+        ++WorldAccess::RoutineCount(owner);
     }
     S().roots.push_back(r);
     Resume(r, h);
@@ -115,6 +118,7 @@ RoutineHandle StartRoot(Routine routine, Component* owner) {
 }
 
 void StopOwnedBy(Component* c) {
+    if (WorldAccess::RoutineCount(c) == 0) return;  // most components own none: no scan
     auto& s = S();
     ++s.passDepth;
     for (std::size_t i = 0; i < s.roots.size(); ++i) {

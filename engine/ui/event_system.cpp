@@ -27,6 +27,42 @@ std::vector<int> DrawPath(Transform* t) {
     return path;
 }
 
+// a's draw path compared with b's (as DrawPath's vectors compare), without allocating for the
+// usual depths: > 0 when a is drawn later (on top).
+int CompareDrawOrder(Transform* a, Transform* b) {
+    constexpr int kMax = 64;
+    int pa[kMax], pb[kMax];
+    int na = 0, nb = 0;
+    for (Transform* t = a; t; t = t->parent()) {
+        if (na == kMax) return DrawPath(a) > DrawPath(b) ? 1 : (DrawPath(a) == DrawPath(b) ? 0 : -1);
+        pa[na++] = t->parent() ? t->GetSiblingIndex() : 0;
+    }
+    for (Transform* t = b; t; t = t->parent()) {
+        if (nb == kMax) return DrawPath(a) > DrawPath(b) ? 1 : (DrawPath(a) == DrawPath(b) ? 0 : -1);
+        pb[nb++] = t->parent() ? t->GetSiblingIndex() : 0;
+    }
+    for (int i = na - 1, j = nb - 1; i >= 0 && j >= 0; --i, --j)
+        if (pa[i] != pb[j]) return pa[i] > pb[j] ? 1 : -1;
+    return na == nb ? 0 : (na > nb ? 1 : -1);
+}
+
+// The hit test shared by RaycastAll and RaycastFirst; fills what the hit needs.
+bool HitGraphic(Graphic* g, const PointerEventData& data, RaycastResult& r) {
+    if (!g->alive() || !g->raycastTarget() || !g->IsActive()) return false;
+    Canvas* canvas = g->canvas();
+    if (!canvas) return false;
+    Camera* cam = canvas->eventCamera();
+    if (!g->Raycast(data.position, cam)) return false;
+    r.gameObject = g->gameObject();
+    r.graphic = g;
+    r.screenPosition = data.position;
+    RectTransformUtility::ScreenPointToWorldPointInRectangle(g->rectTransform(), data.position, cam,
+                                                             r.worldPosition);
+    r.distance = cam ? Vector3::Distance(cam->transform()->position(), r.worldPosition) : 0.0f;
+    r.sortingOrder = canvas->rootCanvas()->sortingOrder;
+    return true;
+}
+
 }  // namespace
 
 GameObject* BaseEventData::selectedObject() const {
@@ -111,20 +147,9 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
     };
     std::vector<Hit> hits;
     for (Graphic* g : Graphic::AllRegistered()) {
-        if (!g->alive() || !g->raycastTarget() || !g->IsActive()) continue;
-        Canvas* canvas = g->canvas();
-        if (!canvas) continue;
-        Camera* cam = canvas->eventCamera();
-        if (!g->Raycast(data.position, cam)) continue;
         Hit h;
-        h.r.gameObject = g->gameObject();
-        h.r.graphic = g;
-        h.r.screenPosition = data.position;
-        RectTransformUtility::ScreenPointToWorldPointInRectangle(g->rectTransform(), data.position, cam,
-                                                                 h.r.worldPosition);
-        if (cam) h.r.distance = Vector3::Distance(cam->transform()->position(), h.r.worldPosition);
-        h.sorting = canvas->rootCanvas()->sortingOrder;
-        h.r.sortingOrder = h.sorting;
+        if (!HitGraphic(g, data, h.r)) continue;
+        h.sorting = h.r.sortingOrder;
         h.path = DrawPath(g->transform());
         hits.push_back(std::move(h));
     }
@@ -150,11 +175,23 @@ PointerEventData& EventSystem::GetPointerData(int pointerId, InputButton button)
 }
 
 RaycastResult EventSystem::RaycastFirst(PointerEventData& data) const {
-    std::vector<RaycastResult> results;
-    RaycastAll(data, results);
-    RaycastResult first = results.empty() ? RaycastResult{} : results.front();
-    data.pointerCurrentRaycast = first;
-    return first;
+    // The topmost hit as RaycastAll orders them (its stable sort keeps the first of equals),
+    // found in one pass that allocates nothing: a pointer move runs it every time.
+    RaycastResult best;
+    RaycastResult r;
+    for (Graphic* g : Graphic::AllRegistered()) {
+        if (!HitGraphic(g, data, r)) continue;
+        if (best.graphic) {
+            if (r.sortingOrder < best.sortingOrder) continue;
+            if (r.sortingOrder == best.sortingOrder &&
+                CompareDrawOrder(g->transform(), best.graphic->transform()) <= 0)
+                continue;
+        }
+        best = r;
+    }
+    best.depth = 0;
+    data.pointerCurrentRaycast = best;
+    return best;
 }
 
 void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnterRaw) {

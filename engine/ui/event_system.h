@@ -196,34 +196,46 @@ template <class Kind>
 std::vector<typename Kind::HandlerType*> Handlers(GameObject* target) {
     std::vector<typename Kind::HandlerType*> out;
     if (!IsAlive(target) || !target->activeInHierarchy()) return out;
-    for (auto* h : target->GetComponents<typename Kind::HandlerType>()) {
-        auto* c = dynamic_cast<Component*>(h);
-        if (c && c->isActiveAndEnabled()) out.push_back(h);
+    for (auto& c : target->components()) {
+        auto* h = c->template As<typename Kind::HandlerType>();
+        if (h && c->isActiveAndEnabled()) out.push_back(h);
     }
     return out;
 }
 
 // Runs the handler kind on every answering component of target; true when one ran. A handler
 // may destroy its own or other handlers (or the target) at once: every call is made through a
-// handle taken before the first one, and a handler gone or disabled by then is skipped.
+// handle taken before the first one, and a handler gone or disabled by then is skipped. A few
+// handles fit inline, so the usual call allocates nothing.
 template <class Kind>
 bool Execute(GameObject* target, BaseEventData& data) {
     using H = typename Kind::HandlerType;
-    std::vector<std::pair<Ref<Component>, H*>> handlers;
     if (!IsAlive(target) || !target->activeInHierarchy()) return false;
-    for (auto* h : target->GetComponents<H>()) {
-        auto* c = dynamic_cast<Component*>(h);
-        if (c && c->isActiveAndEnabled()) handlers.emplace_back(c, h);
+    constexpr std::size_t kInline = 4;
+    Ref<Component> inlineRefs[kInline];
+    std::vector<Ref<Component>> more;
+    std::size_t n = 0;
+    for (auto& c : target->components()) {
+        if (!c->template As<H>() || !c->isActiveAndEnabled()) continue;
+        if (n < kInline)
+            inlineRefs[n] = Ref<Component>(c.get());
+        else
+            more.emplace_back(c.get());
+        ++n;
     }
-    for (auto& [ref, h] : handlers) {
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) Kind::Call(*h, data);
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = (i < kInline ? inlineRefs[i] : more[i - kInline]).get();
+        if (c && c->isActiveAndEnabled()) Kind::Call(*c->template As<H>(), data);
     }
-    return !handlers.empty();
+    return n > 0;
 }
 
 template <class Kind>
 bool CanHandleEvent(GameObject* go) {
-    return !Handlers<Kind>(go).empty();
+    if (!IsAlive(go) || !go->activeInHierarchy()) return false;
+    for (auto& c : go->components())
+        if (c->template As<typename Kind::HandlerType>() && c->isActiveAndEnabled()) return true;
+    return false;
 }
 
 // The first object from root upwards that answers the kind.

@@ -129,6 +129,8 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
 
 bool Graphic::Raycast(Vector2 sp, const Camera* eventCamera) const {
     if (!IsActive() || !raycastTarget_) return false;
+    // The rectangle first: most graphics miss, and it is the cheap test.
+    if (!RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, eventCamera)) return false;
     // Interaction groups may stop raycasts for their subtree.
     for (Transform* t = transform(); t; t = t->parent()) {
         bool stop = false;
@@ -139,7 +141,6 @@ bool Graphic::Raycast(Vector2 sp, const Camera* eventCamera) const {
         }
         if (stop) break;
     }
-    if (!RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), sp, eventCamera)) return false;
     // Clipping masks above refuse the points outside them.
     return RaycastFiltersAccept(gameObject(), sp, eventCamera);
 }

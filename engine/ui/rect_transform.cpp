@@ -38,9 +38,13 @@ void RectTransform::SetAnchoredPosition(Vector2 p) {
 }
 
 Rect RectTransform::rect() const {
-    RectTransform* p = parentRect();
-    Vector2 parentSize = p ? p->rect().size() : Vector2();
-    Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+    // Unstretched anchors take nothing from the parent: skip the walk up the parent chain.
+    Vector2 size = sizeDelta_;
+    if (anchorMax_ != anchorMin_) {
+        RectTransform* p = parentRect();
+        Vector2 parentSize = p ? p->rect().size() : Vector2();
+        size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+    }
     return Rect(-pivot_ * size, size);
 }
 
