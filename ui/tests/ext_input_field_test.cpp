@@ -636,6 +636,16 @@ TEST_F(ExtInputFieldTest, DragOutsideLeftExtendsOneCharacterEvery50Ms) {
     scene.events->PointerUp(Vector2(600, 360));
 }
 
+TEST_F(ExtInputFieldTest, LayoutAnswersFollowTheShownText) {
+    field->SetText(u"#IMG(i)#imgabc");
+    EXPECT_FLOAT_EQ(field->preferredWidth(), 40.0f);  // the image counts as one blank
+    EXPECT_FLOAT_EQ(field->preferredHeight(), 20.0f);
+    EXPECT_FLOAT_EQ(field->minWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(field->flexibleHeight(), -1.0f);
+    EXPECT_EQ(field->layoutPriority(), 1);
+    EXPECT_EQ(field->ScreenToLocal(Vector2(650, 370)), Vector2(10, 10));
+}
+
 class ExtInputFieldMultiLine : public ExtInputFieldTest {
   protected:
     void SetUp() override {
