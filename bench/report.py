@@ -54,6 +54,14 @@ def main(folder):
          ">= 64000"),
         ("actors through the frame loop, 10,000", "BM_StepActors/10000", None, "value:ms", "<= 1.0 ms"),
         ("update of 200 x 256 KiB bundles", "BM_HotUpdateRatio", None, "value:ratio", "<= 1.0x"),
+        ("path query, fixture level", "BM_PathThroughMoveController", "BM_PathThroughDetour", "time", "<= 1.1x"),
+        ("ray cast, fixture level + 20k triangles", "BM_RayThroughPhysics", "BM_RayThroughBullet", "time",
+         "<= 1.1x"),
+        ("move-to-point plans per ms, 1,000 characters", "BM_PlanMoveToPoint", None, "value:plans_per_ms",
+         "report"),
+        ("allocations per move-to-point plan", "BM_PlanMoveToPoint", None, "value:allocs_per_plan", "0"),
+        ("allocations per started move to a point", "BM_StartMoveToPoint", None, "value:allocs_per_plan",
+         "report"),
     ]
     print("\n[bench] hot paths (this project / reference, one run)")
     for label, ours, ref, kind, goal in table:
@@ -73,6 +81,8 @@ def main(folder):
             key = kind[6:]
             if key == "ms":
                 text = f"{time_ns(a) / 1e6:.2f} ms per frame"
+            elif key in ("plans_per_ms", "allocs_per_plan"):
+                text = f"{a[key]:,.2f}"
             elif key == "leaf_actions_per_ms":
                 # Google Benchmark reports rate counters per second of CPU time.
                 text = f"{a[key]:,.0f} per ms"

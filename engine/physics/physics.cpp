@@ -26,6 +26,7 @@ struct PhysicsWorld {
     // Union of every collider's box at the last sync: bounds the length of an endless ray.
     btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};
     bool haveAabb = false;
+    bool aabbStale = true;  // a collider joined or left since the union was taken
     // Scratch of the all-hits casts, kept so that steady use does not allocate.
     struct Hit {
         const btCollisionObject* object;
@@ -47,13 +48,20 @@ struct PhysicsWorld {
 
     void Add(Collider* c) {
         if (std::find(colliders.begin(), colliders.end(), c) == colliders.end()) colliders.push_back(c);
+        aabbStale = true;
     }
-    void Remove(Collider* c) { std::erase(colliders, c); }
+    void Remove(Collider* c) {
+        std::erase(colliders, c);
+        aabbStale = true;
+    }
 
     void SyncAll() {
+        bool changed = aabbStale;
+        for (Collider* c : colliders) changed |= c->Sync();
+        if (!changed) return;
+        // The union box only moves when a collider did.
         bool first = true;
         for (Collider* c : colliders) {
-            c->Sync();
             if (!c->object_) continue;
             btVector3 mn, mx;
             c->shape_->getAabb(c->object_->getWorldTransform(), mn, mx);
@@ -67,6 +75,7 @@ struct PhysicsWorld {
             }
         }
         haveAabb = !first;
+        aabbStale = false;
     }
 
     // A length that reaches past every collider from origin (for rays without a limit).
@@ -134,6 +143,29 @@ struct NearestPerObject final : btCollisionWorld::RayResultCallback {
     int mask;
     bool triggers;
 };
+
+// World position, rotation and scale in one walk up the parent chain (the transform's own getters
+// walk it once per value and per level).
+void WorldPose(const Transform* t, Vector3& pos, Quaternion& rot, Vector3& scale) {
+    constexpr int kMaxDepth = 32;
+    const Transform* chain[kMaxDepth];
+    int n = 0;
+    for (const Transform* x = t; x && n < kMaxDepth; x = x->parent()) chain[n++] = x;
+    if (chain[n - 1]->parent()) {
+        pos = t->position();
+        rot = t->rotation();
+        scale = t->lossyScale();
+        return;
+    }
+    pos = chain[n - 1]->localPosition();
+    rot = chain[n - 1]->localRotation();
+    scale = chain[n - 1]->localScale();
+    for (int i = n - 2; i >= 0; --i) {
+        pos = pos + rot * Vector3::Scale(scale, chain[i]->localPosition());
+        rot = rot * chain[i]->localRotation();
+        scale = Vector3::Scale(scale, chain[i]->localScale());
+    }
+}
 
 Collider* ColliderOf(const btCollisionObject* obj) {
     return static_cast<Collider*>(obj->getUserPointer());
@@ -221,10 +253,42 @@ Bounds Collider::bounds() const {
     return b;
 }
 
+namespace {
+bool Same(const Vector3& a, const Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool Same(const Quaternion& a, const Quaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+}  // namespace
+
+bool Collider::ChainUnchanged() const {
+    if (chainLength_ < 0) return false;
+    const Transform* x = transform();
+    for (int i = 0; i < chainLength_; ++i, x = x->parent()) {
+        const ChainLevel& l = chain_[i];
+        if (x != l.transform || !Same(x->localPosition(), l.position) || !Same(x->localRotation(), l.rotation) ||
+            !Same(x->localScale(), l.scale))
+            return false;
+    }
+    return x == nullptr;
+}
+
+void Collider::TakeChain() {
+    int n = 0;
+    const Transform* x = transform();
+    for (; x && n < kChainLevels; x = x->parent(), ++n)
+        chain_[n] = {x, x->localPosition(), x->localRotation(), x->localScale()};
+    chainLength_ = x ? -1 : n;
+}
+
 bool Collider::Sync() {
     if (!gameObject()) return false;
-    Transform* t = transform();
-    Vector3 scale = t->lossyScale();
+    if (object_ && !shapeDirty_ && seenLayer_ == gameObject()->layer() && ChainUnchanged()) return false;
+    TakeChain();
+    Vector3 pos, scale;
+    Quaternion rot;
+    WorldPose(transform(), pos, rot, scale);
     bool rebuilt = false;
     if (shapeDirty_ || !object_ || scale.x != seenScale_.x || scale.y != seenScale_.y || scale.z != seenScale_.z) {
         ReleaseShape();
@@ -238,8 +302,6 @@ bool Collider::Sync() {
         rebuilt = true;
         SetIsTrigger(isTrigger_);
     }
-    Vector3 pos = t->position();
-    Quaternion rot = t->rotation();
     int layer = gameObject()->layer();
     // Exact comparisons: a move of any size reaches the collision object.
     bool moved = rebuilt || seenLayer_ != layer || pos.x != seenPosition_.x || pos.y != seenPosition_.y ||
@@ -250,7 +312,7 @@ bool Collider::Sync() {
     seenRotation_ = rot;
     seenLayer_ = layer;
     object_->setUserIndex(layer);
-    Vector3 origin = t->TransformPoint(center_);
+    Vector3 origin = pos + rot * Vector3::Scale(scale, center_);
     btTransform xf(btQuaternion(rot.x, rot.y, rot.z, rot.w), ToBt(origin));
     object_->setWorldTransform(xf);
     auto& w = PhysicsWorld::Get();
@@ -460,6 +522,10 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
 
 void Physics::SyncTransforms() {
     PhysicsWorld::Get().SyncAll();
+}
+
+btCollisionWorld* Physics::bulletWorld() {
+    return &PhysicsWorld::Get().world;
 }
 
 int Physics::colliderCount() {

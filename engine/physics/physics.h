@@ -25,6 +25,7 @@
 class btCollisionObject;
 class btCollisionShape;
 class btTriangleIndexVertexArray;
+class btCollisionWorld;
 
 namespace engine {
 
@@ -83,6 +84,19 @@ class Collider : public Component {
     bool inWorld_ = false;
     bool shapeDirty_ = true;
     Vector3 center_;
+    // The local placement of every level of the parent chain at the last sync: when none of it
+    // changed, the world pose cannot have either (much cheaper to compare than to recompute).
+    struct ChainLevel {
+        const Transform* transform;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    static constexpr int kChainLevels = 8;
+    ChainLevel chain_[kChainLevels];
+    int chainLength_ = -1;  // -1: not taken, or the chain is deeper than kChainLevels
+    bool ChainUnchanged() const;
+    void TakeChain();
     // The pose the collision object was last given.
     Vector3 seenPosition_;
     Quaternion seenRotation_;
@@ -185,6 +199,8 @@ class Physics {
     static void SyncTransforms();
     // The number of colliders taking part in queries.
     static int colliderCount();
+    // The Bullet world under the queries, for comparisons that must run on exactly the same world.
+    static btCollisionWorld* bulletWorld();
 };
 
 // Makes the collider types known to templates ("engine.BoxCollider", "engine.SphereCollider",
