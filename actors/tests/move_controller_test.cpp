@@ -149,6 +149,12 @@ TEST_F(MoveControllerTest, LandingWithoutTimeArrivesAtOnceAndNeverOvershoots) {
     Vector3 target = Pos(c);
     EXPECT_TRUE(std::isfinite(target.z));
     EXPECT_LT(target.z, 14.6f);
+    // A negative time would walk away from the target for ever.
+    c->transform()->SetPosition({0, 0, 15.2f});
+    ASSERT_TRUE(c->LandingToWalkablePosition(-1.0f));
+    EXPECT_NEAR(Pos(c).z, target.z, 1e-4f);
+    StepFrames(2);
+    EXPECT_NEAR(Pos(c).z, target.z, 1e-4f);
     // A time shorter than a frame: the first step stops on the target, not past it.
     c->transform()->SetPosition({0, 0, 15.2f});
     ASSERT_TRUE(c->LandingToWalkablePosition(0.001f));
