@@ -10,8 +10,9 @@
 //  2. After every public operation the tokens' ranges are consecutive running sums of their shown
 //     lengths from 0 and totalLength is their sum; a colour begin's showEnd is the position up to
 //     which it colours (its end token's showEnd, or totalLength when unclosed).
-//  3. Markup is written back exactly as it was parsed: a link keeps its comma list, an image its
-//     one or two fields (a round trip through the model changes nothing).
+//  3. Tokens are written back exactly as they were parsed: a link keeps its comma list, an image
+//     its one or two fields, so no pass through the model adds a comma. (Dropping an unmatched
+//     "#n" can still join its neighbours into a token the next parse finds.)
 //  4. Typed text is parsed as markup too: a player can type link and image tokens, so link
 //     arguments that reach the scripts are untrusted input.
 //  5. The model owns its tokens; image, link and colour tokens keep their identity across edits,
