@@ -86,8 +86,15 @@ void CanvasUpdateRegistry::PerformUpdate() {
     // Entries may be unregistered (nulled) by the rebuilds themselves: re-check each time.
     s.running.swap(s.layout);
     std::erase_if(s.running, [](ICanvasElement* e) { return !e || e->IsDestroyed(); });
-    std::stable_sort(s.running.begin(), s.running.end(),
-                     [](ICanvasElement* a, ICanvasElement* b) { return Depth(a) < Depth(b); });
+    // Parents first, keeping the order of registration among equals. The queue is short: an
+    // insertion sort keeps it stable without the temporary buffer of std::stable_sort.
+    for (std::size_t i = 1; i < s.running.size(); ++i) {
+        ICanvasElement* e = s.running[i];
+        const int d = Depth(e);
+        std::size_t j = i;
+        for (; j > 0 && Depth(s.running[j - 1]) > d; --j) s.running[j] = s.running[j - 1];
+        s.running[j] = e;
+    }
     auto run = [&s](auto&& fn) {
         for (std::size_t i = 0; i < s.running.size(); ++i) {
             ICanvasElement* e = s.running[i];

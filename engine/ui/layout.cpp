@@ -11,37 +11,52 @@ namespace engine {
 
 namespace {
 
+// The walks below run for every rectangle of a layout root on every rebuild: they go over the
+// object's components in place instead of collecting them, so a rebuild allocates nothing.
 template <class T>
-std::vector<T*> Enabled(GameObject* go) {
-    std::vector<T*> out;
-    for (T* c : go->GetComponents<T>()) {
-        auto* comp = dynamic_cast<Component*>(c);
-        if (comp && comp->isActiveAndEnabled()) out.push_back(c);
-    }
-    return out;
+T* AsEnabled(Component* c) {
+    auto* t = dynamic_cast<T*>(c);
+    return t && c->alive() && c->isActiveAndEnabled() ? t : nullptr;
+}
+
+template <class T>
+bool AnyEnabled(const GameObject* go) {
+    for (const auto& c : go->components())
+        if (AsEnabled<T>(c.get())) return true;
+    return false;
+}
+
+// Calls fn on each enabled T of go; components added meanwhile are not visited.
+template <class T, class F>
+void ForEachEnabled(const GameObject* go, F&& fn) {
+    const auto& comps = go->components();
+    const std::size_t n = comps.size();
+    for (std::size_t i = 0; i < n && i < comps.size(); ++i)
+        if (T* t = AsEnabled<T>(comps[i].get())) fn(t);
 }
 
 void Calculate(RectTransform* rect, void (ILayoutElement::*pass)()) {
     GameObject* go = rect->gameObject();
     if (!go->activeInHierarchy()) return;
-    auto elements = Enabled<ILayoutElement>(go);
-    if (elements.empty() && Enabled<ILayoutGroup>(go).empty()) return;
+    if (!AnyEnabled<ILayoutElement>(go) && !AnyEnabled<ILayoutGroup>(go)) return;
     Transform* t = rect->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         if (auto* child = GetRect(t->GetChild(i)->gameObject())) Calculate(child, pass);
     }
-    for (ILayoutElement* e : elements) (e->*pass)();
+    ForEachEnabled<ILayoutElement>(go, [pass](ILayoutElement* e) { (e->*pass)(); });
 }
 
 void Control(RectTransform* rect, void (ILayoutController::*pass)()) {
     GameObject* go = rect->gameObject();
     if (!go->activeInHierarchy()) return;
-    auto controllers = Enabled<ILayoutController>(go);
-    if (controllers.empty()) return;
-    std::stable_partition(controllers.begin(), controllers.end(), [](ILayoutController* c) {
-        return dynamic_cast<ILayoutSelfController*>(c) != nullptr;
+    if (!AnyEnabled<ILayoutController>(go)) return;
+    // Self-sizing controllers first, so the others place children in the final rectangle.
+    ForEachEnabled<ILayoutController>(go, [pass](ILayoutController* c) {
+        if (dynamic_cast<ILayoutSelfController*>(c)) (c->*pass)();
     });
-    for (ILayoutController* c : controllers) (c->*pass)();
+    ForEachEnabled<ILayoutController>(go, [pass](ILayoutController* c) {
+        if (!dynamic_cast<ILayoutSelfController*>(c)) (c->*pass)();
+    });
     Transform* t = rect->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         if (auto* child = GetRect(t->GetChild(i)->gameObject())) Control(child, pass);
@@ -74,11 +89,11 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
     RectTransform* root = rect;
     for (Transform* t = rect->transform()->parent(); t; t = t->parent()) {
         RectTransform* r = GetRect(t->gameObject());
-        if (!r || Enabled<ILayoutGroup>(t->gameObject()).empty()) break;
+        if (!r || !AnyEnabled<ILayoutGroup>(t->gameObject())) break;
         root = r;
     }
     // An element outside any layout group with no controller of its own has nothing to rebuild.
-    if (root == rect && Enabled<ILayoutController>(rect->gameObject()).empty()) return;
+    if (root == rect && !AnyEnabled<ILayoutController>(rect->gameObject())) return;
     auto& map = Rebuilders();
     std::erase_if(map, [](const auto& kv) {
         if (!kv.second->IsDestroyed()) return false;
@@ -105,16 +120,16 @@ float GetLayoutProperty(const RectTransform* rect,
     if (!rect) return defaultValue;
     float value = defaultValue;
     int priority = -1000000;
-    for (ILayoutElement* e : Enabled<ILayoutElement>(rect->gameObject())) {
+    ForEachEnabled<ILayoutElement>(rect->gameObject(), [&](ILayoutElement* e) {
         float v = property(*e);
-        if (v < 0) continue;
+        if (v < 0) return;
         if (e->layoutPriority() > priority) {
             priority = e->layoutPriority();
             value = v;
         } else if (e->layoutPriority() == priority && v > value) {
             value = v;
         }
-    }
+    });
     return value;
 }
 

@@ -10,9 +10,9 @@ namespace engine {
 
 namespace {
 bool IgnoresLayout(GameObject* go) {
-    for (ILayoutIgnorer* i : go->GetComponents<ILayoutIgnorer>()) {
-        auto* c = dynamic_cast<Component*>(i);
-        if (c && c->isActiveAndEnabled() && i->ignoreLayout()) return true;
+    for (const auto& c : go->components()) {
+        auto* i = dynamic_cast<ILayoutIgnorer*>(c.get());
+        if (i && c->alive() && c->isActiveAndEnabled() && i->ignoreLayout()) return true;
     }
     return false;
 }

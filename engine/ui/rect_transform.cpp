@@ -1,5 +1,6 @@
 #include "engine/ui/rect_transform.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,21 +57,50 @@ void CollectElements(Transform* t, std::vector<RectTransform*>& out) {
         CollectElements(c, out);
     }
 }
+
+// Working lists of ModifyKeepingPositions, one pair per nesting level (a dimension notice may
+// resize another rectangle), kept between calls so a resize allocates nothing once warm.
+struct KeepScratch {
+    std::vector<RectTransform*> elements;
+    std::vector<Vector2> kept;
+};
+struct KeepScratchStack {
+    std::vector<std::unique_ptr<KeepScratch>> levels;
+    std::size_t depth = 0;
+};
+KeepScratchStack& Scratch() {
+    static KeepScratchStack s;
+    return s;
+}
 }  // namespace
 
 template <class F>
 void RectTransform::ModifyKeepingPositions(F&& change) {
-    std::vector<RectTransform*> elements{this};
+    KeepScratchStack& stack = Scratch();
+    if (stack.depth == stack.levels.size()) stack.levels.push_back(std::make_unique<KeepScratch>());
+    KeepScratch& scratch = *stack.levels[stack.depth];
+    ++stack.depth;
+    struct Pop {
+        KeepScratchStack& s;
+        ~Pop() { --s.depth; }
+    } pop{stack};
+    std::vector<RectTransform*>& elements = scratch.elements;
+    std::vector<Vector2>& kept = scratch.kept;
+    elements.clear();
+    kept.clear();
+    elements.push_back(this);
     CollectElements(transform(), elements);
-    std::vector<Vector2> kept;
-    kept.reserve(elements.size());
     for (RectTransform* r : elements) kept.push_back(r->anchoredPosition());
     std::forward<F>(change)();
     // Parents come before their children in the list, so each child sees its parent's new rect.
     for (std::size_t i = 0; i < elements.size(); ++i) elements[i]->SetAnchoredPosition(kept[i]);
     for (RectTransform* r : elements) {
-        for (UIBehaviour* b : r->gameObject()->GetComponents<UIBehaviour>())
-            b->OnRectTransformDimensionsChange();
+        const auto& comps = r->gameObject()->components();
+        const std::size_t n = comps.size();
+        for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (auto* b = dynamic_cast<UIBehaviour*>(c); b && c->alive()) b->OnRectTransformDimensionsChange();
+        }
     }
 }
 
