@@ -48,6 +48,7 @@ void ButtonFields(engine::ComponentRegistration<T> r) {
 
 void RegisterUiWidgets() {
     engine::RegisterUiComponents();
+    RegisterLayoutWidgets();
     ButtonFields(engine::RegisterComponent<ExtButton>("QM.ExtButton"));
     ButtonFields(engine::RegisterComponent<ExtDragButton>("QM.ExtDragButton"));
     engine::RegisterComponent<RadioButton>("QM.RadioButton")

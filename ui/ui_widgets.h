@@ -5,5 +5,7 @@
 namespace QM {
 
 void RegisterUiWidgets();
+// The grid layout, content fitter and screen-fitting components (RegisterUiWidgets calls it).
+void RegisterLayoutWidgets();
 
 }  // namespace QM

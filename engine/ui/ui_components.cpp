@@ -29,6 +29,7 @@ void GraphicFields(ComponentRegistration<T>&& r) {
 }  // namespace
 
 void RegisterUiComponents() {
+    RegisterLayoutComponents();
     RegisterComponent<RectTransform>("UI.RectTransform")
         .Setter("anchorMin",
                 [](RectTransform& r, const nlohmann::json& v) {

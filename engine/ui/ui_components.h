@@ -5,5 +5,7 @@
 namespace engine {
 
 void RegisterUiComponents();
+// The layout groups, content size fitter, clipping mask and scrollbar (RegisterUiComponents calls it).
+void RegisterLayoutComponents();
 
 }  // namespace engine

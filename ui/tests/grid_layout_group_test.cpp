@@ -5,14 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/template.h"
 #include "engine/core/transform.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
 #include "testing/ui_scene.h"
+#include "ui/ui_widgets.h"
 
 namespace {
 
+using engine::GameObject;
+using engine::GetRect;
 using engine::RectTransform;
 using engine::Vector2;
 using QM::GridLayoutGroup;
@@ -148,6 +153,33 @@ TEST_F(GridTest, CentredAlignmentSplitsTheFreeSpace) {
     Add(Vector2(10, 10));
     Rebuild();
     EXPECT_EQ(TopLeft(children[0]), Vector2(450, 450));
+}
+
+TEST_F(GridTest, TemplateGridPlacesItsChildren) {
+    QM::RegisterUiWidgets();
+    qmtest::LogCapture log;
+    GameObject* root = engine::InstantiateFromText(R"({"name": "bag", "components": [
+            {"type": "UI.RectTransform", "fields": {"sizeDelta": [300, 300], "pivot": [0, 1]}},
+            {"type": "QM.GridLayoutGroup", "fields": {"cellSize": [50, 40], "spacing": [5, 6],
+                "constraint": 2, "constraintCount": 2, "startAxis": 1, "padding": [1, 2, 3, 4]}}],
+        "children": [
+            {"name": "a", "components": [{"type": "UI.RectTransform"}]},
+            {"name": "b", "components": [{"type": "UI.RectTransform"}]},
+            {"name": "c", "components": [{"type": "UI.RectTransform"}]}]})",
+                                                   scene.canvasObject->transform());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    auto* g = root->GetComponent<GridLayoutGroup>();
+    EXPECT_EQ(g->constraint(), GridLayoutGroup::Constraint::FixedRowCount);
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(GetRect(root));
+    // Two rows, filled down the first column first.
+    EXPECT_EQ(TopLeft(GetRect(root->transform()->GetChild(1)->gameObject())), Vector2(1, 3 + 46));
+    EXPECT_EQ(TopLeft(GetRect(root->transform()->GetChild(2)->gameObject())), Vector2(1 + 55, 3));
+    // An out-of-range enumeration is refused with the template's error.
+    log.Clear();
+    engine::InstantiateFromText(R"({"name": "bad", "components": [{"type": "UI.RectTransform"},
+            {"type": "QM.GridLayoutGroup", "fields": {"constraint": 0}}]})");
+    EXPECT_FALSE(log.Messages().empty());
 }
 
 class FitterTest : public GridTest {
