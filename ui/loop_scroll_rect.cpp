@@ -328,6 +328,29 @@ void LoopScrollRect::GrowThreshold(float size) {
     if (size > threshold) threshold = size * 1.1f;
 }
 
+bool LoopScrollRect::FillEnds(bool needEnd, bool spareEnd, bool needStart, bool spareStart) {
+    bool changed = false;
+    if (needEnd) {
+        const float size = NewItemAtEnd();
+        if (size > 0.0f) {
+            GrowThreshold(size);
+            changed = true;
+        }
+    } else if (spareEnd) {
+        changed = DeleteItemAtEnd() > 0.0f;
+    }
+    if (needStart) {
+        const float size = NewItemAtStart();
+        if (size > 0.0f) {
+            GrowThreshold(size);
+            changed = true;
+        }
+    } else if (spareStart && DeleteItemAtStart() > 0.0f) {
+        changed = true;
+    }
+    return changed;
+}
+
 float LoopScrollRect::NewItemAtStart() {
     const int c = contentConstraintCount();
     if (totalCount >= 0 && itemTypeStart - c < 0) return 0.0f;
@@ -1255,26 +1278,9 @@ float LoopHorizontalScrollRect::GetSize(RectTransform* item) {
 }
 
 bool LoopHorizontalScrollRect::UpdateItems(const Bounds& viewBounds, const Bounds& contentBounds) {
-    bool changed = false;
-    if (viewBounds.max().x > contentBounds.max().x) {
-        const float size = NewItemAtEnd();
-        if (size > 0.0f) {
-            GrowThreshold(size);
-            changed = true;
-        }
-    } else if (viewBounds.max().x < contentBounds.max().x - threshold) {
-        if (DeleteItemAtEnd() > 0.0f) changed = true;
-    }
-    if (viewBounds.min().x < contentBounds.min().x) {
-        const float size = NewItemAtStart();
-        if (size > 0.0f) {
-            GrowThreshold(size);
-            changed = true;
-        }
-    } else if (viewBounds.min().x > contentBounds.min().x + threshold) {
-        if (DeleteItemAtStart() > 0.0f) changed = true;
-    }
-    return changed;
+    const Vector3 vmin = viewBounds.min(), vmax = viewBounds.max();
+    const Vector3 cmin = contentBounds.min(), cmax = contentBounds.max();
+    return FillEnds(vmax.x > cmax.x, vmax.x < cmax.x - threshold, vmin.x < cmin.x, vmin.x > cmin.x + threshold);
 }
 
 void LoopVerticalScrollRect::Start() {
@@ -1292,26 +1298,11 @@ float LoopVerticalScrollRect::GetSize(RectTransform* item) {
 }
 
 bool LoopVerticalScrollRect::UpdateItems(const Bounds& viewBounds, const Bounds& contentBounds) {
-    bool changed = false;
-    if (contentBounds.min().y + 1.0f > viewBounds.min().y) {
-        const float size = NewItemAtEnd();
-        if (size > 0.0f) {
-            GrowThreshold(size);
-            changed = true;
-        }
-    } else if (contentBounds.min().y + threshold < viewBounds.min().y) {
-        if (DeleteItemAtEnd() > 0.0f) changed = true;
-    }
-    if (viewBounds.max().y > contentBounds.max().y - 1.0f) {
-        const float size = NewItemAtStart();
-        if (size > 0.0f) {
-            GrowThreshold(size);
-            changed = true;
-        }
-    } else if (viewBounds.max().y < contentBounds.max().y - threshold) {
-        if (DeleteItemAtStart() > 0.0f) changed = true;
-    }
-    return changed;
+    // A tolerance of 1 unit at both ends.
+    const Vector3 vmin = viewBounds.min(), vmax = viewBounds.max();
+    const Vector3 cmin = contentBounds.min(), cmax = contentBounds.max();
+    return FillEnds(cmin.y + 1.0f > vmin.y, cmin.y + threshold < vmin.y, vmax.y > cmax.y - 1.0f,
+                    vmax.y < cmax.y - threshold);
 }
 
 }  // namespace QM

@@ -285,6 +285,9 @@ class LoopScrollRect : public engine::UIBehaviour,
     float DeleteItemAtEnd();
     bool CheckCanDeleteItem(int index);
     void GrowThreshold(float size);
+    // One row added at (or handed back from) each end as the conditions say; threshold grows to
+    // 1.1 x a row larger than it. True when anything changed.
+    bool FillEnds(bool needEnd, bool spareEnd, bool needStart, bool spareStart);
     void UpdateBounds(bool updateItems = false);
     engine::Vector2 CalculateOffset(engine::Vector2 delta) const;
     void UpdatePrevData();
