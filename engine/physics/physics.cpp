@@ -144,29 +144,6 @@ struct NearestPerObject final : btCollisionWorld::RayResultCallback {
     bool triggers;
 };
 
-// World position, rotation and scale in one walk up the parent chain (the transform's own getters
-// walk it once per value and per level).
-void WorldPose(const Transform* t, Vector3& pos, Quaternion& rot, Vector3& scale) {
-    constexpr int kMaxDepth = 32;
-    const Transform* chain[kMaxDepth];
-    int n = 0;
-    for (const Transform* x = t; x && n < kMaxDepth; x = x->parent()) chain[n++] = x;
-    if (chain[n - 1]->parent()) {
-        pos = t->position();
-        rot = t->rotation();
-        scale = t->lossyScale();
-        return;
-    }
-    pos = chain[n - 1]->localPosition();
-    rot = chain[n - 1]->localRotation();
-    scale = chain[n - 1]->localScale();
-    for (int i = n - 2; i >= 0; --i) {
-        pos = pos + rot * Vector3::Scale(scale, chain[i]->localPosition());
-        rot = rot * chain[i]->localRotation();
-        scale = Vector3::Scale(scale, chain[i]->localScale());
-    }
-}
-
 Collider* ColliderOf(const btCollisionObject* obj) {
     return static_cast<Collider*>(obj->getUserPointer());
 }
@@ -262,35 +239,13 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 }
 }  // namespace
 
-bool Collider::ChainUnchanged() const {
-    if (chainLength_ < 0) return false;
-    const Transform* x = transform();
-    for (int i = 0; i < chainLength_; ++i, x = x->parent()) {
-        const ChainLevel& l = chain_[i];
-        if (x != l.transform || !Same(x->localPosition(), l.position) || !Same(x->localRotation(), l.rotation) ||
-            !Same(x->localScale(), l.scale))
-            return false;
-    }
-    return x == nullptr;
-}
-
-void Collider::TakeChain() {
-    int n = 0;
-    const Transform* x = transform();
-    for (; x && n < kChainLevels; x = x->parent(), ++n)
-        chain_[n] = {x, x->localPosition(), x->localRotation(), x->localScale()};
-    chainLength_ = x ? -1 : n;
-}
-
 bool Collider::Sync() {
     if (!gameObject()) return false;
-    if (object_ && !shapeDirty_ && seenLayer_ == gameObject()->layer() && ChainUnchanged()) return false;
-    TakeChain();
-    Vector3 pos, scale;
-    Quaternion rot;
-    WorldPose(transform(), pos, rot, scale);
+    const Transform* t = transform();
+    const Vector3 pos = t->position(), scale = t->lossyScale();
+    const Quaternion rot = t->rotation();
     bool rebuilt = false;
-    if (shapeDirty_ || !object_ || scale.x != seenScale_.x || scale.y != seenScale_.y || scale.z != seenScale_.z) {
+    if (shapeDirty_ || !object_ || !Same(scale, seenScale_)) {
         ReleaseShape();
         shape_ = BuildShape(scale);
         object_ = new btCollisionObject();
@@ -304,9 +259,7 @@ bool Collider::Sync() {
     }
     int layer = gameObject()->layer();
     // Exact comparisons: a move of any size reaches the collision object.
-    bool moved = rebuilt || seenLayer_ != layer || pos.x != seenPosition_.x || pos.y != seenPosition_.y ||
-                 pos.z != seenPosition_.z || rot.x != seenRotation_.x || rot.y != seenRotation_.y ||
-                 rot.z != seenRotation_.z || rot.w != seenRotation_.w;
+    bool moved = rebuilt || seenLayer_ != layer || !Same(pos, seenPosition_) || !Same(rot, seenRotation_);
     if (!moved) return false;
     seenPosition_ = pos;
     seenRotation_ = rot;

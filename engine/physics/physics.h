@@ -6,8 +6,9 @@
 //  1. A collider takes part in queries while it is enabled and its object is active in the
 //     hierarchy; its layer is its object's layer.
 //  2. Queries see every collider where its transform is now: each query first brings moved,
-//     re-layered or re-shaped colliders up to date (a transform is compared with the pose the
-//     collider last saw, so no notification is needed).
+//     re-layered or re-shaped colliders up to date (the transform's cached world pose is compared
+//     with the pose the collider last saw, so no notification is needed and the transform's
+//     hasChanged flag, which belongs to its other readers, is left alone).
 //  3. A mask selects layers (LayerMask); a trigger collider is hit unless the query says
 //     QueryTriggerInteraction::Ignore, or says UseGlobal while queriesHitTriggers is false.
 //  4. A hit record names its collider by handle: it reads as none once the collider is gone.
@@ -84,19 +85,6 @@ class Collider : public Component {
     bool inWorld_ = false;
     bool shapeDirty_ = true;
     Vector3 center_;
-    // The local placement of every level of the parent chain at the last sync: when none of it
-    // changed, the world pose cannot have either (much cheaper to compare than to recompute).
-    struct ChainLevel {
-        const Transform* transform;
-        Vector3 position;
-        Quaternion rotation;
-        Vector3 scale;
-    };
-    static constexpr int kChainLevels = 8;
-    ChainLevel chain_[kChainLevels];
-    int chainLength_ = -1;  // -1: not taken, or the chain is deeper than kChainLevels
-    bool ChainUnchanged() const;
-    void TakeChain();
     // The pose the collision object was last given.
     Vector3 seenPosition_;
     Quaternion seenRotation_;
