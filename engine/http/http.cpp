@@ -138,6 +138,13 @@ HttpRequestPtr HttpRequest::Get(std::string url, HttpCallback callback) {
     return HttpRequestPtr(new HttpRequest(std::move(url), std::move(callback)));
 }
 
+HttpRequestPtr HttpRequest::Get(std::string url, const Object* owner, HttpCallback callback) {
+    auto r = Get(std::move(url), std::move(callback));
+    r->owned_ = true;
+    if (IsAlive(owner)) r->owner_ = owner->control();
+    return r;
+}
+
 HttpRequest::~HttpRequest() {
     if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
 }
@@ -318,12 +325,12 @@ void HttpClient::Pump(std::chrono::milliseconds wait) {
     for (const auto& r : streaming) {
         if (r->state_ != HttpState::Processing || r->fragmentsNotified_) continue;
         r->fragmentsNotified_ = true;
-        if (r->callback_) r->callback_(*r, r->response_.get());
+        if (r->callback_ && r->OwnerAlive()) r->callback_(*r, r->response_.get());
     }
     for (const auto& r : done) {
         auto cb = std::move(r->callback_);
         r->callback_ = nullptr;
-        if (cb) cb(*r, r->state_ == HttpState::Finished ? r->response_.get() : nullptr);
+        if (cb && r->OwnerAlive()) cb(*r, r->state_ == HttpState::Finished ? r->response_.get() : nullptr);
     }
 }
 

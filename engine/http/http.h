@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.h"
+
 namespace engine {
 
 enum class HttpState {
@@ -73,6 +75,9 @@ using HttpCallback = std::function<void(HttpRequest& request, HttpResponse* resp
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   public:
     static HttpRequestPtr Get(std::string url, HttpCallback callback);
+    // The same with the callback tied to owner: once owner is destroyed, the callback is skipped
+    // (the transfer itself still ends as usual).
+    static HttpRequestPtr Get(std::string url, const Object* owner, HttpCallback callback);
     ~HttpRequest();
 
     const std::string& Url() const { return url_; }
@@ -102,8 +107,13 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     HttpRequest(std::string url, HttpCallback callback)
         : url_(std::move(url)), callback_(std::move(callback)) {}
 
+    // True when the callback may run: no owner, or the owner still alive.
+    bool OwnerAlive() const { return !owned_ || (owner_ && owner_->alive); }
+
     std::string url_;
     HttpCallback callback_;
+    std::shared_ptr<detail::ObjectControl> owner_;
+    bool owned_ = false;
     std::vector<std::pair<std::string, std::string>> headers_;
     HttpState state_ = HttpState::Initial;
     std::unique_ptr<HttpResponse> response_;

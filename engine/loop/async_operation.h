@@ -5,18 +5,26 @@
 // Contract (main thread only): always held by std::shared_ptr (make it with std::make_shared),
 // so a routine can wait on it. The producer calls SetProgress() and finally Complete() once;
 // Complete() sets isDone, progress 1, and calls the completion handlers in order. A handler
-// added after completion runs at once. Routines waiting on the operation resume in the routine
-// step of the frame in which it completed (or the next one, if it completed after that step).
+// added after completion runs at once. A handler may be tied to an owner (a component or game
+// object): it is skipped once the owner is destroyed. Handlers not yet called can be removed,
+// also by an earlier handler of the same completion. Routines waiting on the operation resume
+// in the routine step of the frame in which it completed (or the next one, if it completed
+// after that step).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "engine/core/object.h"
 
 namespace engine {
 
 class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   public:
     using Handler = std::function<void(AsyncOperation&)>;
+    // Names a handler for RemoveCompletedHandler; 0 for one that ran at once.
+    using HandlerId = std::uint64_t;
     virtual ~AsyncOperation() = default;
 
     bool isDone() const { return done_; }
@@ -28,12 +36,20 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
     int priority() const { return priority_; }
     void SetPriority(int p) { priority_ = p; }
 
-    void OnCompleted(Handler handler) {
-        if (done_) {
-            if (handler) handler(*this);
-        } else {
-            handlers_.push_back(std::move(handler));
+    HandlerId OnCompleted(Handler handler) { return Add(nullptr, false, std::move(handler)); }
+    // The same, skipped once owner is destroyed (a destroyed or null owner: never called).
+    HandlerId OnCompleted(const Object* owner, Handler handler) {
+        if (!IsAlive(owner)) return 0;
+        return Add(owner->control(), true, std::move(handler));
+    }
+    // Removes a handler not yet called; false when there is none with that id.
+    bool RemoveCompletedHandler(HandlerId id) {
+        for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
+            if (it->id != id) continue;
+            handlers_.erase(it);
+            return true;
         }
+        return false;
     }
 
     // Producer side.
@@ -44,18 +60,38 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
         if (done_) return;
         done_ = true;
         progress_ = 1.0f;
-        auto handlers = std::move(handlers_);
-        handlers_.clear();
-        for (auto& h : handlers)
-            if (h) h(*this);
+        // One at a time from the front, so a handler can still remove the ones after it.
+        // Keeps the operation alive while its handlers run (one may drop the last handle).
+        auto keep = weak_from_this().lock();
+        while (!handlers_.empty()) {
+            Entry e = std::move(handlers_.front());
+            handlers_.erase(handlers_.begin());
+            if (e.owned && !(e.owner && e.owner->alive)) continue;
+            if (e.fn) e.fn(*this);
+        }
     }
 
   private:
+    struct Entry {
+        HandlerId id;
+        std::shared_ptr<detail::ObjectControl> owner;
+        bool owned;
+        Handler fn;
+    };
+    HandlerId Add(std::shared_ptr<detail::ObjectControl> owner, bool owned, Handler handler) {
+        if (done_) {
+            if (handler && (!owned || owner->alive)) handler(*this);
+            return 0;
+        }
+        handlers_.push_back({nextHandler_, std::move(owner), owned, std::move(handler)});
+        return nextHandler_++;
+    }
     bool done_ = false;
     bool allowActivation_ = true;
     float progress_ = 0.0f;
     int priority_ = 0;
-    std::vector<Handler> handlers_;
+    std::vector<Entry> handlers_;
+    HandlerId nextHandler_ = 1;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@ namespace {
 
 struct Listener {
     SceneManager::ListenerId id;
+    std::shared_ptr<detail::ObjectControl> owner;  // set for listeners tied to an owner
     std::function<void(const Scene&, LoadSceneMode)> loaded;
     std::function<void(const Scene&)> unloaded;
     std::function<void(const Scene&, const Scene&)> activeChanged;
@@ -70,6 +71,10 @@ void Notify(F&& call) {
     for (const auto& l : snapshot) {
         const auto& live = S().listeners;
         if (std::none_of(live.begin(), live.end(), [&](const Listener& x) { return x.id == l.id; })) continue;
+        if (l.owner && !l.owner->alive) {
+            SceneManager::RemoveListener(l.id);  // its owner is gone: it never runs again
+            continue;
+        }
         call(l);
     }
 }
@@ -352,23 +357,44 @@ bool SceneManager::MoveGameObjectToScene(GameObject* go, const Scene& scene) {
     return World::MoveToScene(go, scene.handle);
 }
 
-SceneManager::ListenerId SceneManager::AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> fn) {
-    auto id = S().nextId++;
-    S().listeners.push_back({id, std::move(fn), nullptr, nullptr});
+namespace {
+std::shared_ptr<detail::ObjectControl> OwnerControl(const Object* owner) {
+    // A destroyed owner gets a dead control block, so the listener never runs.
+    return IsAlive(owner) ? owner->control() : std::make_shared<detail::ObjectControl>(detail::ObjectControl{nullptr, false, false});
+}
+SceneManager::ListenerId AddListener(Listener l) {
+    const auto id = S().nextId++;
+    l.id = id;
+    S().listeners.push_back(std::move(l));
     return id;
+}
+}  // namespace
+
+SceneManager::ListenerId SceneManager::AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> fn) {
+    return AddListener({0, nullptr, std::move(fn), nullptr, nullptr});
 }
 
 SceneManager::ListenerId SceneManager::AddSceneUnloaded(std::function<void(const Scene&)> fn) {
-    auto id = S().nextId++;
-    S().listeners.push_back({id, nullptr, std::move(fn), nullptr});
-    return id;
+    return AddListener({0, nullptr, nullptr, std::move(fn), nullptr});
 }
 
 SceneManager::ListenerId SceneManager::AddActiveSceneChanged(
     std::function<void(const Scene&, const Scene&)> fn) {
-    auto id = S().nextId++;
-    S().listeners.push_back({id, nullptr, nullptr, std::move(fn)});
-    return id;
+    return AddListener({0, nullptr, nullptr, nullptr, std::move(fn)});
+}
+
+SceneManager::ListenerId SceneManager::AddSceneLoaded(const Object* owner,
+                                                      std::function<void(const Scene&, LoadSceneMode)> fn) {
+    return AddListener({0, OwnerControl(owner), std::move(fn), nullptr, nullptr});
+}
+
+SceneManager::ListenerId SceneManager::AddSceneUnloaded(const Object* owner, std::function<void(const Scene&)> fn) {
+    return AddListener({0, OwnerControl(owner), nullptr, std::move(fn), nullptr});
+}
+
+SceneManager::ListenerId SceneManager::AddActiveSceneChanged(const Object* owner,
+                                                             std::function<void(const Scene&, const Scene&)> fn) {
+    return AddListener({0, OwnerControl(owner), nullptr, nullptr, std::move(fn)});
 }
 
 void SceneManager::RemoveListener(ListenerId id) {

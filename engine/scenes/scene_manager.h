@@ -108,6 +108,12 @@ class SceneManager {
     static ListenerId AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> fn);
     static ListenerId AddSceneUnloaded(std::function<void(const Scene&)> fn);
     static ListenerId AddActiveSceneChanged(std::function<void(const Scene& previous, const Scene& next)> fn);
+    // The same, tied to an owner (a component or game object): skipped, and forgotten, once the
+    // owner is destroyed, so a listener never runs on a freed owner.
+    static ListenerId AddSceneLoaded(const Object* owner, std::function<void(const Scene&, LoadSceneMode)> fn);
+    static ListenerId AddSceneUnloaded(const Object* owner, std::function<void(const Scene&)> fn);
+    static ListenerId AddActiveSceneChanged(const Object* owner,
+                                            std::function<void(const Scene& previous, const Scene& next)> fn);
     static void RemoveListener(ListenerId id);
 
   private:

@@ -124,6 +124,19 @@ TEST_F(ScenesContractTest, ObjectMadeDuringASingleLoadsUnloadLandsInTheNewScene)
     EXPECT_FALSE(GameObject::Find("orphan")) << "unloaded with the scene it landed in";
 }
 
+TEST_F(ScenesContractTest, ListenerOfAGoneOwnerIsSkippedAndForgotten) {
+    auto* owner = GameObject::Create("o")->AddComponent<Spawner>();
+    std::vector<std::string> calls;
+    SceneManager::AddSceneLoaded(owner, [owner, &calls](const engine::Scene& s, LoadSceneMode) {
+        calls.push_back("owned:" + s.name + (owner->enabled() ? "" : "?"));  // reads the owner
+    });
+    SceneManager::AddSceneLoaded([&calls](const engine::Scene& s, LoadSceneMode) { calls.push_back("free:" + s.name); });
+    Load("dungeon", LoadSceneMode::Additive);
+    Object::DestroyImmediate(owner->gameObject());
+    Load("town", LoadSceneMode::Additive);
+    EXPECT_EQ(calls, (std::vector<std::string>{"owned:dungeon", "free:dungeon", "free:town"}));
+}
+
 TEST_F(ScenesContractTest, TheLastLoadedSceneCannotBeUnloaded) {
     qmtest::LogCapture logs;
     auto town = Load("town", LoadSceneMode::Single);

@@ -128,3 +128,35 @@ TEST_F(EventDestroyTest, ClickHandlerDestroysTheEventSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hover follows content that moves under a pointer that stays still, and queued pointer events
+// wait for the event system's Update.
+TEST_F(EventDestroyTest, HoverIsRecheckedWhenContentMovesUnderAStillPointer) {
+    Arm(panel);
+    Arm(button);
+    scene.events->PointerMove(Vector2(640, 360));
+    log.clear();
+    button->GetComponent<engine::RectTransform>()->SetAnchoredPosition(Vector2(80, 0));  // away from the pointer
+    EXPECT_TRUE(log.empty()) << "nothing until the event system's turn";
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"button:exit"}));
+    button->GetComponent<engine::RectTransform>()->SetAnchoredPosition(Vector2());
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"button:exit", "button:enter"}));
+    StepFrames(3);
+    EXPECT_EQ(log.size(), 2u) << "a still scene sends nothing";
+}
+
+TEST_F(EventDestroyTest, QueuedPointerEventsRunAtTheEventSystemsUpdate) {
+    Arm(button);
+    using In = engine::EventSystem::PointerInput;
+    scene.events->QueuePointer({In::Kind::Down, Vector2(640, 360), engine::InputButton::Left, 0, Vector2()});
+    scene.events->QueuePointer({In::Kind::Up, Vector2(640, 360), engine::InputButton::Left, 0, Vector2()});
+    EXPECT_TRUE(log.empty());
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"button:enter", "button:down", "button:click"}));
+}
+
+}  // namespace

@@ -83,8 +83,43 @@ void EventSystem::OnDisable() {
     std::erase(Systems(), this);
 }
 
+void EventSystem::NotePointer(int pointerId) {
+    if (std::find(seenPointers_.begin(), seenPointers_.end(), pointerId) == seenPointers_.end())
+        seenPointers_.push_back(pointerId);
+}
+
+void EventSystem::ProcessQueuedPointers() {
+    if (queued_.empty()) return;
+    Ref<EventSystem> self(this);
+    auto inputs = std::move(queued_);  // handlers may queue more: those wait for the next frame
+    queued_.clear();
+    for (const auto& in : inputs) {
+        if (!self) return;
+        switch (in.kind) {
+            case PointerInput::Kind::Down: PointerDown(in.position, in.button, in.pointerId); break;
+            case PointerInput::Kind::Move: PointerMove(in.position, in.pointerId); break;
+            case PointerInput::Kind::Up: PointerUp(in.position, in.button, in.pointerId); break;
+            case PointerInput::Kind::Scroll: Scroll(in.position, in.scrollDelta, in.pointerId); break;
+        }
+    }
+}
+
+void EventSystem::RecheckHover() {
+    Ref<EventSystem> self(this);
+    for (std::size_t i = 0; i < seenPointers_.size() && self; ++i) {
+        PointerEventData& data = GetPointerData(seenPointers_[i], InputButton::Left);
+        // A raycast that does not disturb the record's last event beyond the current hit.
+        RaycastResult hit = RaycastFirst(data);
+        if (hit.gameObject.get() != data.pointerEnter.get()) HandlePointerExitAndEnter(data, hit.gameObject.get());
+    }
+}
+
 void EventSystem::Update() {
     if (current() != this) return;
+    Ref<EventSystem> self(this);
+    ProcessQueuedPointers();
+    if (self) RecheckHover();
+    if (!self) return;
     if (GameObject* sel = selected_.get()) {
         BaseEventData data;
         ExecuteEvents::Execute<EventKind::UpdateSelected>(sel, data);
@@ -275,6 +310,7 @@ void EventSystem::ProcessDrag(PointerEventData& data) {
 }
 
 void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerId) {
+    NotePointer(pointerId);
     lastPointerPosition_ = position;
     PointerEventData& data = GetPointerData(pointerId, button);
     data.Reset();
@@ -324,6 +360,7 @@ void EventSystem::PointerDown(Vector2 position, InputButton button, int pointerI
 }
 
 void EventSystem::PointerMove(Vector2 position, int pointerId) {
+    NotePointer(pointerId);
     lastPointerPosition_ = position;
     Ref<EventSystem> self(this);  // handlers may destroy the event system itself
     for (int b = 0; b < 3 && self; ++b) {
@@ -375,6 +412,7 @@ void EventSystem::Release(PointerEventData& data, GameObject* currentOverRaw) {
 }
 
 void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId) {
+    NotePointer(pointerId);
     Ref<EventSystem> self(this);
     auto key = std::make_pair(pointerId, static_cast<int>(button));
     PointerEventData& data = GetPointerData(pointerId, button);
@@ -396,6 +434,7 @@ void EventSystem::PointerUp(Vector2 position, InputButton button, int pointerId)
 }
 
 void EventSystem::Scroll(Vector2 position, Vector2 delta, int pointerId) {
+    NotePointer(pointerId);
     lastPointerPosition_ = position;
     PointerEventData& data = GetPointerData(pointerId, InputButton::Left);
     data.Reset();

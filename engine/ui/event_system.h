@@ -9,7 +9,9 @@
 //     component of the kind on one object and answers whether any ran.
 //  3. RaycastAll answers hits topmost first: higher canvas sorting order first, then later in the
 //     hierarchy (drawn on top) first.
-//  4. Injected pointer events are processed at once, inside the injecting call, with mouse rules:
+//  4. Injected pointer events (PointerDown, ...) are processed at once, inside the injecting call;
+//     queued ones (QueuePointer) at one defined point of the frame: the current event system's
+//     Update, in the order queued, before the hover re-check. Both follow mouse rules:
 //     the hover (enter/exit) follows the pointer, a click needs press and release on the same
 //     handler, a drag starts once the pointer moved more than pixelDragThreshold from the press.
 //     Handlers may destroy objects: records keep weak handles.
@@ -17,6 +19,9 @@
 //     frame's key events there, key_event.h). When it does not use the notice, the frame's key
 //     presses are routed to it: Return and keypad Enter as submit, Escape as cancel, the arrows
 //     as moves.
+//  6. Once a frame (in the current event system's Update) the hover of every pointer seen so far is
+//     re-checked at its last position, so content that moves, appears or goes under a still
+//     pointer gets its exit and enter calls.
 
 #include <cstdint>
 #include <map>
@@ -294,6 +299,15 @@ class EventSystem final : public UIBehaviour {
     void PointerMove(Vector2 position, int pointerId = 0);
     void PointerUp(Vector2 position, InputButton button = InputButton::Left, int pointerId = 0);
     void Scroll(Vector2 position, Vector2 delta, int pointerId = 0);
+    // A pointer event for the frame's defined point (see the contract).
+    struct PointerInput {
+        enum class Kind { Down, Move, Up, Scroll } kind = Kind::Move;
+        Vector2 position;
+        InputButton button = InputButton::Left;
+        int pointerId = 0;
+        Vector2 scrollDelta;
+    };
+    void QueuePointer(const PointerInput& input) { queued_.push_back(input); }
     // The record of a pointer and button (created on first use).
     PointerEventData& GetPointerData(int pointerId, InputButton button);
     // How many pointer buttons are held now, and the last injected pointer position.
@@ -317,6 +331,11 @@ class EventSystem final : public UIBehaviour {
     std::map<std::pair<int, int>, PointerEventData> pointers_;
     std::map<std::pair<int, int>, bool> down_;
     Vector2 lastPointerPosition_;
+    std::vector<PointerInput> queued_;
+    std::vector<int> seenPointers_;  // ids injected so far, for the hover re-check
+    void NotePointer(int pointerId);
+    void ProcessQueuedPointers();
+    void RecheckHover();
 };
 
 }  // namespace engine
