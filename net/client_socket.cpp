@@ -1,5 +1,7 @@
 #include "net/client_socket.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -18,6 +20,8 @@ struct ClientSocket::Connection {
     std::shared_ptr<WireProtocolDecoder> decoder;
     std::weak_ptr<ClientSocket> owner;
     std::atomic<bool> closeRequested{false};
+    // From the start of a receive until its handler is done with the decoder.
+    std::atomic<bool> receiving{false};
 };
 
 struct ClientSocket::SendThread {
@@ -40,12 +44,17 @@ std::string Describe(std::string_view kind, std::string_view message) {
 }  // namespace
 
 std::shared_ptr<ClientSocket> ClientSocket::Create() {
-    std::shared_ptr<ClientSocket> s(new ClientSocket());
+    return CreateWithDecoderSize(PTO_DECODER_BUFF_SIZE);
+}
+
+std::shared_ptr<ClientSocket> ClientSocket::CreateWithDecoderSize(std::int32_t decoderBufferSize) {
+    std::shared_ptr<ClientSocket> s(new ClientSocket(decoderBufferSize));
     ClientSocketManager::Register(s);
     return s;
 }
 
-ClientSocket::ClientSocket() : ptoDecoder_(std::make_shared<WireProtocolDecoder>(PTO_DECODER_BUFF_SIZE)) {}
+ClientSocket::ClientSocket(std::int32_t decoderBufferSize)
+    : ptoDecoder_(std::make_shared<WireProtocolDecoder>(decoderBufferSize)) {}
 
 ClientSocket::~ClientSocket() {
     std::shared_ptr<Connection> c;
@@ -76,7 +85,13 @@ bool ClientSocket::Live(const std::shared_ptr<Connection>& c) const {
 
 bool ClientSocket::IsConnected() const {
     auto c = Current();
-    return c && c->sock->IsConnected();
+    return c && c->sock->IsConnected() && !c->closeRequested.load();
+}
+
+bool ClientSocket::HasLiveConnection() const {
+    auto c = Current();
+    if (!c || c->closeRequested.load() || c->sock->IsClosed()) return false;
+    return c->sock->IsConnected() || state_.load() != SocketState::CONNECTED;
 }
 
 std::shared_ptr<engine::TcpSocket> ClientSocket::SocketHandle() const {
@@ -117,13 +132,15 @@ void ClientSocket::setStat(const Stat& s) {
 }
 
 bool ClientSocket::HasSendThread() const {
-    std::lock_guard lock(lifecycleLock_);
-    return sendThread_ != nullptr;
+    // Not under lifecycleLock_: a completion thread's try-lock must only ever meet a holder that
+    // is ending the send thread itself.
+    return hasSendThread_.load();
 }
 
 // ---- connecting -------------------------------------------------------------------------------
 
 std::optional<ClientSocket::Error> ClientSocket::Connect(std::string_view addr, int port) {
+    const auto previous = Current();
     Close();
     asio::ip::address_v4 ip;
     std::string error;
@@ -137,11 +154,17 @@ std::optional<ClientSocket::Error> ClientSocket::Connect(std::string_view addr, 
     auto c = std::make_shared<Connection>();
     c->sock = std::move(sock);
     // Every connection starts with an empty decoder: bytes of a frame the previous connection left
-    // incomplete must not be read as the start of this one's data. The first connection uses the
-    // decoder made with the object; later ones get a fresh one, because a receive of the old
-    // connection may still be writing into the old ring.
-    if (decoderUsed_) ptoDecoder_ = std::make_shared<WireProtocolDecoder>(PTO_DECODER_BUFF_SIZE);
-    decoderUsed_ = true;
+    // incomplete must not be read as the start of this one's data. The ring is reused once the
+    // previous connection's receive (ended by the Close above) has let go of it; only if it does
+    // not within the wait is a new ring made, since that receive may still write into the old one.
+    if (previous && previous->decoder == ptoDecoder_) {
+        const auto until = std::chrono::steady_clock::now() + kDecoderQuietWait;
+        while (previous->receiving.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (previous->receiving.load())
+            ptoDecoder_ = std::make_shared<WireProtocolDecoder>(ptoDecoder_->bufferSize());
+    }
+    ptoDecoder_->Reset();
     c->decoder = ptoDecoder_;
     c->owner = weak_from_this();
     {
@@ -178,11 +201,18 @@ void ClientSocket::ConnectCallback(const std::shared_ptr<Connection>& c, std::er
 // ---- receiving --------------------------------------------------------------------------------
 
 void ClientSocket::Receive(const std::shared_ptr<Connection>& c) {
+    // Marked before the liveness check, which reads the close mark Connect sets before it looks
+    // at this flag: one of the two always sees the other.
+    c->receiving.store(true);
     auto self = c->owner.lock();
-    if (!self || !self->Live(c) || !c->sock->IsConnected()) return;
+    if (!self || !self->Live(c) || !c->sock->IsConnected()) {
+        c->receiving.store(false);
+        return;
+    }
     std::array<WireProtocolDecoder::Segment, 2> segs;
     int n = c->decoder->GetFreeSpace(segs);
     if (n == 0) {
+        c->receiving.store(false);
         // Cannot happen: complete frames are taken out before asking, and one frame is far
         // smaller than the ring. Reported rather than spinning on an empty receive.
         self->ExceptionInThread(c, Type::RECV_ERROR, Describe("DecodeError", "decode"));
@@ -193,11 +223,24 @@ void ClientSocket::Receive(const std::shared_ptr<Connection>& c) {
         n > 1 ? asio::buffer(segs[1].begin(), static_cast<std::size_t>(segs[1].count))
               : asio::mutable_buffer()};
     c->sock->AsyncReceive(bufs, static_cast<std::size_t>(n), [c](std::error_code ec, std::size_t bytes) {
-        if (auto owner = c->owner.lock()) owner->ReceiveCallback(c, ec, bytes);
+        auto owner = c->owner.lock();
+        if (owner) {
+            owner->ReceiveCallback(c, ec, bytes);
+        } else {
+            c->receiving.store(false);
+        }
     });
 }
 
 void ClientSocket::ReceiveCallback(const std::shared_ptr<Connection>& c, std::error_code ec, std::size_t n) {
+    // The decoder is free once this handler returns, unless it starts the next receive.
+    struct Done {
+        Connection& c;
+        bool rearmed = false;
+        ~Done() {
+            if (!rearmed) c.receiving.store(false);
+        }
+    } done{*c};
     // A receive pending at a local Close (or of a replaced connection) ends here, silently.
     if (!Live(c)) return;
     if (ec) {
@@ -216,6 +259,7 @@ void ClientSocket::ReceiveCallback(const std::shared_ptr<Connection>& c, std::er
         ExceptionInThread(c, Type::RECV_ERROR, Describe("DecodeError", e.what()));
         return;
     }
+    done.rearmed = true;
     Receive(c);
 }
 
@@ -233,17 +277,54 @@ void ClientSocket::ExceptionInThread(const std::shared_ptr<Connection>& c, Type 
     // Failures of a connection that is no longer the current one are nobody's business.
     if (c != Current()) return;
     PostEvent(c, type, Bytes::Copy(failure));
-    if (c && c->sock->IsConnected()) {
+    if (!c || !c->sock->IsConnected()) return;
+    if (tlsSendThreadOwner == this) {
+        // The send thread itself: it ends without waiting on itself, then lets the socket go.
         EndSendThread(true);
         c->sock->Close();
+        return;
     }
+    // A completion thread, shared by every socket: it must not wait up to a second for the send
+    // thread. The connection stops counting as connected, a write blocked on it ends at once, and
+    // the send thread releases the socket as it ends (at once when there is none).
+    // Kill first: the write that the shutdown ends must not be reported as a failure of its own.
+    killSendThread_.store(true);
+    c->closeRequested.store(true);
+    c->sock->Shutdown();
+    if (!HandOverSendThread(c)) c->sock->Close();
+}
+
+bool ClientSocket::HandOverSendThread(const std::shared_ptr<Connection>& c) {
+    std::unique_lock lock(lifecycleLock_, std::try_to_lock);
+    // Held: the main thread is ending the send thread right now and closes the socket after it.
+    if (!lock.owns_lock()) return true;
+    if (!sendThread_) return false;
+    killSendThread_.store(true);
+    bool exited;
+    {
+        std::lock_guard guard(closeLock_);
+        exited = sendThreadExited_;
+        if (!exited) closeOnSendEnd_ = c;
+    }
+    if (!exited) sendQueue_.PostMessage(Message::New(c->sock->Handle(), Type::SEND_DONE));
+    // Only a thread that ended itself can be waiting here, and it has been joined by whoever
+    // started this one; the main thread joins this one on its next Close, Connect or destruction.
+    endedSendThread_ = std::move(sendThread_);
+    hasSendThread_.store(false);
+    return !exited;  // an exited thread no longer writes: the caller releases the socket
 }
 
 bool ClientSocket::TakeMessage(Message& out) {
     for (;;) {
         if (!recvQueue_.TryDequeue(out)) return false;
-        if (out.connection != CurrentSerial()) continue;  // left over from an earlier connection
         stat_.recvHandle.fetch_add(1);
+        if (out.connection != CurrentSerial()) {
+            // Left over from an earlier connection: taken and counted, so the counters still
+            // agree, but never handed to the scripts as the current connection's.
+            engine::Log::Infof("[Net] dropped {} of an earlier connection (socket {})",
+                               Message::TypeToString(out.type), out.socketId);
+            continue;
+        }
         if (out.type == Type::CONNECT_ERROR || out.type == Type::CONNECT_CLOSE ||
             out.type == Type::CONNECT_RESET) {
             try {
@@ -267,9 +348,12 @@ std::int32_t ClientSocket::GetMessage(std::string_view& typ, Bytes& data) {
 }
 
 std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
-    Message m;
-    if (!TakeMessage(m)) return 0;  // an idle socket costs no clock read
+    if (recvQueue_.IsEmpty()) return 0;  // an idle socket costs no clock read
+    // Started before the first event is taken: its implicit Close (up to a second for the send
+    // thread) is part of what this socket spends.
     DispatchStopwatch watch;
+    Message m;
+    if (!TakeMessage(m)) return watch.ElapsedMilliseconds();
     std::int64_t used = 0;
     do {
         if (onMessage_) {
@@ -316,6 +400,11 @@ void ClientSocket::StartSendThread() {
     EndSendThreadLocked(false);
     sendQueue_.Reset();
     killSendThread_.store(false);
+    {
+        std::lock_guard guard(closeLock_);
+        sendThreadExited_ = false;
+        closeOnSendEnd_.reset();
+    }
     auto t = std::make_unique<SendThread>();
     std::promise<void> ended;
     t->ended = ended.get_future();
@@ -324,6 +413,7 @@ void ClientSocket::StartSendThread() {
         ended.set_value();
     });
     sendThread_ = std::move(t);
+    hasSendThread_.store(true);
 }
 
 void ClientSocket::EndSendThread(bool kill) {
@@ -335,6 +425,7 @@ void ClientSocket::EndSendThread(bool kill) {
         if (!lock.owns_lock() || !sendThread_) return;
         if (kill) killSendThread_.store(true);
         endedSendThread_ = std::move(sendThread_);
+        hasSendThread_.store(false);
         sendQueue_.Reset();
         return;
     }
@@ -358,6 +449,7 @@ void ClientSocket::EndSendThreadLocked(bool kill) {
     }
     sendThread_->thread.join();
     sendThread_.reset();
+    hasSendThread_.store(false);
     sendQueue_.Reset();
 }
 
@@ -371,6 +463,13 @@ void ClientSocket::SendThreadProc() {
         ExceptionInThread(c, Type::CONNECT_ERROR, error);
     }
     sendConnection_.reset();
+    std::shared_ptr<Connection> release;
+    {
+        std::lock_guard guard(closeLock_);
+        sendThreadExited_ = true;
+        release = std::move(closeOnSendEnd_);
+    }
+    if (release) release->sock->Close();  // this thread no longer writes to it
     tlsSendThreadOwner = nullptr;
 }
 

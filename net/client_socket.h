@@ -13,13 +13,18 @@
 //     calling anything. The send thread's start and end are serialised by lifecycleLock_, which
 //     the send thread itself only ever try-locks, so whoever holds it may join that thread.
 // Invariants:
-//   1. Each Connect makes a new connection with a fresh decoder; events carry their connection,
-//      and GetMessage drops events of any connection but the current one.
+//   1. Each Connect makes a new connection that starts with an empty decoder: the object's one
+//      decoder is Reset once the previous connection's receive chain has ended (a fresh one is
+//      made only when that chain does not end within kDecoderQuietWait). Events carry their
+//      connection; GetMessage drops (counts and logs) events of any connection but the current one.
 //   2. After Close, the connection never turns CONNECTED, even when its connect was pending.
 //   3. Only one receive is outstanding per connection; the receive chain is the only user of its
 //      decoder.
 //   4. A send thread is stopped by shutting its socket down (which ends a blocked write), never by
 //      force; the platform socket is released only once the send thread has let go of it.
+//   6. Completion threads (two serve every socket) never wait for a send thread: a receive failure
+//      shuts the connection down and hands the send thread over; it releases the socket as it
+//      ends and is joined later by the main thread.
 //   5. Completions may outlive the object: they hold the connection, not the ClientSocket.
 
 #include <atomic>
@@ -63,9 +68,14 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     static constexpr std::int32_t PTO_DECODER_BUFF_SIZE = 1048576;
     static constexpr std::chrono::milliseconds kSendTimeout{30000};
     static constexpr std::chrono::milliseconds kSendThreadEndWait{1000};
+    // How long Connect waits for the previous connection's receive to end before it gives up
+    // reusing the decoder (the close it has just made ends that receive at once).
+    static constexpr std::chrono::milliseconds kDecoderQuietWait{200};
 
     // A new socket, registered with ClientSocketManager.
     static std::shared_ptr<ClientSocket> Create();
+    // The same with a decoder ring of another size (tests: a small ring fills up).
+    static std::shared_ptr<ClientSocket> CreateWithDecoderSize(std::int32_t decoderBufferSize);
     ~ClientSocket();
     ClientSocket(const ClientSocket&) = delete;
     ClientSocket& operator=(const ClientSocket&) = delete;
@@ -104,12 +114,17 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
 
     // Diagnostics and tests: whether a send thread is running.
     bool HasSendThread() const;
+    // Diagnostics and tests: the decoder the next connection starts with.
+    const WireProtocolDecoder* Decoder() const { return ptoDecoder_.get(); }
+    // Whether the object still has a connection that may deliver events: connected, or a connect
+    // under way.
+    bool HasLiveConnection() const;
 
   private:
     struct Connection;
     struct SendThread;
 
-    ClientSocket();
+    explicit ClientSocket(std::int32_t decoderBufferSize);
     std::shared_ptr<Connection> Current() const;
     std::uint64_t CurrentSerial() const;
     bool Live(const std::shared_ptr<Connection>& c) const;
@@ -124,6 +139,7 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     void StartSendThread();
     void EndSendThread(bool kill);
     void EndSendThreadLocked(bool kill);
+    bool HandOverSendThread(const std::shared_ptr<Connection>& c);
     void SendThreadProc();
     SendQueue::DispatchResult SendDispatcher(Message& m, std::string& error);
 
@@ -140,7 +156,13 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     mutable std::mutex lifecycleLock_;
     std::unique_ptr<SendThread> sendThread_;       // guarded by lifecycleLock_
     std::unique_ptr<SendThread> endedSendThread_;  // ended itself; joined by the next holder
+    std::atomic<bool> hasSendThread_{false};       // sendThread_ is set
     std::shared_ptr<Connection> sendConnection_;   // send thread only: where the last block went
+
+    // A connection handed over to the send thread to release as it ends (see invariant 6).
+    std::mutex closeLock_;
+    std::shared_ptr<Connection> closeOnSendEnd_;  // guarded by closeLock_
+    bool sendThreadExited_ = true;                // guarded by closeLock_
 
     struct Counters {
         std::atomic<std::int32_t> recvMessage{0}, recvHandle{0}, sendMessage{0}, sendHandle{0},
@@ -148,7 +170,6 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     } stat_;
 
     std::shared_ptr<WireProtocolDecoder> ptoDecoder_;
-    bool decoderUsed_ = false;
     OnMessage onMessage_;
 };
 

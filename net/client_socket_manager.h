@@ -4,7 +4,13 @@
 //
 // Thread safety: main thread only. A socket stays in the set (and alive) until Unregister,
 // directly or through Dispose and a dispatcher pass that reaches it.
+// Leaving the set neither closes the connection nor stops its send thread: a socket that left is
+// kept alive apart while its connection lives. While nobody else holds it, its events, which
+// nobody can take any more, are drained there (a "ConnectClose" or "ConnectError" closes it as
+// usual); it is let go once its connection has ended. That upkeep runs on every change of the set and every
+// dispatcher pass.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,8 +33,11 @@ class ClientSocketManager {
     static std::int64_t MaxTicksOnUpdate();
     static void SetMaxTicksOnUpdate(std::int64_t ms);
 
-    // Drops every socket and restores the 15 ms budget (an engine reset between tests or runs).
+    // Empties the set (connections untouched, as by Unregister) and restores the 15 ms budget
+    // (an engine reset between tests or runs).
     static void Reset();
+    // The upkeep of sockets that left the set (see above); returns how many are still kept.
+    static std::size_t KeepLeftSockets();
 };
 
 }  // namespace QM::Net

@@ -26,6 +26,7 @@ void NetworkDispatcher::Pass() {
     for (const auto& s : toRemoveList_) ClientSocketManager::Unregister(s);
     toRemoveList_.clear();
     snapshot_.clear();
+    ClientSocketManager::KeepLeftSockets();
 }
 
 }  // namespace QM

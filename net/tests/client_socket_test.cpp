@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -288,12 +290,88 @@ TEST_F(ClientSocketTest, CloseEndsASendThreadBlockedInAWrite) {
     for (int i = 0; i < 64; ++i) s->SendBytes(Bytes::Copy(block));
     // Blocked: the first block went out in part, the rest of the queue waits behind it.
     ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    const auto start = std::chrono::steady_clock::now();
     s->Close();
+    // The wait is one second; without the shutdown the write would hold on for its 30 s time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(s->HasSendThread());
     EXPECT_EQ(s->State(), State::DISCONNECTED);
     EXPECT_TRUE(s->SocketHandle()->IsClosed());
     EXPECT_LT(s->stat().sendSuccess, 64);
     EXPECT_TRUE(Pump(*s, 1, 50ms).empty());
+}
+
+// A receive failure (here: a frame longer than a 16-byte ring) runs on a completion thread, which
+// serves every socket: it hands the send thread, blocked in a write, over instead of waiting for it.
+TEST_F(ClientSocketTest, ReceiveFailureDoesNotWaitForTheSendThread) {
+    TcpTestServer server(4096);
+    auto s = ClientSocket::CreateWithDecoderSize(16);
+    ASSERT_FALSE(s->Connect("127.0.0.1", server.port()).has_value());
+    auto peer = server.Accept();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(Types(Pump(*s, 1)), std::vector<std::string>{"ConnectEstablish"});
+    std::vector<std::uint8_t> block(1 << 20, 0x55);
+    for (int i = 0; i < 16; ++i) s->SendBytes(Bytes::Copy(block));
+    ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    peer->Send(std::string("\x00\x64", 2) + std::string(98, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return s->stat().recvMessage >= 2; }));
+    const auto failed = std::chrono::steady_clock::now();
+    // Waiting for it would take its full second: the thread is blocked in a write.
+    ASSERT_TRUE(WaitFor([&] { return !s->HasSendThread(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - failed, 500ms);
+    auto ev = Pump(*s, 1);
+    ASSERT_EQ(Types(ev), std::vector<std::string>{"RecvError"});
+    EXPECT_EQ(ev[0].data, "DecodeError: decode");
+    EXPECT_EQ(s->State(), State::CONNECTED);
+    EXPECT_FALSE(s->IsConnected());
+    EXPECT_TRUE(WaitFor([&] { return s->SocketHandle()->IsClosed(); })) << "released as the thread ended";
+    s->Close();
+    EXPECT_EQ(s->State(), State::DISCONNECTED);
+    EXPECT_TRUE(Pump(*s, 1, 20ms).empty());
+}
+
+// The stopwatch of a dispatch runs from before the first event is taken, so the implicit Close of
+// a "ConnectClose" (here waiting its full second for a send thread blocked in a write) is counted.
+TEST_F(ClientSocketTest, DispatchCountsTheCloseOfItsFirstEvent) {
+    TcpTestServer server(4096);
+    std::unique_ptr<qmtest::TcpTestPeer> peer;
+    auto s = ConnectTo(server, peer);
+    std::vector<std::uint8_t> block(1 << 20, 0x55);
+    for (int i = 0; i < 16; ++i) s->SendBytes(Bytes::Copy(block));
+    ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    ::shutdown(peer->fd(), SHUT_WR);  // the peer ends its side and still reads nothing
+    ASSERT_TRUE(WaitFor([&] { return s->stat().recvMessage >= 2; }));
+    std::vector<std::string> seen;
+    s->setOnMessage([&](std::int32_t, std::string_view typ, const Bytes&) { seen.emplace_back(typ); });
+    EXPECT_GE(s->DispatchMessage(15), ClientSocket::kSendThreadEndWait.count());
+    EXPECT_EQ(seen, std::vector<std::string>{"ConnectClose"});
+    EXPECT_EQ(s->DispatchMessage(15), 0) << "nothing queued: nothing spent";
+}
+
+// A socket that leaves the set, held by nobody else, keeps its connection until the connection ends.
+TEST_F(ClientSocketTest, LeavingTheSetKeepsTheConnection) {
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "Reset" : "Unregister");
+        TcpTestServer server;
+        std::unique_ptr<qmtest::TcpTestPeer> peer;
+        auto s = ConnectTo(server, peer);
+        std::weak_ptr<ClientSocket> weak = s;
+        if (reset) {
+            ClientSocketManager::Reset();
+        } else {
+            ClientSocketManager::Unregister(s);
+        }
+        s.reset();
+        EXPECT_EQ(ClientSocketManager::KeepLeftSockets(), 1u);
+        ASSERT_FALSE(weak.expired());
+        bool closed = false;
+        peer->ReadToEnd(closed, 50ms);
+        EXPECT_FALSE(closed) << "the connection is still open";
+        EXPECT_TRUE(weak.lock()->HasSendThread());
+        peer->Close();
+        EXPECT_TRUE(WaitFor([&] { return ClientSocketManager::KeepLeftSockets() == 0; }));
+        EXPECT_TRUE(weak.expired()) << "let go once the peer ended the connection";
+    }
 }
 
 TEST_F(ClientSocketTest, SendBeforeEstablishEndsWithOneConnectError) {
@@ -355,6 +433,7 @@ TEST_F(ClientSocketTest, SecondConnectStartsClean) {
     TcpTestServer first, second;
     std::unique_ptr<qmtest::TcpTestPeer> a;
     auto s = ConnectTo(first, a);
+    const auto* decoder = s->Decoder();
     s->SendBytes(Bytes::Copy(std::string_view("to first")));
     // An unread event and half a frame of the first connection...
     a->Send(F("stale") + std::string("\x00\x09"
@@ -369,10 +448,15 @@ TEST_F(ClientSocketTest, SecondConnectStartsClean) {
     ASSERT_NE(b, nullptr);
     b->Send(F("fresh"));
     // ...never reach the second one: no stale "Recv", and the new bytes decode from scratch.
+    qmtest::LogCapture log;
     auto ev = Pump(*s, 2);
     ASSERT_EQ(Types(ev), (std::vector<std::string>{"ConnectEstablish", "Recv"}));
     EXPECT_EQ(ev[1].data, "fresh");
     EXPECT_EQ(ev[1].id, s->handle());
+    // The stale event was taken and counted (the counters agree again) and logged.
+    EXPECT_EQ(s->stat().recvHandle, s->stat().recvMessage);
+    EXPECT_TRUE(log.Contains("[Net] dropped Recv of an earlier connection"));
+    EXPECT_EQ(s->Decoder(), decoder) << "one decoder for the object, emptied for each connection";
 }
 
 TEST_F(ClientSocketTest, GetMessageGivesIdTypeAndData) {
