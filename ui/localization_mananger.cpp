@@ -9,8 +9,8 @@ std::unordered_map<std::string, std::string>& LocalizationMananger::Dict() {
     return dict;
 }
 
-std::vector<engine::Text*>& LocalizationMananger::List() {
-    static std::vector<engine::Text*> list;
+std::vector<engine::Ref<engine::Text>>& LocalizationMananger::List() {
+    static std::vector<engine::Ref<engine::Text>> list;
     return list;
 }
 
@@ -30,16 +30,17 @@ std::string LocalizationMananger::GetTextStringByTextId(const std::string& textI
 }
 
 void LocalizationMananger::AddText(engine::Text* textObj) {
-    List().push_back(textObj);
+    List().emplace_back(textObj);
 }
 
 void LocalizationMananger::RemoveText(engine::Text* textObj) {
     auto& list = List();
-    auto it = std::find(list.begin(), list.end(), textObj);
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const engine::Ref<engine::Text>& r) { return r.get() == textObj; });
     if (it != list.end()) list.erase(it);
 }
 
-const std::vector<engine::Text*>& LocalizationMananger::textList() {
+const std::vector<engine::Ref<engine::Text>>& LocalizationMananger::textList() {
     return List();
 }
 

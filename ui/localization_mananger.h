@@ -10,9 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine {
-class Text;
-}
+#include "engine/core/object.h"
+#include "engine/ui/text.h"
 
 namespace QM {
 
@@ -28,17 +27,18 @@ class LocalizationMananger {
                                    const std::vector<std::string>& valueList);
     // The text stored for textId, or textId itself when there is none.
     static std::string GetTextStringByTextId(const std::string& textId);
+    // The list holds handles: an entry reads as none once its label is destroyed.
     static void AddText(engine::Text* textObj);
     // Removes the first occurrence; nothing when absent.
     static void RemoveText(engine::Text* textObj);
 
-    static const std::vector<engine::Text*>& textList();
+    static const std::vector<engine::Ref<engine::Text>>& textList();
     // Empties both tables (tests and a host restart).
     static void Clear();
 
   private:
     static std::unordered_map<std::string, std::string>& Dict();
-    static std::vector<engine::Text*>& List();
+    static std::vector<engine::Ref<engine::Text>>& List();
 };
 
 }  // namespace QM

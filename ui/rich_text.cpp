@@ -290,7 +290,10 @@ void RichText::SetText(const std::u16string& value) {
         return;
     }
     m_Text = value;
+    const auto generation = ++textGeneration_;
+    // May set the text again (spaces become no-break spaces), which rebuilds: then once is enough.
     SetVerticesDirty();
+    if (generation != textGeneration_) return;
     SetLayoutDirty();
     UpdateOutputText();
 }
@@ -298,8 +301,7 @@ void RichText::SetText(const std::u16string& value) {
 void RichText::SetTextWithNoBreakSpaces(const std::u16string& value) {
     std::u16string t = ReplaceSpace(value);
     if (t == m_Text) return;
-    SetText(t);
-    UpdateOutputText();
+    SetText(t);  // one rebuild: a second would make every image and log every warning twice
 }
 
 void RichText::SetEnableTouchEvent(bool v) {
@@ -329,6 +331,9 @@ void RichText::UpdateOutputText() {
     emoteCount_ = 0;
     long offset = 0;
     std::size_t copied = 0;
+    // Records are filed under the number of their placeholder in the output (what the mesh build
+    // counts), not of their tag: a skipped image has no placeholder.
+    int placeholders = 0;
 
     const auto images = RichTextTags::FindImages(m_Text);
     for (std::size_t k = 0; k < images.size(); ++k) {
@@ -338,7 +343,7 @@ void RichText::UpdateOutputText() {
         if (name.find(emoteTag) != std::u16string::npos) {
             float s = std::max(static_cast<float>(fontSize()) * emoteScale, static_cast<float>(emoteMinSize));
             s = std::clamp(s, 0.0f, kMaxImageSize);
-            MakeEmote(static_cast<int>(k), name, s);
+            MakeEmote(placeholders, name, s);
             placeholder = u"<quad name=" + name + u" size=" + RichTextTags::FormatNumber(s) + u" width=" +
                           RichTextTags::FormatNumber(1.0f) + u" />";
         } else {
@@ -352,12 +357,13 @@ void RichText::UpdateOutputText() {
                 copied = m.pos + m.length;
                 continue;
             }
-            MakeImage(static_cast<int>(k), name, *w, *h, static_cast<int>(static_cast<long>(m.pos) + offset));
+            MakeImage(placeholders, name, *w, *h, static_cast<int>(static_cast<long>(m.pos) + offset));
             placeholder = u"<quad name=" + name + u" size=" + RichTextTags::FormatNumber(*h) + u" width=" +
                           RichTextTags::FormatNumber(*w / *h) + u" />";
         }
         s_TextBuilder.append(m_Text, copied, m.pos - copied);
         s_TextBuilder += placeholder;
+        ++placeholders;
         offset += static_cast<long>(placeholder.size()) - static_cast<long>(m.length);
         copied = m.pos + m.length;
     }
@@ -558,6 +564,12 @@ template <class Kind>
 void RichText::PassEvent(engine::PointerEventData& data) {
     if (hasPassedEvent) return;
     hasPassedEvent = true;
+    // Cleared however the handlers below end, a throw included: a flag left set would drop
+    // every later click this label should pass on.
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{hasPassedEvent};
     if (auto* es = engine::EventSystem::current()) {
         std::vector<engine::RaycastResult> results;
         es->RaycastAll(data, results);
@@ -567,7 +579,6 @@ void RichText::PassEvent(engine::PointerEventData& data) {
             if (engine::ExecuteEvents::Execute<Kind>(go, data)) break;
         }
     }
-    hasPassedEvent = false;
 }
 
 }  // namespace QM

@@ -16,6 +16,7 @@
 //     order on every rebuild.
 //  4. The shared builder and scanners are statics: each rebuild uses them to completion.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +139,7 @@ class RichText : public ExtText, public engine::IPointerClickHandler {
     std::u16string m_OutputText;
     std::vector<HrefInfo> m_HrefInfos;
     bool hasPassedEvent = false;
+    std::uint64_t textGeneration_ = 0;  // counts text writes, so a nested write is noticed
     int imageCount_ = 0;
     int emoteCount_ = 0;
     engine::RoutineHandle placeRoutine_;

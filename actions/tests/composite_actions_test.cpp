@@ -92,6 +92,21 @@ TEST_F(CompositeTest, StopInsideASequenceEndsItWithoutStartingLaterChildren) {
     EXPECT_EQ(after, 0);
 }
 
+// A stop met while a sequence starts (here the first child of a nested sequence) ends the walk
+// of that start: the children behind it never start.
+TEST_F(CompositeTest, StopAsTheFirstChildEndsTheSequenceWhileItStarts) {
+    int after = 0;
+    auto inner = std::make_shared<ActionSequence>(ActionList{
+        std::make_shared<ActionStop>(), std::make_shared<Counter>(&after), std::make_shared<ProbeAction>(1.0f)});
+    auto outer = std::make_shared<ActionSequence>(ActionList{std::make_shared<ProbeAction>(0.1f), inner});
+    actor->AttachAction(outer);
+    StepFrames(1);  // listed in the late pass
+    StepFrames(4);
+    EXPECT_FALSE(outer->running());
+    EXPECT_FALSE(inner->running());
+    EXPECT_EQ(after, 0);
+}
+
 TEST_F(CompositeTest, ParallelEndsWithItsLongestChildAndCarriesNothing) {
     auto shortOne = std::make_shared<ProbeAction>(1.0f);
     auto longOne = std::make_shared<ProbeAction>(2.0f);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/core.h"
+#include "testing/engine_test.h"
+
 namespace {
 
 using QM::LocalizationMananger;
@@ -28,15 +31,44 @@ TEST_F(LocalizationManangerTest, ListsOfUnequalLengthChangeNothing) {
     EXPECT_EQ(LocalizationMananger::GetTextStringByTextId("b"), "B");
 }
 
-TEST_F(LocalizationManangerTest, TextListKeepsDuplicatesAndRemovesFirst) {
-    auto* a = reinterpret_cast<engine::Text*>(0x10);
-    auto* b = reinterpret_cast<engine::Text*>(0x20);
+class LocalizationLabels : public qmtest::EngineTest {
+  protected:
+    void TearDown() override {
+        LocalizationMananger::Clear();
+        EngineTest::TearDown();
+    }
+    engine::Text* NewLabel(const char* name) {
+        return engine::GameObject::Create(name)->AddComponent<engine::Text>();
+    }
+};
+
+TEST_F(LocalizationLabels, TextListKeepsDuplicatesAndRemovesFirst) {
+    auto* a = NewLabel("a");
+    auto* b = NewLabel("b");
     LocalizationMananger::AddText(a);
     LocalizationMananger::AddText(b);
     LocalizationMananger::AddText(a);
     LocalizationMananger::RemoveText(a);
-    LocalizationMananger::RemoveText(reinterpret_cast<engine::Text*>(0x30));
-    EXPECT_EQ(LocalizationMananger::textList(), (std::vector<engine::Text*>{b, a}));
+    LocalizationMananger::RemoveText(NewLabel("never added"));
+    const auto& list = LocalizationMananger::textList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].get(), b);
+    EXPECT_EQ(list[1].get(), a);
+}
+
+// The table never keeps a label alive nor dangles: a destroyed label's entry reads as none.
+TEST_F(LocalizationLabels, DestroyedLabelReadsAsNone) {
+    auto* a = NewLabel("a");
+    auto* b = NewLabel("b");
+    LocalizationMananger::AddText(a);
+    LocalizationMananger::AddText(b);
+    engine::Object::DestroyImmediate(a->gameObject());
+    const auto& list = LocalizationMananger::textList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].get(), nullptr);
+    EXPECT_EQ(list[1].get(), b);
+    LocalizationMananger::RemoveText(b);
+    EXPECT_EQ(LocalizationMananger::textList().size(), 1u);
 }
 
 }  // namespace

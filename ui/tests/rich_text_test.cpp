@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/transform.h"
 #include "engine/ui/canvas_renderer.h"
 #include "engine/ui/rect_transform.h"
@@ -59,6 +61,14 @@ class FixtureAssets final : public QM::RichTextAssets {
 class Clicks final : public engine::Component, public engine::IPointerClickHandler {
   public:
     void OnPointerClick(engine::PointerEventData&) override { ++count; }
+    int count = 0;
+};
+
+class ThrowsOnce final : public engine::Component, public engine::IPointerClickHandler {
+  public:
+    void OnPointerClick(engine::PointerEventData&) override {
+        if (++count == 1) throw std::runtime_error("handler failed");
+    }
     int count = 0;
 };
 
@@ -294,6 +304,54 @@ TEST_F(RichTextTest, APassedClickComingBackIsDropped) {
     Click(Vector2(700, 330));
     EXPECT_TRUE(raised.empty());
     EXPECT_TRUE(delegated.empty());
+}
+
+// An image skipped by its name or size has no placeholder; the records of the images after it
+// still belong to their own placeholders.
+TEST_F(RichTextTest, SkippedImageKeepsLaterRecordsOnTheirPlaceholders) {
+    Set("<img name=../bad size=10,10 />a<img name=icon size=20,20 />bbbbbbbb<img name=star size=20,20 />");
+    ASSERT_EQ(label->imageUnits().size(), 2u);
+    EXPECT_EQ(label->imageUnits().count(0), 1u);
+    EXPECT_EQ(label->imageUnits().count(1), 1u);
+    ASSERT_EQ(label->imagesVertexIndex().size(), 2u);
+    StepFrames(1);
+    ASSERT_EQ(label->imagesPool().size(), 2u);
+    const Vector3 icon = label->imagesPool()[0]->transform()->localPosition();
+    const Vector3 star = label->imagesPool()[1]->transform()->localPosition();
+    EXPECT_LT(icon.x, star.x) << "each image over its own placeholder, in text order";
+    EXPECT_NE(star, Vector3()) << "not left at the label's centre";
+    EXPECT_FALSE(label->imageUnits().at(1).wrap);
+}
+
+// A text with a space is stored with no-break spaces: the output is built once, not twice.
+TEST_F(RichTextTest, TextWithASpaceIsBuiltOnce) {
+    for (bool scripts : {false, true}) {
+        SCOPED_TRACE(scripts ? "SetText of the scripts" : "text property");
+        Set("");
+        qmtest::LogCapture logs;
+        const std::u16string text = u"a b<img name=../x size=4,4 />";
+        if (scripts) {
+            label->SetTextWithNoBreakSpaces(text);
+        } else {
+            label->SetText(text);
+        }
+        int warnings = 0;
+        for (const auto& m : logs.Messages()) warnings += m.find("[RichText] image skipped") != std::string::npos;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_EQ(label->text(), QM::ExtText::ReplaceSpace(text));
+    }
+}
+
+// A handler below that throws must not leave the label believing a click is still being passed.
+TEST_F(RichTextTest, PassedClickFlagClearsWhenAHandlerThrows) {
+    auto* below = scene.Element("below", Vector2(400, 200));
+    below->transform()->SetSiblingIndex(0);
+    below->gameObject()->AddComponent<engine::Image>();
+    auto* thrower = below->gameObject()->AddComponent<ThrowsOnce>();
+    Set("<href=a>x</h> text");
+    EXPECT_ANY_THROW(Click(Vector2(700, 330)));
+    Click(Vector2(700, 330));
+    EXPECT_EQ(thrower->count, 2) << "the next click is passed on again";
 }
 
 }  // namespace
