@@ -121,6 +121,28 @@ TEST_F(ListTest, GridWithTheWrongConstraintIsLoggedAndRuns) {
     EXPECT_GT(list->itemTypeEnd, 0);
 }
 
+TEST_F(ListTest, RefillFromTheEndShowsTheLastEntriesAtTheBottom) {
+    LoopScrollRect* list = Vertical(100);
+    list->RefillCellsFromEnd(0);
+    EXPECT_EQ(list->itemTypeStart, 97);
+    EXPECT_EQ(list->itemTypeEnd, 100);
+    EXPECT_EQ(content->anchoredPosition().y, 0.0f);  // exactly one view of rows
+    StepFrames(2);
+    EXPECT_TRUE(list->IsScrolledBottom());
+    EXPECT_FLOAT_EQ(ItemBounds(list, 99).min().y, -150);
+    // An offset counts back from the end; a grid of several items per row is not refilled so.
+    list->RefillCellsFromEnd(10);
+    EXPECT_EQ(list->itemTypeEnd, 90);
+}
+
+TEST_F(ListTest, ReversedListFillsFromTheEnd) {
+    LoopScrollRect* list = Vertical(100, [](auto& l) { l.reverseDirection = true; });
+    EXPECT_EQ(list->itemTypeEnd, 100);
+    EXPECT_LE(list->itemTypeStart, 97);
+    EXPECT_EQ(list->GetItemByIdx(99)->name(), "item_99");
+    EXPECT_EQ(content->transform()->GetChild(Children() - 1)->gameObject()->name(), "item_99");
+}
+
 // ---- total count ----------------------------------------------------------------------------------
 
 TEST_F(ListTest, SetTotalCountBranches) {
