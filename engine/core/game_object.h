@@ -12,6 +12,7 @@
 //     itself first, then children depth first; includeInactive = false skips inactive objects.
 //  5. A component added to an object being destroyed is refused (null).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,12 @@ class GameObject final : public Object {
     void SetActive(bool active);
 
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer != layer_) ++layerChanges_;
+        layer_ = layer;
+    }
+    // Grows with every change of any object's layer (for readers that poll many objects).
+    static std::uint64_t layerChangeCount() { return layerChanges_; }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -102,6 +108,7 @@ class GameObject final : public Object {
     bool activeSelf_ = true;
     bool destroying_ = false;
     int layer_ = 0;
+    static inline std::uint64_t layerChanges_ = 0;
     std::string tag_ = "Untagged";
     SceneHandle scene_ = 0;  // meaningful on roots only
     std::size_t slot_ = 0;      // place in the world's object lists

@@ -10,7 +10,16 @@ namespace engine {
 
 Transform::Transform() = default;
 
+namespace {
+std::uint64_t gTransformChanges = 0;
+}  // namespace
+
+std::uint64_t Transform::changeCount() {
+    return gTransformChanges;
+}
+
 void Transform::MarkChanged() {
+    ++gTransformChanges;
     hasChanged_ = true;
     if (poseDirty_) return;  // the subtree is dirty and changed already (the invariant)
     poseDirty_ = matrixDirty_ = true;

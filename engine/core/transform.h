@@ -9,6 +9,7 @@
 // and stays true until set false. SetParent refuses a parent inside the transform's own subtree
 // or on another object being destroyed.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,9 @@ class Transform final : public Component {
     // Local to world (translation * rotation * scale of the world pose), and its inverse.
     const Matrix4x4& localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    // Grows with every change of any transform's local placement or parent, so that a reader
+    // polling many transforms can tell at once that none of them moved.
+    static std::uint64_t changeCount();
     // True once the world pose changed since it was last set false (true for a new transform).
     bool hasChanged() const { return hasChanged_; }
     void SetHasChanged(bool changed);

@@ -27,6 +27,8 @@ struct PhysicsWorld {
     btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};
     bool haveAabb = false;
     bool aabbStale = true;  // a collider joined or left since the union was taken
+    bool collidersChanged = true;  // a collider's shape or centre changed since the last pass
+    std::uint64_t seenMoves = 0, seenLayers = 0;
     // Scratch of the all-hits casts, kept so that steady use does not allocate.
     struct Hit {
         const btCollisionObject* object;
@@ -56,6 +58,12 @@ struct PhysicsWorld {
     }
 
     void SyncAll() {
+        // Nothing can have moved when no transform, layer or collider changed since the last pass.
+        const std::uint64_t moves = Transform::changeCount(), layers = GameObject::layerChangeCount();
+        if (!aabbStale && !collidersChanged && moves == seenMoves && layers == seenLayers) return;
+        seenMoves = moves;
+        seenLayers = layers;
+        collidersChanged = false;
         bool changed = aabbStale;
         for (Collider* c : colliders) changed |= c->Sync();
         if (!changed) return;
@@ -219,6 +227,12 @@ void Collider::SetIsTrigger(bool trigger) {
 void Collider::SetCenter(const Vector3& c) {
     center_ = c;
     seenLayer_ = -1;  // forces a pose update at the next sync
+    PhysicsWorld::Get().collidersChanged = true;
+}
+
+void Collider::ShapeChanged() {
+    shapeDirty_ = true;
+    PhysicsWorld::Get().collidersChanged = true;
 }
 
 Bounds Collider::bounds() const {

@@ -69,7 +69,7 @@ class Collider : public Component {
     // Builds the shape in the object's local space, scaled by the object's world scale.
     virtual btCollisionShape* BuildShape(const Vector3& scale) = 0;
     // Marks the shape for rebuilding at the next query.
-    void ShapeChanged() { shapeDirty_ = true; }
+    void ShapeChanged();
     // Brings the collision object in line with the transform; true when anything changed.
     bool Sync();
     // Takes the collision object out of the world and frees it with its shape.

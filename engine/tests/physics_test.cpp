@@ -181,6 +181,14 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsWithoutNotice) {
     go->GetComponent<BoxCollider>()->SetSize({1, 1, 3});
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    // And a new centre, with nothing else changed in between.
+    go->GetComponent<BoxCollider>()->SetCenter({0, 0, 1});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 6.5f, 1e-4f);
+    // A collider made after the last query takes part in the next.
+    MakeBox({0, 0, 2}, {1, 1, 1});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-4f);
 }
 
 TEST_F(PhysicsTest, DisabledInactiveAndDestroyedCollidersLeaveTheQueries) {
