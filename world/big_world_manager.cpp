@@ -14,11 +14,11 @@ engine::Scene LoadedScene(const std::string& path) {
     return SceneManager::IsLoaded(s) ? s : engine::Scene{};
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool SameScenePath(const std::string& a, const std::string& b) {
     return engine::ToLowerAscii(a) == engine::ToLowerAscii(b);
 }
-
-}  // namespace
 
 // ---- middle-scene requests ----
 
@@ -128,19 +128,19 @@ engine::Routine BigWorldManager::UnloadMiddleSceneCo(MiddleArgs a) {
 // ---- switches ----
 
 void BigWorldManager::TrySwitchScene(const BigWorldTriggerData& data) {
-    if (SamePath(SceneManager::GetActiveScene().path, data.ToScene)) return;
+    if (SameScenePath(SceneManager::GetActiveScene().path, data.ToScene)) return;
     auto& stack = switchOpStack_;
     if (stack.empty()) {
         stack.push_back(data.FromScene);
         if (onTryToSwitchScene) onTryToSwitchScene(data);
         return;
     }
-    if (SamePath(stack.back(), data.FromScene)) return;
+    if (SameScenePath(stack.back(), data.FromScene)) return;
     if (stack.size() == 1) {
         stack.push_back(data.FromScene);  // a reverse request, queued behind the pending switch
         return;
     }
-    if (SamePath(stack.back(), data.ToScene)) stack.pop_back();
+    if (SameScenePath(stack.back(), data.ToScene)) stack.pop_back();
 }
 
 void BigWorldManager::SwitchScene(const BigWorldTriggerData& data) {
@@ -193,7 +193,7 @@ engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
 void BigWorldManager::EndSwitch(const BigWorldTriggerData& data, bool success) {
     auto& stack = switchOpStack_;
     bool reverseQueued = false;
-    if (!stack.empty() && SamePath(stack.front(), data.FromScene)) {
+    if (!stack.empty() && SameScenePath(stack.front(), data.FromScene)) {
         // The finished switch's own entry is at the bottom; anything above it is a reverse request
         // that arrived meanwhile. Both go, so that the reissued request finds an empty stack.
         reverseQueued = stack.size() >= 2;

@@ -33,6 +33,9 @@
 
 namespace QM {
 
+// Whether two scene paths name the same scene (the engine knows paths lower-cased).
+bool SameScenePath(const std::string& a, const std::string& b);
+
 // Manager states; static fields the scripts may read and write.
 class SceneStatus {
   public:
