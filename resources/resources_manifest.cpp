@@ -243,8 +243,9 @@ void ResourcesManifest::Build() {
     };
     for (const auto& [name, r] : Data.AssetBundles) {
         if (!Empty(r.dlcTag)) {
+            const std::uint32_t type = r.dlcType;  // clang 14 (the fuzz build) cannot capture a binding
             auto it = std::find_if(DlcTagTable.begin(), DlcTagTable.end(),
-                                   [&](const auto& e) { return e.first == r.dlcType; });
+                                   [&](const auto& e) { return e.first == type; });
             if (it == DlcTagTable.end()) {
                 DlcTagTable.push_back({r.dlcType, {}});
                 it = DlcTagTable.end() - 1;

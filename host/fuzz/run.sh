@@ -11,7 +11,8 @@ cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -I. -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 libs=(-lfmt -llzma -licuuc)
 common=(host/cdb.cpp host/lzma_tools.cpp engine/log/log.cpp engine/assets/bundle_file.cpp engine/assets/asset.cpp
-  engine/ui/utf16.cpp ui/rich_text_separation.cpp)
+  engine/ui/utf16.cpp ui/rich_text_separation.cpp resources/resources_manifest.cpp resources/version_data.cpp
+  net/wire_protocol_decoder.cpp net/bytes.cpp)
 
 objs=()
 for src in "${common[@]}"; do
@@ -21,10 +22,12 @@ for src in "${common[@]}"; do
 done
 
 status=0
-for target in cdb_reader cdb_make lzma bundle_index chat_markup; do
+for target in cdb_reader cdb_make lzma bundle_index chat_markup manifest version_answer frame_decoder; do
   bin="$out/${target}_fuzz"
   src=host/fuzz/${target}_fuzz.cpp
-  [[ -f "$src" ]] || src=engine/fuzz/${target}_fuzz.cpp
+  for dir in engine resources net; do
+    [[ -f "$src" ]] || src=$dir/fuzz/${target}_fuzz.cpp
+  done
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$src" "${objs[@]}" "${libs[@]}" -o "$bin"
   corpus="$out/$target/corpus"
   mkdir -p "$corpus"

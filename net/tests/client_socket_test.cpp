@@ -69,6 +69,14 @@ class ClientSocketTest : public ::testing::Test {
 
     static std::string Str(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
+    // Queues `blocks` blocks of 1 MiB to a peer that never reads (a server made with a small
+    // receive buffer): the first goes out in part and the send thread blocks in its write.
+    static bool BlockTheSendThread(ClientSocket& s, int blocks) {
+        std::vector<std::uint8_t> block(1 << 20, 0x55);
+        for (int i = 0; i < blocks; ++i) s.SendBytes(Bytes::Copy(block));
+        return WaitFor([&] { return s.stat().sendHandle >= 1; });
+    }
+
     // A connected socket and the server's end of it, with "ConnectEstablish" taken.
     std::shared_ptr<ClientSocket> ConnectTo(TcpTestServer& server,
                                             std::unique_ptr<qmtest::TcpTestPeer>& peer) {
@@ -286,10 +294,7 @@ TEST_F(ClientSocketTest, CloseEndsASendThreadBlockedInAWrite) {
     TcpTestServer server(4096);
     std::unique_ptr<qmtest::TcpTestPeer> peer;
     auto s = ConnectTo(server, peer);
-    std::vector<std::uint8_t> block(1 << 20, 0x55);
-    for (int i = 0; i < 64; ++i) s->SendBytes(Bytes::Copy(block));
-    // Blocked: the first block went out in part, the rest of the queue waits behind it.
-    ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    ASSERT_TRUE(BlockTheSendThread(*s, 64));
     const auto start = std::chrono::steady_clock::now();
     s->Close();
     // The wait is one second; without the shutdown the write would hold on for its 30 s time-out.
@@ -310,9 +315,7 @@ TEST_F(ClientSocketTest, ReceiveFailureDoesNotWaitForTheSendThread) {
     auto peer = server.Accept();
     ASSERT_NE(peer, nullptr);
     ASSERT_EQ(Types(Pump(*s, 1)), std::vector<std::string>{"ConnectEstablish"});
-    std::vector<std::uint8_t> block(1 << 20, 0x55);
-    for (int i = 0; i < 16; ++i) s->SendBytes(Bytes::Copy(block));
-    ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    ASSERT_TRUE(BlockTheSendThread(*s, 16));
     peer->Send(std::string("\x00\x64", 2) + std::string(98, 'x'));
     ASSERT_TRUE(WaitFor([&] { return s->stat().recvMessage >= 2; }));
     const auto failed = std::chrono::steady_clock::now();
@@ -336,9 +339,7 @@ TEST_F(ClientSocketTest, DispatchCountsTheCloseOfItsFirstEvent) {
     TcpTestServer server(4096);
     std::unique_ptr<qmtest::TcpTestPeer> peer;
     auto s = ConnectTo(server, peer);
-    std::vector<std::uint8_t> block(1 << 20, 0x55);
-    for (int i = 0; i < 16; ++i) s->SendBytes(Bytes::Copy(block));
-    ASSERT_TRUE(WaitFor([&] { return s->stat().sendHandle >= 1; }));
+    ASSERT_TRUE(BlockTheSendThread(*s, 16));
     ::shutdown(peer->fd(), SHUT_WR);  // the peer ends its side and still reads nothing
     ASSERT_TRUE(WaitFor([&] { return s->stat().recvMessage >= 2; }));
     std::vector<std::string> seen;
