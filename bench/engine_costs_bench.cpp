@@ -112,14 +112,13 @@ nlohmann::json FiftyNodeTemplate() {
     return root;  // 1 + 7 * 7 = 50 nodes
 }
 
-void BM_InstantiateTemplate50(benchmark::State& state) {
-    FreshWorld();
-    engine::RegisterUiComponents();
-    const nlohmann::json tree = FiftyNodeTemplate();
+// Times build() (its result destroyed outside the timing) and counts its allocations.
+template <class F>
+void MeasureBuilds(benchmark::State& state, F build) {
     long allocs = 0;
     for (auto _ : state) {
         long before = qmbench::Allocations();
-        auto* go = engine::Instantiate(tree);
+        engine::GameObject* go = build();
         allocs += qmbench::Allocations() - before;
         state.PauseTiming();
         engine::Object::DestroyImmediate(go);
@@ -127,9 +126,70 @@ void BM_InstantiateTemplate50(benchmark::State& state) {
     }
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+}
+
+void BM_InstantiateTemplate50(benchmark::State& state) {
+    FreshWorld();
+    engine::RegisterUiComponents();
+    const nlohmann::json tree = FiftyNodeTemplate();
+    MeasureBuilds(state, [&] { return engine::Instantiate(tree); });
     FreshWorld();
 }
 BENCHMARK(BM_InstantiateTemplate50)->Unit(benchmark::kMicrosecond);
+
+// A 50-node tree of plain game components with serialized fields (numbers, a string, a
+// reference to another node): built from its template, and cloned from a live copy.
+struct Mover : engine::Component {
+    float speed = 0;
+    engine::Vector3 target;
+    std::string label;
+    engine::Ref<engine::GameObject> follow;
+};
+struct Health : engine::Component {
+    int hp = 0;
+    int maxHp = 0;
+};
+
+void RegisterPlain() {
+    engine::RegisterComponent<Mover>("Bench.Mover")
+        .Field("speed", &Mover::speed)
+        .Field("target", &Mover::target)
+        .Field("label", &Mover::label)
+        .Field("follow", &Mover::follow);
+    engine::RegisterComponent<Health>("Bench.Health").Field("hp", &Health::hp).Field("maxHp", &Health::maxHp);
+}
+
+nlohmann::json FiftyPlainNodes() {
+    auto node = [](int i, const std::string& follow) {
+        nlohmann::json n = {{"name", "n" + std::to_string(i)}, {"position", {i, 0, 0}}};
+        n["components"].push_back({{"type", "Bench.Mover"},
+                                   {"fields",
+                                    {{"speed", 1.5 * i}, {"target", {i, 1, 2}}, {"label", "node"}, {"follow", follow}}}});
+        n["components"].push_back({{"type", "Bench.Health"}, {"fields", {{"hp", 10}, {"maxHp", 20}}}});
+        return n;
+    };
+    nlohmann::json root = node(0, "");
+    int next = 1;
+    for (int a = 0; a < 7; ++a) {
+        nlohmann::json mid = node(next++, "");
+        for (int b = 0; b < 6; ++b) mid["children"].push_back(node(next++, ""));
+        root["children"].push_back(mid);
+    }
+    return root;
+}
+
+void BM_Plain50(benchmark::State& state) {
+    FreshWorld();
+    RegisterPlain();
+    const nlohmann::json tree = FiftyPlainNodes();
+    engine::GameObject* original = engine::Instantiate(tree);
+    const bool clone = state.range(0) == 1;
+    MeasureBuilds(state, [&] {
+        return clone ? engine::Instantiate(static_cast<const engine::GameObject*>(original)) : engine::Instantiate(tree);
+    });
+    FreshWorld();
+}
+BENCHMARK(BM_Plain50)->ArgName("clone")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // 1,500 images at depth 8 under one overlay canvas; the pointer moves between two points over
 // the same image, so the cost is the raycast and hover bookkeeping, not handler calls.

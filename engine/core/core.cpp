@@ -14,6 +14,26 @@ void (*g_stopRoutinesOf)(Component*) = nullptr;
 namespace {
 InstanceId g_nextId = 1;
 
+// Handles for a walk across callbacks; the first N live inline, so small walks allocate nothing.
+template <class T, std::size_t N>
+class SmallRefs {
+  public:
+    void Push(T* p) {
+        if (n_ < N)
+            inline_[n_] = Ref<T>(p);
+        else
+            more_.emplace_back(p);
+        ++n_;
+    }
+    std::size_t size() const { return n_; }
+    Ref<T>& operator[](std::size_t i) { return i < N ? inline_[i] : more_[i - N]; }
+
+  private:
+    Ref<T> inline_[N];
+    std::vector<Ref<T>> more_;
+    std::size_t n_ = 0;
+};
+
 void StopRoutines(Component* c) {
     if (g_stopRoutinesOf) g_stopRoutinesOf(c);
 }
@@ -281,11 +301,11 @@ void GameObject::PropagateActive(bool nowActive) {
     // Callbacks may destroy (at once) or add components and children while we walk: walk handles
     // taken before the first callback, and stop once this object itself is gone or flipped back.
     Ref<GameObject> self(this);
-    std::vector<Ref<Component>> comps;
-    comps.reserve(components_.size());
+    SmallRefs<Component, 8> comps;
     for (auto& c : components_)
-        if (!c->isTransform_) comps.emplace_back(c.get());
-    for (auto& ref : comps) {
+        if (!c->isTransform_) comps.Push(c.get());
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        auto& ref = comps[i];
         if (!self || destroying_ || nowActive != activeInHierarchy()) return;
         Component* c = ref.get();
         if (!c || c->destroying_ || c->gameObject_ != this) continue;
@@ -299,10 +319,10 @@ void GameObject::PropagateActive(bool nowActive) {
         }
     }
     if (!self || destroying_) return;
-    std::vector<Ref<GameObject>> children;
-    children.reserve(transform_->children_.size());
-    for (Transform* t : transform_->children_) children.emplace_back(t->gameObject());
-    for (auto& ref : children) {
+    SmallRefs<GameObject, 8> children;
+    for (Transform* t : transform_->children_) children.Push(t->gameObject());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        auto& ref = children[i];
         if (!self || destroying_ || nowActive != activeInHierarchy()) return;
         GameObject* child = ref.get();
         // A child moved away by a callback got its own activation change from SetParent.

@@ -62,7 +62,7 @@ ComponentType& ComponentRegistry::Register(std::string fullName, std::type_index
                                            std::function<std::unique_ptr<Component>()> create) {
     auto& r = Reg();
     ComponentType& entry = r.byName[fullName];
-    entry = ComponentType{fullName, type, std::move(create), {}};
+    entry = ComponentType{fullName, type, std::move(create), {}, {}, {}};
     r.names[type] = std::move(fullName);
     return entry;
 }
@@ -209,6 +209,72 @@ GameObject* Instantiate(const nlohmann::json& tree, Transform* parent) {
     }
     Ref<GameObject> keep(root);
     root->SetActive(rootActive);
+    return keep.get();
+}
+
+namespace {
+
+struct ClonedComponent {
+    Component* clone;
+    const Component* original;
+    const ComponentType* type;
+};
+
+GameObject* CloneTree(const GameObject* src, Transform* parent, bool isRoot, CloneMap& map,
+                      std::vector<ClonedComponent>& cloned) {
+    GameObject* go = GameObject::Create(isRoot ? src->name() + "(Clone)" : src->name());
+    go->SetActive(false);  // woken after the whole tree exists, as templates are
+    if (parent) go->transform()->SetParent(parent, false);
+    go->SetLayer(src->layer());
+    go->SetTag(src->tag());
+    map.Add(src, go);
+    const Transform* st = src->transform();
+    Transform* t = go->transform();
+    t->SetLocalPosition(st->localPosition());
+    t->SetLocalRotation(st->localRotation());
+    t->SetLocalScale(st->localScale());
+    map.Add(st, t);
+    for (const auto& c : src->components()) {
+        if (c.get() == st || !c->alive()) continue;
+        const std::string_view name = ComponentRegistry::NameOf(std::type_index(typeid(*c)));
+        const ComponentType* type = name.empty() ? nullptr : ComponentRegistry::Find(name);
+        if (!type || !type->create) {
+            Log::Errorf("[Engine] Instantiate: a component of \"{}\" has no registered type; left out", src->name());
+            continue;
+        }
+        if (!type->uncopied.empty())
+            Log::Errorf("[Engine] Instantiate: {} on \"{}\" cannot copy \"{}\"; the clone keeps its default",
+                        type->name, src->name(), type->uncopied.front());
+        auto copy = type->create();
+        copy->SetEnabled(c->enabled());
+        Component* raw = copy.get();
+        if (!go->Attach(std::move(copy))) continue;
+        map.Add(c.get(), raw);
+        cloned.push_back({raw, c.get(), type});
+    }
+    for (int i = 0; i < st->childCount(); ++i) {
+        const GameObject* child = st->GetChild(i)->gameObject();
+        if (child->alive()) CloneTree(child, t, false, map, cloned)->SetActive(child->activeSelf());
+    }
+    return go;
+}
+
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+    if (!IsAlive(original)) {
+        Log::Error("[Engine] Instantiate: the original is null or destroyed");
+        return nullptr;
+    }
+    CloneMap map;
+    std::vector<ClonedComponent> cloned;
+    GameObject* root = CloneTree(original, parent, true, map, cloned);
+    map.Seal();
+    // Fields after the whole tree exists, so references resolve to the clone's own objects.
+    for (const auto& c : cloned)
+        for (const auto& copy : c.type->copiers) copy(*c.clone, *c.original, map);
+    Ref<GameObject> keep(root);
+    root->SetActive(original->activeSelf());
     return keep.get();
 }
 

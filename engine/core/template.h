@@ -22,6 +22,7 @@
 //     don't rely on static registrar objects, which a static library may drop at link time.
 //     Registering a name again replaces the earlier entry.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,11 +62,38 @@ class TemplateContext {
 using FieldSetter =
     std::function<bool(Component&, const nlohmann::json&, const TemplateContext&, std::string& error)>;
 
+class CloneMap;
+// Copies one serialized field from a live component to its clone (references pointed into the
+// clone's tree).
+using FieldCopier = std::function<void(Component& clone, const Component& original, const CloneMap& map)>;
+
 struct ComponentType {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::map<std::string, FieldSetter, std::less<>> fields;
+    // One per field that a clone carries: every Field, and each Setter given a copy function.
+    std::vector<FieldCopier> copiers;
+    std::vector<std::string> uncopied;  // Setter fields without one (clones keep the defaults)
+};
+
+// Original to clone, for the objects and components of one cloned tree.
+class CloneMap {
+  public:
+    void Add(const Object* original, Object* clone) { pairs_.emplace_back(original, clone); }
+    // Call once every pair is in, before Map.
+    void Seal() { std::sort(pairs_.begin(), pairs_.end()); }
+    // The clone of original; original itself when it lies outside the cloned tree.
+    template <class T>
+    T* Map(T* original) const {
+        const Object* key = original;
+        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                                   [](const auto& p, const Object* k) { return p.first < k; });
+        return it == pairs_.end() || it->first != key ? original : static_cast<T*>(it->second);
+    }
+
+  private:
+    std::vector<std::pair<const Object*, Object*>> pairs_;
 };
 
 class ComponentRegistry {
@@ -138,10 +167,37 @@ class ComponentRegistration {
                 }
             }
         };
+        type_.copiers.push_back([member](Component& clone, const Component& original, const CloneMap& map) {
+            const M& from = static_cast<const T&>(original).*member;
+            if constexpr (detail::IsRef<M>::value) {
+                static_cast<T&>(clone).*member = M(map.Map(from.get()));
+            } else {
+                static_cast<T&>(clone).*member = from;
+            }
+        });
         return *this;
     }
-    // A field applied by a function (for setters with side effects or computed values).
+    // A field applied by a function (for setters with side effects or computed values). copy, when
+    // given, carries the field to a clone (Instantiate of a live object): copy(clone, original).
+    ComponentRegistration& Setter(std::string name, std::function<bool(T&, const nlohmann::json&)> set,
+                                  std::function<void(T&, const T&)> copy) {
+        const bool copied = static_cast<bool>(copy);
+        if (copied) {
+            type_.copiers.push_back([copy = std::move(copy)](Component& clone, const Component& original,
+                                                             const CloneMap&) {
+                copy(static_cast<T&>(clone), static_cast<const T&>(original));
+            });
+        }
+        return AddSetter(std::move(name), std::move(set), copied);
+    }
     ComponentRegistration& Setter(std::string name, std::function<bool(T&, const nlohmann::json&)> set) {
+        return AddSetter(std::move(name), std::move(set), false);
+    }
+
+  private:
+    ComponentRegistration& AddSetter(std::string name, std::function<bool(T&, const nlohmann::json&)> set,
+                                     bool copied) {
+        if (!copied) type_.uncopied.push_back(name);
         type_.fields[std::move(name)] = [set = std::move(set)](Component& c, const nlohmann::json& v,
                                                                const TemplateContext&, std::string& error) {
             try {
@@ -155,7 +211,6 @@ class ComponentRegistration {
         return *this;
     }
 
-  private:
     ComponentType& type_;
 };
 
@@ -168,6 +223,14 @@ ComponentRegistration<T> RegisterComponent(std::string fullName) {
 
 // Builds a template under parent (null: a new root in the active scene). Returns its root or null.
 GameObject* Instantiate(const nlohmann::json& tree, Transform* parent = nullptr);
+// Clones a live object tree under parent (null: a new root in the active scene) without reading
+// any JSON: names, active flags, layers, tags, local placement, and every component of a
+// registered type with its serialized fields (Field members, Setters given a copy function;
+// references into the original tree point into the clone). A component of an unregistered type
+// is left out and a Setter field without a copy keeps its default, each with an error line. The
+// root is named "<name>(Clone)". As with templates, nothing wakes before the whole tree exists.
+// Null (and an error) for a null or destroyed original.
+GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
 // Parses text as a template and builds it; a parse error gives null and an error line.
 GameObject* InstantiateFromText(std::string_view json, Transform* parent = nullptr);
 
