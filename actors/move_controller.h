@@ -317,12 +317,4 @@ class MoveController : public engine::Component {
     bool _jumpStraight = false;  // the arc could not be formed: the jump moves straight to its corner
 };
 
-// What the fly variant of auto-pathing needs of the player motor: ending its flight or jump.
-// The motor itself is built with the player's jumps; this base ends nothing and needs no time.
-class PlayerController : public engine::Component {
-  public:
-    // Ends the player's flight or jump; returns the seconds the remaining fall takes.
-    virtual float StopJump() { return 0.0f; }
-};
-
 }  // namespace QM

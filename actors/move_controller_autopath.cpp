@@ -5,6 +5,7 @@
 
 #include "actors/anim_extension.h"
 #include "actors/move_controller.h"
+#include "actors/player_controller.h"
 #include "engine/core/transform.h"
 #include "engine/loop/time.h"
 

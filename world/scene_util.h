@@ -20,24 +20,14 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/scenes/scene_manager.h"
+#include "world/scene_tap_source.h"
 
 namespace QM {
-
-// What the scene utilities use of the main input controller: its scene-tap event (screen pixels).
-// The character subsystem's input controller implements it.
-class SceneTapSource {
-  public:
-    using TapHandler = std::function<void(engine::Vector2)>;
-    using TapListenerId = std::uint64_t;
-    virtual ~SceneTapSource() = default;
-    virtual TapListenerId AddSceneTapListener(TapHandler handler) = 0;
-    virtual void RemoveSceneTapListener(TapListenerId id) = 0;
-};
 
 class SceneUtil : public engine::Component {
   public:
     // The object that carries the input controller on the touch-input canvas.
-    static constexpr const char* kTouchInputCanvasName = "TouchInputCanvas";
+    static constexpr const char* kTouchInputCanvasName = QM::kTouchInputCanvasName;
 
     using OnFinish = std::function<void(bool success)>;
     using OnStep = std::function<bool(float progress)>;

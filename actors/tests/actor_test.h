@@ -9,6 +9,7 @@
 
 #include "actors/move_controller.h"
 #include "actors/move_controller_with_agent.h"
+#include "actors/player_controller.h"
 #include "engine/core/core.h"
 #include "engine/nav/nav.h"
 #include "testing/engine_test.h"
