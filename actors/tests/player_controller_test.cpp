@@ -422,5 +422,91 @@ TEST_F(MotorTest, CheckJumpDownProbesJustBelowTheFeet) {
     EXPECT_EQ(mc->Status(), MovingStatus::RunJumpDown);
 }
 
+// ---- swimming ----
+
+// The fixture pool (x, z -20..-12) as a water area whose surface lies 0.3 below the floor, so
+// that the floor's edge is a low bank at the water line.
+class SwimTest : public MotorTest {
+  protected:
+    PlayerController* MakeSwimmer(Vector3 at) {
+        EXPECT_NO_FATAL_FAILURE(LoadLevel());
+        auto* p = MakePlayer(at);
+        p->AddPool({-16, kSurface, -16}, 4, 4, 0, 1);
+        p->OnChangeToSwim = [this, p](float h) {
+            swimNotices.push_back(h);
+            mc->SetMoveStatus(std::make_shared<QM::MovingStatusChangeData>(MovingStatus::SwimIdle));
+            p->MoveToInstant({P(p).x, h, P(p).z});
+        };
+        return p;
+    }
+    static constexpr float kSurface = -0.3f;
+    std::vector<float> swimNotices;
+};
+
+TEST_F(SwimTest, DeepEnoughWaterIsToldAndTheScriptsSwitchToSwimming) {
+    auto* p = MakeSwimmer({-16, kSurface - 0.78f, -16});
+    p->SetPoolCheckEnable(true);
+    StepFrames(1);
+    EXPECT_TRUE(swimNotices.empty());  // 0.78 below the surface is not deep enough
+    p->MoveToInstant({-16, kSurface - 0.79f, -16});
+    StepFrames(1);
+    ASSERT_EQ(swimNotices.size(), 1u);
+    EXPECT_NEAR(swimNotices[0], kSurface - 0.8f, 1e-5);
+    EXPECT_EQ(mc->Status(), MovingStatus::SwimIdle);
+}
+
+TEST_F(SwimTest, AreaEdgesAreOutsideAndTheFirstAreaAddedDecides) {
+    auto* p = MakeSwimmer({-12, -2, -16});  // |u| = weight exactly
+    p->FirstCheckWater();
+    EXPECT_FALSE(p->isInWaterArea());
+    p->AddPool({-16, 5, -16}, 8, 8, 0, 1);
+    p->MoveToInstant({-15, -2, -16});
+    p->FirstCheckWater();
+    EXPECT_TRUE(p->isInWaterArea());
+    EXPECT_EQ(p->currentWaterHeight(), kSurface);
+    EXPECT_TRUE(swimNotices.empty());  // the check raises nothing
+}
+
+TEST_F(SwimTest, SwimmingIntoTheLowBankClimbsOutInRun) {
+    auto* p = MakeSwimmer({-14, -2, -16});
+    p->SetCameraForward({1, 0, 0});
+    p->transform()->SetRotation(engine::Quaternion::Euler(0, 90, 0));
+    StepFrames(1);
+    ASSERT_EQ(mc->Status(), MovingStatus::SwimIdle);
+    const float swimY = P(p).y;
+    Hold();
+    EXPECT_EQ(mc->Status(), MovingStatus::SwimRun);
+    for (int i = 0; i < 40 && mc->Status() == MovingStatus::SwimRun; ++i) {
+        EXPECT_NEAR(P(p).y, swimY, 1e-4);  // the swimmer's height does not change
+        StepFrames(1);
+    }
+    EXPECT_EQ(mc->Status(), MovingStatus::Run);
+    EXPECT_NEAR(P(p).y, 0, 1e-3);
+    EXPECT_GT(P(p).x, -12);
+}
+
+TEST_F(SwimTest, ReleasingOverDeepWaterKeepsSwimmingInPlace) {
+    auto* p = MakeSwimmer({-16, -2, -16});
+    StepFrames(1);
+    Hold();
+    StepFrames(3);
+    ASSERT_EQ(mc->Status(), MovingStatus::SwimRun);
+    Touch::InjectEnd(1);
+    StepFrames(1);
+    EXPECT_EQ(mc->Status(), MovingStatus::SwimIdle);
+    const Vector3 at = P(p);
+    StepFrames(2);
+    ExpectNear(P(p), at);
+}
+
+TEST_F(SwimTest, LeavingTheWaterAreaEndsSwimming) {
+    auto* p = MakeSwimmer({-16, -2, -16});
+    StepFrames(1);
+    ASSERT_EQ(mc->Status(), MovingStatus::SwimIdle);
+    p->ClearPool();
+    StepFrames(1);
+    EXPECT_EQ(mc->Status(), MovingStatus::Idle);
+}
+
 }  // namespace
 }  // namespace actortest
