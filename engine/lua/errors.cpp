@@ -25,6 +25,16 @@ int ReportFailure(lua_State* L, const std::exception& e) {
     return ReportFailure(L, FullText(e));
 }
 
+int Protect(lua_State* L, lua_CFunction body) {
+    std::string message;
+    try {
+        return body(L);
+    } catch (const std::exception& e) {
+        message = FullText(e);
+    }
+    return ReportFailure(L, message);
+}
+
 int StatusToPlain(lua_State* L, int n) {
     // Lua takes a C function's results from the top: returning n - 1 leaves the true behind.
     if (n > 0 && lua_toboolean(L, -n)) return n - 1;

@@ -37,6 +37,11 @@ std::string FullText(const std::exception& e);
 int ReportFailure(lua_State* L, std::string_view message);
 int ReportFailure(lua_State* L, const std::exception& e);
 
+// Runs a status-first body; a host error (std::exception) it throws becomes false and the
+// error's full text. One copy serves every member function, so their own code holds no
+// handler; Lua errors pass through untouched.
+int Protect(lua_State* L, lua_CFunction body);
+
 // Turns a status-first result of `n` values on top of the stack into plain Lua results: drops
 // the leading true, or raises a Lua error with the message after a false. Call it outside any
 // catch block (a Lua error is a C++ throw here).

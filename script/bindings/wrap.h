@@ -156,7 +156,7 @@ inline void PushOk(lua_State* L) {
     lua_pushboolean(L, 1);
 }
 constexpr int kOk = 1;
-inline int Fail(lua_State* L, const std::string& message) {
+inline int Fail(lua_State* L, std::string_view message) {
     return engine::lua::ReportFailure(L, message);
 }
 
@@ -367,58 +367,35 @@ constexpr bool UniqueCount(int values) {
 // The status-first member function over a set of overloads.
 template <bool IsCtor, class... Inv>
 int Dispatch(lua_State* L) {
-    bool failed = false;
-    std::string message;
-    int n = 0;
-    try {
-        if constexpr (sizeof...(Inv) == 1) {
-            return (Inv::Call(L), ...);
-        } else {
-            int count = lua_gettop(L);
-            bool done = false;
-            (
-                [&] {
-                    if (done || !Inv::CountMatches(count)) return;
-                    if (UniqueCount<Inv...>(Inv::kValues) || Inv::Test(L)) {
-                        done = true;
-                        n = Inv::Call(L);
-                    }
-                }(),
-                ...);
-            if (!done) {
-                failed = true;
-                message = IsCtor ? "New object failed." : "No matched override function to call";
-            }
-        }
-    } catch (const std::exception& e) {
-        failed = true;
-        message = engine::lua::FullText(e);
+    if constexpr (sizeof...(Inv) == 1) {
+        return (Inv::Call(L), ...);
+    } else {
+        int count = lua_gettop(L);
+        bool done = false;
+        int n = 0;
+        (
+            [&] {
+                if (done || !Inv::CountMatches(count)) return;
+                if (UniqueCount<Inv...>(Inv::kValues) || Inv::Test(L)) {
+                    done = true;
+                    n = Inv::Call(L);
+                }
+            }(),
+            ...);
+        if (!done) return Fail(L, IsCtor ? "New object failed." : "No matched override function to call");
+        return n;
     }
-    if (failed) return Fail(L, message);
-    return n;
 }
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
+    static int Raw(lua_State* L) { return engine::lua::Protect(L, &Dispatch<IsCtor, Inv...>); }
     // 1 when some overload's parameters fit the values on the stack (count and type test).
     static int Matches(lua_State* L) {
         int n = lua_gettop(L);
         return ((Inv::CountMatches(n) && Inv::Test(L)) || ...) ? 1 : 0;
     }
 };
-
-// Runs a status-first body; host errors become false + their full text.
-template <class F>
-int Guard(lua_State* L, F&& body) {
-    std::string message;
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        message = engine::lua::FullText(e);
-    }
-    return Fail(L, message);
-}
 
 // The object a property accessor works on (position 1), and write-back for value types.
 template <class C, class Body>
@@ -449,7 +426,7 @@ struct FieldAccess {
     using C = typename Tr::Class;
     using V = std::remove_cv_t<typename Tr::Value>;
     static int Get(lua_State* L) {
-        return Guard(L, [&] {
+        return engine::lua::Protect(L, [](lua_State* L) -> int {
             return WithSelf<C>(L, false, [&](auto* self) {
                 PushOk(L);
                 PushResult<const V&>(L, self->*P);
@@ -458,7 +435,7 @@ struct FieldAccess {
         });
     }
     static int Set(lua_State* L) {
-        return Guard(L, [&] {
+        return engine::lua::Protect(L, [](lua_State* L) -> int {
             return WithSelf<C>(L, true, [&](auto* self) {
                 if constexpr (engine::lua::IsDelegate<V>::value) {
                     std::shared_ptr<typename DelegateCb<V>::type> cb;
@@ -490,14 +467,14 @@ struct StaticAccess {
         using type = CB;
     };
     static int Get(lua_State* L) {
-        return Guard(L, [&] {
+        return engine::lua::Protect(L, [](lua_State* L) -> int {
             PushOk(L);
             PushResult<const V&>(L, *P);
             return kOk + 1;
         });
     }
     static int Set(lua_State* L) {
-        return Guard(L, [&] {
+        return engine::lua::Protect(L, [](lua_State* L) -> int {
             if constexpr (engine::lua::IsDelegate<V>::value) {
                 std::shared_ptr<typename DelegateCb<V>::type> cb;
                 int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
@@ -526,7 +503,7 @@ struct AccessorPair {
     static int Get(lua_State* L) {
         if constexpr (kHasGet) {
             using Tr = FnTraits<decltype(G)>;
-            return Guard(L, [&] {
+            return engine::lua::Protect(L, [](lua_State* L) -> int {
                 if constexpr (Tr::kMember) {
                     return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
                         PushOk(L);
@@ -547,7 +524,7 @@ struct AccessorPair {
         if constexpr (kHasSet) {
             using Tr = FnTraits<decltype(S)>;
             using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
-            return Guard(L, [&] {
+            return engine::lua::Protect(L, [](lua_State* L) -> int {
                 auto assign = [&](auto&& call) {
                     if constexpr (engine::lua::IsDelegate<V>::value) {
                         static_assert(kHasGet, "a callback property needs its getter");
