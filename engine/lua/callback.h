@@ -107,10 +107,10 @@ R InvokeLua(const CallbackClosure& c, const A&... args) {
     lua_State* L = c.l;
     int h = st->owner->PushErrorHandler(L);
     detail::StackReset reset{L, h - 1};
-    (detail::PushArg(L, args), ...);
+    // The function goes to h + 1 before its arguments (nothing to move below them later).
     if (lua_rawgeti(L, LUA_REGISTRYINDEX, c.ld->ref()) != LUA_TFUNCTION)
         throw HostError("Call invalid function.");
-    lua_insert(L, h + 1);
+    (detail::PushArg(L, args), ...);
     bool ok = LuaState::ProtectedCall(L, static_cast<int>(sizeof...(A)), h);
     if constexpr (std::is_void_v<R>) {
         (void)ok;

@@ -33,10 +33,34 @@ int UnknownMember(lua_State* L, int keyIdx, const char* what) {
     return luaL_error(L, "%s %s does not exist", what, key ? key : "?");
 }
 
-// The generic trampoline of every method and operator: upvalue 1 the status-first member.
+// The plain level of a member function: its results after the leading true (Lua takes results
+// from the top, so the true simply stays behind), or its failure raised as a Lua error once the
+// member's frames are gone. A host error the member throws is that failure too.
+inline int CallPlain(lua_State* L, lua_CFunction f) {
+    std::string message;
+    int n = 0;
+    try {
+        n = f(L);
+        if (n > 0 && lua_toboolean(L, -n)) return n - 1;
+    } catch (const std::exception& e) {
+        message = FullText(e);
+        n = -1;
+    }
+    if (n < 0) {
+        lua_pushlstring(L, message.data(), message.size());
+        return lua_error(L);
+    }
+    return StatusToPlain(L, n);  // false + message, or no status at all
+}
+
+// The generic trampoline of every method and operator: upvalue 1 the member function.
 int CallStatusFirst(lua_State* L) {
-    lua_CFunction f = lua_tocfunction(L, lua_upvalueindex(1));
-    return StatusToPlain(L, f(L));
+    return CallPlain(L, lua_tocfunction(L, lua_upvalueindex(1)));
+}
+
+// The status level of a member function (PushStatusMethod): upvalue 1 the member function.
+int CallStatusLevel(lua_State* L) {
+    return Protect(L, lua_tocfunction(L, lua_upvalueindex(1)));
 }
 
 // __index of instances: upvalue 1 the member table, where a method is its function and an
@@ -46,7 +70,7 @@ int InstanceIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
         lua_settop(L, 1);
-        return StatusToPlain(L, g(L));
+        return CallPlain(L, g);
     }
     return 1;  // a method, or nil
 }
@@ -59,7 +83,7 @@ int InstanceNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);  // the setter reads its value at position 2
-        return StatusToPlain(L, s(L));
+        return CallPlain(L, s);
     }
     lua_pop(L, 1);
     if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
@@ -80,7 +104,7 @@ int StaticIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
         lua_CFunction g = lua_tocfunction(L, -1);
         lua_settop(L, 1);
-        return StatusToPlain(L, g(L));
+        return CallPlain(L, g);
     }
     lua_pop(L, 1);
     if (lua_istable(L, lua_upvalueindex(2))) {
@@ -99,7 +123,7 @@ int StaticNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);
-        return StatusToPlain(L, s(L));
+        return CallPlain(L, s);
     }
     lua_pop(L, 1);
     // A static with a getter and no setter is read-only: storing the value raw would hide the
@@ -116,7 +140,7 @@ int StaticNewIndex(lua_State* L) {
 
 int CallCtor(lua_State* L) {  // the constructors' trampoline
     lua_CFunction c = lua_tocfunction(L, lua_upvalueindex(1));
-    return StatusToPlain(L, c(L));
+    return CallPlain(L, c);
 }
 
 int CannotNew(lua_State* L) {
@@ -399,9 +423,12 @@ void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name)
             lua_pushlstring(L, name.data(), name.size());
             lua_rawget(L, -2);
         }
-        // The trampoline's upvalue is the member function itself.
-        if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr && lua_iscfunction(L, -1))
+        // The trampoline's upvalue is the member function; the status level is the same
+        // function behind the other generic trampoline.
+        if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr && lua_iscfunction(L, -1)) {
+            lua_pushcclosure(L, CallStatusLevel, 1);
             lua_replace(L, top + 1);
+        }
     }
     lua_settop(L, top + 1);
 }

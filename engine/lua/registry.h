@@ -10,12 +10,13 @@
 //    metatable serves static properties, falls back to the parent's type table, and its
 //    __call constructs (or fails with "Can't new this object").
 // Every member function is registered in its one, status-first form (true + results, or false +
-// message). One generic trampoline gives scripts the plain form: it returns the results after
-// the leading true (no stack work: Lua takes results from the top), or raises the message as a
-// Lua error once every C++ frame of the member has been left. Methods and operators are
-// closures of the trampoline over the member function; instance and static getters and setters
-// go through the same step inside __index and __newindex. PushStatusMethod gives the member
-// function itself, for tests of the status level. Main thread only; registration leaves the
+// message; a host error it throws stands for false + the error's full text). Two generic
+// trampolines give the two levels: the plain one scripts call returns the results after the
+// leading true (no stack work: Lua takes results from the top), or raises the failure as a Lua
+// error once every C++ frame of the member has been left; the status one (PushStatusMethod)
+// answers true/false first, for tests and hosts. Methods and operators are closures of the
+// plain trampoline over the member function; getters and setters go through the same step
+// inside __index and __newindex, constructors inside __call. Main thread only; registration leaves the
 // stack as it found it.
 
 #include <cstdint>
@@ -112,8 +113,8 @@ class DeclCapture {
 void OpenEnum(lua_State* L, std::string_view luaName);
 void AddEnumValue(lua_State* L, lua_Integer value, std::string_view name);
 
-// Pushes the status-first form of a registered method (nil when there is none): for tests of
-// the status level and for hosts that want the status instead of a Lua error.
+// Pushes the status level of a registered method (nil when there is none): for tests of the
+// status-first contract and for hosts that want the status instead of a Lua error.
 void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name);
 
 // Pushes the nested table for a dotted name, creating each missing level.

@@ -267,23 +267,11 @@ std::optional<std::size_t> LuaState::IssuedBuffer(const void* data) const {
     return it->second;
 }
 
-int LuaState::PushErrorHandler(lua_State* L) {
-    if (errorHandler_ == LUA_NOREF) {
-        lua_pushcfunction(L, ErrorHandler);
-        lua_pushvalue(L, -1);
-        errorHandler_ = luaL_ref(L, LUA_REGISTRYINDEX);
-    } else {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandler_);
-    }
+int LuaState::MakeErrorHandler(lua_State* L) {
+    lua_pushcfunction(L, ErrorHandler);
+    lua_pushvalue(L, -1);
+    errorHandler_ = luaL_ref(L, LUA_REGISTRYINDEX);
     return lua_gettop(L);
-}
-
-bool LuaState::ProtectedCall(lua_State* L, int nargs, int h) {
-    if (lua_pcall(L, nargs, LUA_MULTRET, h) != LUA_OK) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
 }
 
 int ErrorHandler(lua_State* L) {

@@ -134,10 +134,18 @@ class LuaState {
 
     // --- calls ---
     // Pushes the runtime's error handler (made once per state) and returns its absolute index.
-    int PushErrorHandler(lua_State* L);
+    int PushErrorHandler(lua_State* L) {
+        if (errorHandler_ == LUA_NOREF) return MakeErrorHandler(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandler_);
+        return lua_gettop(L);
+    }
     // Runs the function below its n arguments on top of the stack with the error handler at
     // slot `h`; false after a script error (logged by the handler, value popped).
-    static bool ProtectedCall(lua_State* L, int nargs, int h);
+    static bool ProtectedCall(lua_State* L, int nargs, int h) {
+        if (lua_pcall(L, nargs, LUA_MULTRET, h) == LUA_OK) return true;
+        lua_pop(L, 1);
+        return false;
+    }
 
     // --- module loader ---
     // Source of modules for `require`: the module name with dots turned into slashes; nullopt
@@ -156,6 +164,7 @@ class LuaState {
     friend class FunctionRef;
     friend int BoxGc(lua_State* L);
     void ReleaseRef(int ref);
+    int MakeErrorHandler(lua_State* L);
     void DrainReleases();
     static int Searcher(lua_State* L);
 

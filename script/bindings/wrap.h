@@ -17,9 +17,9 @@
 //   }
 //
 // Every member function answers status first (true + result + out/ref values, or false +
-// message) and the registry gives scripts the plain form (see engine/lua/errors.h). Host
-// errors (std::exception) are caught and reported; Lua errors raised by the number/boolean
-// checks pass through. Registration only builds tables: keep each class's block in a small
+// message; a host error it throws is the failure with the error's full text, turned into the
+// answer by the registry's trampolines, see engine/lua/registry.h). Lua errors raised by the
+// number/boolean checks pass through. Registration only builds tables: keep each class's block in a small
 // translation unit. Main thread only.
 
 #include <cstddef>
@@ -158,6 +158,12 @@ inline void PushOk(lua_State* L) {
 constexpr int kOk = 1;
 inline int Fail(lua_State* L, std::string_view message) {
     return engine::lua::ReportFailure(L, message);
+}
+// A member body as it is: host errors leave it and the registry's trampolines turn them into
+// the failure answer, so no member carries a handler of its own.
+template <class F>
+int Direct(lua_State* L, F body) {
+    return body(L);
 }
 
 template <class C>
@@ -389,7 +395,7 @@ int Dispatch(lua_State* L) {
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return engine::lua::Protect(L, &Dispatch<IsCtor, Inv...>); }
+    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
     // 1 when some overload's parameters fit the values on the stack (count and type test).
     static int Matches(lua_State* L) {
         int n = lua_gettop(L);
@@ -426,7 +432,7 @@ struct FieldAccess {
     using C = typename Tr::Class;
     using V = std::remove_cv_t<typename Tr::Value>;
     static int Get(lua_State* L) {
-        return engine::lua::Protect(L, [](lua_State* L) -> int {
+        return Direct(L, [](lua_State* L) -> int {
             return WithSelf<C>(L, false, [&](auto* self) {
                 PushOk(L);
                 PushResult<const V&>(L, self->*P);
@@ -435,7 +441,7 @@ struct FieldAccess {
         });
     }
     static int Set(lua_State* L) {
-        return engine::lua::Protect(L, [](lua_State* L) -> int {
+        return Direct(L, [](lua_State* L) -> int {
             return WithSelf<C>(L, true, [&](auto* self) {
                 if constexpr (engine::lua::IsDelegate<V>::value) {
                     std::shared_ptr<typename DelegateCb<V>::type> cb;
@@ -467,14 +473,14 @@ struct StaticAccess {
         using type = CB;
     };
     static int Get(lua_State* L) {
-        return engine::lua::Protect(L, [](lua_State* L) -> int {
+        return Direct(L, [](lua_State* L) -> int {
             PushOk(L);
             PushResult<const V&>(L, *P);
             return kOk + 1;
         });
     }
     static int Set(lua_State* L) {
-        return engine::lua::Protect(L, [](lua_State* L) -> int {
+        return Direct(L, [](lua_State* L) -> int {
             if constexpr (engine::lua::IsDelegate<V>::value) {
                 std::shared_ptr<typename DelegateCb<V>::type> cb;
                 int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
@@ -503,7 +509,7 @@ struct AccessorPair {
     static int Get(lua_State* L) {
         if constexpr (kHasGet) {
             using Tr = FnTraits<decltype(G)>;
-            return engine::lua::Protect(L, [](lua_State* L) -> int {
+            return Direct(L, [](lua_State* L) -> int {
                 if constexpr (Tr::kMember) {
                     return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
                         PushOk(L);
@@ -524,7 +530,7 @@ struct AccessorPair {
         if constexpr (kHasSet) {
             using Tr = FnTraits<decltype(S)>;
             using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
-            return engine::lua::Protect(L, [](lua_State* L) -> int {
+            return Direct(L, [](lua_State* L) -> int {
                 auto assign = [&](auto&& call) {
                     if constexpr (engine::lua::IsDelegate<V>::value) {
                         static_assert(kHasGet, "a callback property needs its getter");
