@@ -78,19 +78,16 @@ int CreateClass(lua_State* L) {
         lua_pop(L, 3);
         // No constructor, or none whose parameters fit the arguments: no value and no error.
         if (ctor == nullptr || (matches != nullptr && matches(L) == 0)) return Ok(L, 0);
-        int before = lua_gettop(L);
-        int n = ctor(L);
-        int first = lua_gettop(L) - n + 1;
-        if (n >= 2 && lua_toboolean(L, first)) {
-            lua_pushvalue(L, first + 1);
-            lua_replace(L, before + 1);
-            lua_settop(L, before + 1);
-            return Ok(L, 1);
+        // The constructor as scripts call it, protected: its failure is this function's.
+        int nargs = lua_gettop(L);
+        lua_pushcfunction(L, ctor);
+        lua_insert(L, 1);
+        if (lua_pcall(L, nargs, 1, 0) != LUA_OK) {
+            std::string failure = luaL_tolstring(L, -1, nullptr);
+            if (failure == "New object failed.") return Ok(L, 0);  // no constructor fits: nothing
+            throw HostError(failure);
         }
-        std::string failure = n >= 2 ? luaL_tolstring(L, first + 1, nullptr) : std::string();
-        lua_settop(L, before);
-        if (failure == "New object failed.") return Ok(L, 0);  // no constructor fits: nothing
-        throw HostError(failure);
+        return Ok(L, 1);
     });
 }
 
@@ -247,16 +244,15 @@ int UnlinkObject(lua_State* L) {
     });
 }
 
+// The two read-only properties are getters as every member's: their value, no status.
 int GetOut(lua_State* L) {
-    lua_pushboolean(L, 1);
     lua_pushlightuserdata(L, Helper::OutMarker());
-    return 2;
+    return 1;
 }
 
 int GetVersion(lua_State* L) {
-    lua_pushboolean(L, 1);
     lua_pushinteger(L, Helper::kVersion);
-    return 2;
+    return 1;
 }
 
 int ClassGetClsType(lua_State* L) {
@@ -321,7 +317,7 @@ void* Helper::OutMarker() {
 
 void Helper::RegisterClassHandle(lua_State* L) {
     engine::lua::ClassRegistration lc(L, "Tovel.LuaClassObject", engine::lua::ClassOf<LuaClassObject>());
-    lc.AddMethod("GetClsType", &ClassGetClsType);
+    lc.AddStatusMethod("GetClsType", &ClassGetClsType);
     lc.Finish(nullptr, nullptr);
 }
 
@@ -347,7 +343,7 @@ void Helper::Register(lua_State* L) {
         {"BufToBytes_s", &BufToBytes},
         {"UnlinkObject_s", &UnlinkObject},
     };
-    for (const Fn& f : fns) reg.AddMethod(f.name, f.fn);
+    for (const Fn& f : fns) reg.AddStatusMethod(f.name, f.fn);
     reg.AddProperty("out", &GetOut, nullptr, false);
     reg.AddProperty("version", &GetVersion, nullptr, false);
     reg.Finish(nullptr, nullptr);

@@ -67,15 +67,14 @@ struct ArrayOps {
         } catch (const std::exception& e) {
             message = FullText(e);
         }
-        return ReportFailure(L, message);
+        RaiseFailure(L, message);
     }
     static int GetItem(lua_State* L) {
         return Guarded(L, [&] {
             V* v = Self(L);
             std::size_t i = Index(L, *v);
-            lua_pushboolean(L, 1);
             LuaValue<E>::Push(L, (*v)[i]);
-            return 2;
+            return 1;
         });
     }
     static int SetItem(lua_State* L) {
@@ -83,25 +82,22 @@ struct ArrayOps {
             V* v = Self(L);
             std::size_t i = Index(L, *v);
             (*v)[i] = static_cast<E>(LuaValue<E>::Check(L, 3));
-            lua_pushboolean(L, 1);
-            return 1;
+            return 0;
         });
     }
     static int Length(lua_State* L) {
         return Guarded(L, [&] {
             V* v = Self(L);
-            lua_pushboolean(L, 1);
             lua_pushinteger(L, static_cast<lua_Integer>(v->size()));
-            return 2;
+            return 1;
         });
     }
     static int New(lua_State* L) {
         return Guarded(L, [&] {
             lua_Integer n = luaL_optinteger(L, 2, 0);
             if (n < 0) throw HostError("Array length must be non-negative.", "OverflowException");
-            lua_pushboolean(L, 1);
             PushShared(L, std::make_shared<V>(static_cast<std::size_t>(n)));
-            return 2;
+            return 1;
         });
     }
     static void FromTable(lua_State* L, int idx) {

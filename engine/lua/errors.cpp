@@ -1,5 +1,6 @@
 #include "engine/lua/errors.h"
 
+#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/lua/class_info.h"
@@ -33,6 +34,35 @@ int Protect(lua_State* L, lua_CFunction body) {
         message = FullText(e);
     }
     return ReportFailure(L, message);
+}
+
+namespace {
+bool gFailureMark = false;  // main thread only, like every Lua call
+}  // namespace
+
+void RaiseFailure(lua_State* L, std::string_view message) {
+    gFailureMark = true;
+    lua_pushlstring(L, message.data(), message.size());
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+int ProtectPlain(lua_State* L, lua_CFunction body) {
+    std::string message;
+    try {
+        return body(L);
+    } catch (const std::exception& e) {
+        message = FullText(e);
+    }
+    RaiseFailure(L, message);
+}
+
+bool FailureMarked() {
+    return gFailureMark;
+}
+
+void ClearFailureMark() {
+    gFailureMark = false;
 }
 
 int StatusToPlain(lua_State* L, int n) {

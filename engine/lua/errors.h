@@ -38,9 +38,21 @@ int ReportFailure(lua_State* L, std::string_view message);
 int ReportFailure(lua_State* L, const std::exception& e);
 
 // Runs a status-first body; a host error (std::exception) it throws becomes false and the
-// error's full text. One copy serves every member function, so their own code holds no
-// handler; Lua errors pass through untouched.
+// error's full text. Lua errors pass through untouched.
 int Protect(lua_State* L, lua_CFunction body);
+
+// Raises a member's failure (a host error's full text, "No matched override function to call",
+// ...) as a Lua error, marked as a failure, so the status level answers false + the message
+// for it while a Lua error of the value checks stays a Lua error there. Call outside any catch
+// block.
+[[noreturn]] void RaiseFailure(lua_State* L, std::string_view message);
+// Runs a member body as scripts call it: a host error it throws is raised as its failure once
+// the handler has been left. One copy serves every member, so members carry no handler.
+int ProtectPlain(lua_State* L, lua_CFunction body);
+// Whether the last Lua error was raised by RaiseFailure (the status level's question); reset
+// by ClearFailureMark before a call.
+bool FailureMarked();
+void ClearFailureMark();
 
 // Turns a status-first result of `n` values on top of the stack into plain Lua results: drops
 // the leading true, or raises a Lua error with the message after a false. Call it outside any

@@ -33,34 +33,31 @@ int UnknownMember(lua_State* L, int keyIdx, const char* what) {
     return luaL_error(L, "%s %s does not exist", what, key ? key : "?");
 }
 
-// The plain level of a member function: its results after the leading true (Lua takes results
-// from the top, so the true simply stays behind), or its failure raised as a Lua error once the
-// member's frames are gone. A host error the member throws is that failure too.
-inline int CallPlain(lua_State* L, lua_CFunction f) {
-    std::string message;
-    int n = 0;
-    try {
-        n = f(L);
-        if (n > 0 && lua_toboolean(L, -n)) return n - 1;
-    } catch (const std::exception& e) {
-        message = FullText(e);
-        n = -1;
-    }
-    if (n < 0) {
-        lua_pushlstring(L, message.data(), message.size());
-        return lua_error(L);
-    }
-    return StatusToPlain(L, n);  // false + message, or no status at all
-}
-
-// The generic trampoline of every method and operator: upvalue 1 the member function.
+// The trampoline of functions written status first (the helper table, the typed-event adapters):
+// upvalue 1 the function. It returns the results after the leading true (Lua takes results
+// from the top, so the true simply stays behind), or raises the message after a false.
 int CallStatusFirst(lua_State* L) {
-    return CallPlain(L, lua_tocfunction(L, lua_upvalueindex(1)));
+    return StatusToPlain(L, Protect(L, lua_tocfunction(L, lua_upvalueindex(1))));
 }
 
-// The status level of a member function (PushStatusMethod): upvalue 1 the member function.
+// The status level of a member function (PushStatusMethod): upvalue 1 the member as scripts
+// call it. It answers true + the results, or false + the failure's message; a Lua error of the
+// value checks stays a Lua error.
 int CallStatusLevel(lua_State* L) {
-    return Protect(L, lua_tocfunction(L, lua_upvalueindex(1)));
+    int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    ClearFailureMark();
+    if (lua_pcall(L, n, LUA_MULTRET, 0) != LUA_OK) {
+        if (!FailureMarked()) return lua_error(L);
+        ClearFailureMark();
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, 1);
+    return lua_gettop(L);
 }
 
 // __index of instances: upvalue 1 the member table, where a method is its function and an
@@ -70,7 +67,7 @@ int InstanceIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
         lua_settop(L, 1);
-        return CallPlain(L, g);
+        return g(L);
     }
     return 1;  // a method, or nil
 }
@@ -83,7 +80,7 @@ int InstanceNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);  // the setter reads its value at position 2
-        return CallPlain(L, s);
+        return s(L);
     }
     lua_pop(L, 1);
     if (lua_istable(L, 1)) {  // value types in table form keep plain Lua semantics
@@ -104,7 +101,7 @@ int StaticIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
         lua_CFunction g = lua_tocfunction(L, -1);
         lua_settop(L, 1);
-        return CallPlain(L, g);
+        return g(L);
     }
     lua_pop(L, 1);
     if (lua_istable(L, lua_upvalueindex(2))) {
@@ -123,7 +120,7 @@ int StaticNewIndex(lua_State* L) {
         lua_CFunction s = lua_tocfunction(L, -1);
         lua_pop(L, 1);
         lua_remove(L, 2);
-        return CallPlain(L, s);
+        return s(L);
     }
     lua_pop(L, 1);
     // A static with a getter and no setter is read-only: storing the value raw would hide the
@@ -136,11 +133,6 @@ int StaticNewIndex(lua_State* L) {
     lua_pop(L, 1);
     lua_rawset(L, 1);  // scripts may extend type tables
     return 0;
-}
-
-int CallCtor(lua_State* L) {  // the constructors' trampoline
-    lua_CFunction c = lua_tocfunction(L, lua_upvalueindex(1));
-    return CallPlain(L, c);
 }
 
 int CannotNew(lua_State* L) {
@@ -289,28 +281,28 @@ ClassRegistration::~ClassRegistration() {
 }
 
 void ClassRegistration::AddMethod(std::string_view name, lua_CFunction fn) {
+    lua_pushcfunction(L_, fn);
+    AddMethodValue(name);
+}
+
+void ClassRegistration::AddStatusMethod(std::string_view name, lua_CFunction fn) {
+    lua_pushcfunction(L_, fn);
+    lua_pushcclosure(L_, CallStatusFirst, 1);
+    AddMethodValue(name);
+}
+
+void ClassRegistration::AddMethodValue(std::string_view name) {
     bool isStatic = name.size() > 2 && name.substr(name.size() - 2) == "_s";
     if (isStatic) name.remove_suffix(2);
     const char* meta = MetaOf(name);
     if (name.substr(0, 3) == "op_") isStatic = true;
     int table = isStatic ? type_ : methods_;
-    // Registering a class again keeps the trampolines it has, so subclasses that copied them
-    // still share them (and the surface still reads them as inherited).
-    lua_pushlstring(L_, name.data(), name.size());
-    if (lua_rawget(L_, table) == LUA_TFUNCTION && lua_getupvalue(L_, -1, 1) != nullptr) {
-        bool same = lua_tocfunction(L_, -1) == fn;
-        lua_pop(L_, 2);
-        if (same) return;
-    } else {
-        lua_pop(L_, 1);
-    }
-    lua_pushlstring(L_, name.data(), name.size());
-    lua_pushcfunction(L_, fn);
-    lua_pushcclosure(L_, CallStatusFirst, 1);
     if (meta != nullptr) {
         lua_pushvalue(L_, -1);
         lua_setfield(L_, mt_, meta);
     }
+    lua_pushlstring(L_, name.data(), name.size());
+    lua_insert(L_, -2);
     lua_rawset(L_, table);
 }
 
@@ -376,8 +368,7 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base, lua_CF
     lua_pushcclosure(L, StaticNewIndex, 2);
     lua_setfield(L, tm, "__newindex");
     if (ctor != nullptr) {
-        lua_pushcfunction(L, ctor);
-        lua_pushcclosure(L, CallCtor, 1);
+        lua_pushcfunction(L, ctor);  // the type table is its position 1
     } else {
         lua_pushcfunction(L, CannotNew);
     }
@@ -387,7 +378,7 @@ void ClassRegistration::Finish(lua_CFunction ctor, const ClassInfo* base, lua_CF
     } else {
         lua_pushnil(L);
     }
-    lua_setfield(L, tm, ".ctor");  // the status-first constructor (Tovel.CreateClass)
+    lua_setfield(L, tm, ".ctor");  // the constructor (Tovel.CreateClass)
     if (ctorMatches != nullptr) {
         lua_pushcfunction(L, ctorMatches);
     } else {
@@ -423,11 +414,15 @@ void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name)
             lua_pushlstring(L, name.data(), name.size());
             lua_rawget(L, -2);
         }
-        // The trampoline's upvalue is the member function; the status level is the same
-        // function behind the other generic trampoline.
-        if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr && lua_iscfunction(L, -1)) {
-            lua_pushcclosure(L, CallStatusLevel, 1);
-            lua_replace(L, top + 1);
+        // A function written status first is the upvalue of its trampoline; a member function
+        // gets the generic status-level trampoline.
+        if (lua_iscfunction(L, -1)) {
+            if (lua_getupvalue(L, -1, 1) != nullptr && lua_iscfunction(L, -1)) {
+                lua_replace(L, top + 1);
+            } else {
+                lua_pushcclosure(L, CallStatusLevel, 1);
+                lua_replace(L, top + 1);
+            }
         }
     }
     lua_settop(L, top + 1);

@@ -9,14 +9,12 @@
 //  - the type table, a nested global table by dotted name, holds the static methods; its
 //    metatable serves static properties, falls back to the parent's type table, and its
 //    __call constructs (or fails with "Can't new this object").
-// Every member function is registered in its one, status-first form (true + results, or false +
-// message; a host error it throws stands for false + the error's full text). Two generic
-// trampolines give the two levels: the plain one scripts call returns the results after the
-// leading true (no stack work: Lua takes results from the top), or raises the failure as a Lua
-// error once every C++ frame of the member has been left; the status one (PushStatusMethod)
-// answers true/false first, for tests and hosts. Methods and operators are closures of the
-// plain trampoline over the member function; getters and setters go through the same step
-// inside __index and __newindex, constructors inside __call. Main thread only; registration leaves the
+// Every member function is compiled once, in the form scripts call (results, or a Lua error
+// for a failure), and registered as a light C function: a call costs what a hand-written C
+// function costs. The status-first contract (true + results, or false + message) is given by one
+// generic trampoline (PushStatusMethod), which tells a member's failure (RaiseFailure) from a Lua
+// error of the value checks. Functions written status first (the helper table) are registered
+// with AddStatusMethod behind the opposite trampoline. Main thread only; registration leaves the
 // stack as it found it.
 
 #include <cstdint>
@@ -42,17 +40,20 @@ class ClassRegistration {
     ClassRegistration& operator=(const ClassRegistration&) = delete;
 
     // "add method": a name ending in "_s" goes to the static side without the suffix; operator
-    // names (op_Addition, ...) also become the matching metamethods. `fn` is status-first.
+    // names (op_Addition, ...) also become the matching metamethods. `fn` is a member function
+    // (results, or a Lua error); AddStatusMethod takes a function that answers status first.
     void AddMethod(std::string_view name, lua_CFunction fn);
-    // "add property": status-first getter and setter (light C functions), either may be null.
+    void AddStatusMethod(std::string_view name, lua_CFunction fn);
+    // "add property": getter and setter member functions (light C functions), either may be null.
     void AddProperty(std::string_view name, lua_CFunction getter, lua_CFunction setter, bool instance);
-    // "finish class": `ctor` is status-first (null: "Can't new this object"); `base` is the
+    // "finish class": `ctor` a member function (null: "Can't new this object"); `base` is the
     // declared direct base (null: the root object class). `ctorMatches` (may be null: every
     // call fits) answers 1 when some constructor's parameters fit the values on the stack, 0
     // when none does, without raising (Tovel.CreateClass).
     void Finish(lua_CFunction ctor, const ClassInfo* base, lua_CFunction ctorMatches = nullptr);
 
   private:
+    void AddMethodValue(std::string_view name);  // the function on top
     lua_State* L_;
     ClassInfo& cls_;
     int top_;  // stack top before the registration
@@ -70,8 +71,8 @@ struct MemberDecl {
     enum class Kind : std::uint8_t { Method, StaticMethod, Property, StaticProperty };
     std::string_view name;  // without the "_s" of statics
     Kind kind = Kind::Method;
-    lua_CFunction fn = nullptr;   // methods: status-first
-    lua_CFunction get = nullptr;  // properties: status-first, either may be null
+    lua_CFunction fn = nullptr;   // methods: the member function
+    lua_CFunction get = nullptr;  // properties: either may be null
     lua_CFunction set = nullptr;
 };
 
@@ -79,7 +80,7 @@ struct ClassDecl {
     std::string_view luaName;
     ClassInfo* cls = nullptr;
     const ClassInfo* base = nullptr;  // declared direct base, null: the root object class
-    lua_CFunction ctor = nullptr;     // status-first; null: "Can't new this object"
+    lua_CFunction ctor = nullptr;     // null: "Can't new this object"
     lua_CFunction ctorMatches = nullptr;
     bool isEnum = false;
     std::vector<MemberDecl> members;                                 // in declaration order

@@ -59,9 +59,9 @@ struct LuaEvent {
 
     static void reg(lua_State* L) {
         engine::lua::ClassRegistration r(L, LuaEventName<A>::kName, engine::lua::ClassOf<Event>());
-        r.AddMethod("AddListener", &AddListener);
-        r.AddMethod("RemoveListener", &RemoveListener);
-        r.AddMethod("Invoke", &Invoke);
+        r.AddStatusMethod("AddListener", &AddListener);
+        r.AddStatusMethod("RemoveListener", &RemoveListener);
+        r.AddStatusMethod("Invoke", &Invoke);
         r.Finish(nullptr, nullptr);
     }
 

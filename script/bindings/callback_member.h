@@ -7,7 +7,7 @@
 // std::function::target, so "+=" and "-=" work on what the scripts set before. A function the
 // host set itself is kept as the first callback of the list when a script adds or removes one.
 // An empty list leaves the member empty, so the host's "only when set" tests keep working.
-// The setters answer status first like every member function; the class builder declares them
+// The setters are member functions like the others; the class builder declares them
 // (Class::Callback), so they are part of the class before it is finished and subclasses
 // registered later inherit them. Main thread only.
 
@@ -59,18 +59,17 @@ std::shared_ptr<engine::lua::Delegate<CB>> ListOf(const std::function<F>& fn) {
 }
 
 namespace detail {
-// Runs a setter body status first: true, or false and a host failure's full text.
+// Runs a setter body; a host failure is raised as the member's failure after the handler.
 template <class Body>
 int CallbackSetter(lua_State* L, Body&& body) {
     std::string message;
     try {
         body();
-        lua_pushboolean(L, 1);
-        return 1;
+        return 0;
     } catch (const std::exception& e) {
         message = engine::lua::FullText(e);
     }
-    return engine::lua::ReportFailure(L, message);
+    engine::lua::RaiseFailure(L, message);
 }
 
 template <class CB, class F>

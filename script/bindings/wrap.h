@@ -16,10 +16,11 @@
 //           .Finish();
 //   }
 //
-// Every member function answers status first (true + result + out/ref values, or false +
-// message; a host error it throws is the failure with the error's full text, turned into the
-// answer by the registry's trampolines, see engine/lua/registry.h). Lua errors raised by the
-// number/boolean checks pass through. Registration only builds tables: keep each class's block in a small
+// Every member function is compiled once, in the form scripts call: the result and out/ref
+// values, or its failure (a host error's full text, "No matched override function to call")
+// raised as a Lua error after every handler has been left. The status-first contract (true +
+// values, or false + message) is the registry's generic trampoline over the same function
+// (PushStatusMethod); Lua errors raised by the number/boolean checks stay Lua errors there. Registration only builds tables: keep each class's block in a small
 // translation unit. Main thread only.
 
 #include <cstddef>
@@ -150,20 +151,18 @@ void PushResult(lua_State* L, R&& r) {
 
 enum class Mode { Instance, Static, Ctor, Extension };
 
-// Every member function is compiled once, in its status-first form (true + results, or false +
-// message); the registry's one trampoline gives scripts the plain form (engine/lua/registry.h).
-inline void PushOk(lua_State* L) {
-    lua_pushboolean(L, 1);
+// Every member function is compiled once, in the form scripts call; the registry's generic
+// trampoline gives its status-first answer (engine/lua/registry.h). PushOk/kOk mark where the
+// status would go.
+inline void PushOk(lua_State*) {}
+constexpr int kOk = 0;
+[[noreturn]] inline void Fail(lua_State* L, std::string_view message) {
+    engine::lua::RaiseFailure(L, message);
 }
-constexpr int kOk = 1;
-inline int Fail(lua_State* L, std::string_view message) {
-    return engine::lua::ReportFailure(L, message);
-}
-// A member body as it is: host errors leave it and the registry's trampolines turn them into
-// the failure answer, so no member carries a handler of its own.
+// A member body behind the one shared handler: a host error becomes the member's failure.
 template <class F>
 int Direct(lua_State* L, F body) {
-    return body(L);
+    return engine::lua::ProtectPlain(L, body);
 }
 
 template <class C>
@@ -334,11 +333,10 @@ struct CtorInvoker {
     template <std::size_t... I>
     static int CallSeq([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         std::tuple<Storage<Args>...> args{LuaValue<Storage<Args>>::Check(L, 2 + static_cast<int>(I))...};
-        lua_pushboolean(L, 1);
         if constexpr (kValueClass<T>) {
             if (RuntimeValueClass(engine::lua::ClassOf<T>())) {
                 LuaValue<T>::Push(L, T(Pass<Args>(std::get<I>(args))...));
-                return 2;
+                return 1;
             }
         }
         if constexpr (std::is_constructible_v<T, Args...>) {
@@ -346,7 +344,7 @@ struct CtorInvoker {
         } else {
             lua_pushnil(L);
         }
-        return 2;
+        return 1;
     }
     static int Call(lua_State* L) {
         return CallSeq(L, std::index_sequence_for<Args...>{});
@@ -388,14 +386,14 @@ int Dispatch(lua_State* L) {
                 }
             }(),
             ...);
-        if (!done) return Fail(L, IsCtor ? "New object failed." : "No matched override function to call");
+        if (!done) Fail(L, IsCtor ? "New object failed." : "No matched override function to call");
         return n;
     }
 }
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return Dispatch<IsCtor, Inv...>(L); }
+    static int Raw(lua_State* L) { return engine::lua::ProtectPlain(L, &Dispatch<IsCtor, Inv...>); }
     // 1 when some overload's parameters fit the values on the stack (count and type test).
     static int Matches(lua_State* L) {
         int n = lua_gettop(L);
