@@ -1,5 +1,7 @@
 #include "net/bytes.h"
 
+#include <algorithm>
+
 namespace QM::Net {
 
 Bytes Bytes::Copy(std::span<const std::uint8_t> bytes) {
@@ -30,6 +32,10 @@ void Bytes::Drop() noexcept {
     b_ = nullptr;
 }
 
+BytesPool::BytesPool(int maxCached, std::size_t maxCachedBytes)
+    : maxCached_(static_cast<std::uint64_t>(std::clamp(maxCached, 0, (1 << 23) - 1))),
+      maxCachedBytes_(std::min<std::uint64_t>(maxCachedBytes, kBytesMask / 2)) {}
+
 BytesPool* BytesPool::Create(int maxCached, std::size_t maxCachedBytes) {
     return new BytesPool(maxCached, maxCachedBytes);
 }
@@ -48,8 +54,7 @@ Bytes BytesPool::Take(std::size_t size) {
     while (b && !free_.compare_exchange_weak(b, b->nextFree, std::memory_order_acquire)) {
     }
     if (b) {
-        cached_.fetch_sub(1, std::memory_order_relaxed);
-        cachedBytes_.fetch_sub(b->data.capacity(), std::memory_order_relaxed);
+        idle_.fetch_sub((std::uint64_t{1} << kCountShift) | b->data.capacity(), std::memory_order_relaxed);
         b->nextFree = nullptr;
         b->refs.store(1, std::memory_order_relaxed);
     } else {
@@ -62,15 +67,14 @@ Bytes BytesPool::Take(std::size_t size) {
 }
 
 void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
-    std::size_t bytes = b->data.capacity();
-    if (cached_.load(std::memory_order_relaxed) >= maxCached_ ||
-        cachedBytes_.load(std::memory_order_relaxed) + bytes > maxCachedBytes_) {
+    const std::uint64_t bytes = b->data.capacity();
+    const std::uint64_t idle = idle_.load(std::memory_order_relaxed);
+    if ((idle >> kCountShift) >= maxCached_ || (idle & kBytesMask) + bytes > maxCachedBytes_) {
         delete b;
         Unref();
         return;
     }
-    cached_.fetch_add(1, std::memory_order_relaxed);
-    cachedBytes_.fetch_add(bytes, std::memory_order_relaxed);
+    idle_.fetch_add((std::uint64_t{1} << kCountShift) | bytes, std::memory_order_relaxed);
     detail::BytesBlock* top = free_.load(std::memory_order_relaxed);
     do {
         b->nextFree = top;

@@ -85,12 +85,11 @@ class BytesPool {
     Bytes Take(std::size_t size);
     // The owner lets go; the pool goes away once every array taken from it has come back.
     void Release();
-    int cached() const { return cached_.load(); }
+    int cached() const { return static_cast<int>(idle_.load() >> kCountShift); }
 
   private:
     friend class Bytes;
-    BytesPool(int maxCached, std::size_t maxCachedBytes)
-        : maxCached_(maxCached), maxCachedBytes_(maxCachedBytes) {}
+    BytesPool(int maxCached, std::size_t maxCachedBytes);
     ~BytesPool();
     void GiveBack(detail::BytesBlock* b) noexcept;
     void Unref() noexcept;
@@ -98,11 +97,14 @@ class BytesPool {
     // Many pushers (whoever drops the last handle), one popper (Take): a Treiber stack without
     // the ABA hazard, since only the popper ever removes a node.
     std::atomic<detail::BytesBlock*> free_{nullptr};
-    std::atomic<int> cached_{0};
-    std::atomic<std::size_t> cachedBytes_{0};
+    // Idle arrays and their bytes in one word (count above kCountShift, bytes below), so taking
+    // and giving back each cost one atomic step on it, not two.
+    static constexpr int kCountShift = 40;
+    static constexpr std::uint64_t kBytesMask = (std::uint64_t{1} << kCountShift) - 1;
+    std::atomic<std::uint64_t> idle_{0};
     std::atomic<int> refs_{1};  // the owner plus every array out of the pool
-    int maxCached_;
-    std::size_t maxCachedBytes_;
+    std::uint64_t maxCached_;
+    std::uint64_t maxCachedBytes_;
 };
 
 }  // namespace QM::Net
