@@ -40,7 +40,8 @@ Statics& S() {
 // without a lock, so a queue is never freed while the process may still append to it.
 std::atomic<FileQueue*> gFileQueue{nullptr};
 std::atomic<ResponseQueue*> gResponseQueue{nullptr};
-// Guards CodeManager::setting: producers on any thread take it on first use.
+// Guards CodeManager::setting and Setting::instance: producers on any thread take it on first use,
+// the script lookup at every read of the settings record.
 std::mutex gSettingMutex;
 
 bool AutoUpdateLua() {
@@ -138,8 +139,11 @@ std::shared_ptr<Setting> Setting::instance;
 std::shared_ptr<Setting> CodeManager::setting;
 
 std::shared_ptr<Setting> Setting::Instance() {
-    instance = std::make_shared<Setting>();
-    return instance;
+    auto record = std::make_shared<Setting>();
+    // The script lookup on the main thread and producers on other threads both come here.
+    std::lock_guard lock(gSettingMutex);
+    instance = record;
+    return record;
 }
 
 void CodeManager::ScrambleInplace(std::span<std::uint8_t> data, std::span<const std::uint8_t> key) {
@@ -216,8 +220,13 @@ std::optional<CodeManager::Bytes> CodeManager::LoadLuaScriptFileData(const std::
 
 void CodeManager::UpdateLuaFile(const std::string& path) {
     {
-        std::lock_guard lock(gSettingMutex);
-        if (!setting) setting = Setting::Instance();
+        std::unique_lock lock(gSettingMutex);
+        if (!setting) {
+            lock.unlock();  // Instance takes the same lock
+            auto record = Setting::Instance();
+            lock.lock();
+            if (!setting) setting = std::move(record);
+        }
         if (!setting->autoUpdateLua) return;
     }
     if (auto* q = gFileQueue.load()) q->Enqueue(path);
@@ -289,8 +298,8 @@ void CodeManager::ResetStatics() {
     {
         std::lock_guard lock(gSettingMutex);
         setting.reset();
+        Setting::instance.reset();
     }
-    Setting::instance.reset();
     if (auto* q = gFileQueue.load()) q->Clear();
     if (auto* q = gResponseQueue.load()) q->Clear();
 }

@@ -87,9 +87,14 @@ void Pool::ReturnObjectToPool(PoolObject* po) {
 }
 
 void Pool::Destory() {
-    for (auto& ref : mAvailableObjStack)
-        if (PoolObject* po = ref.get()) engine::Object::DestroyImmediate(po->gameObject());
-    mAvailableObjStack.clear();
+    // OnDestroy of an instance may hand objects back to this pool (or take some): destroy from a
+    // detached list, then again whatever arrived meanwhile, until nothing idle is left.
+    while (!mAvailableObjStack.empty()) {
+        auto idle = std::move(mAvailableObjStack);
+        mAvailableObjStack.clear();
+        for (auto& ref : idle)
+            if (PoolObject* po = ref.get()) engine::Object::DestroyImmediate(po->gameObject());
+    }
 }
 
 // ---- EasyObjectPoolMgr --------------------------------------------------------------------------
@@ -159,9 +164,24 @@ void EasyObjectPoolMgr::ReturnObjectToPool(engine::GameObject* gameObj) {
 }
 
 void EasyObjectPoolMgr::ClearPool() {
-    for (auto& [name, pool] : mPoolDict()) pool->Destory();
-    mPoolDict().clear();
+    static bool clearing = false;
+    if (clearing) return;  // asked again from an OnDestroy: the running clear accounts for it all
+    clearing = true;
+    // Instances destroyed here may return objects to pools already emptied (or make new pools):
+    // repeat until every pool is empty, and only then forget them.
+    auto& dict = mPoolDict();
+    for (bool again = true; again;) {
+        again = false;
+        for (auto& [name, pool] : dict) {
+            if (pool->IdleCount() == 0) continue;
+            pool->Destory();
+            again = true;
+        }
+    }
+    auto pools = std::move(dict);
+    dict.clear();
     mRootGameObject() = nullptr;
+    clearing = false;
 }
 
 Pool* EasyObjectPoolMgr::FindPool(const std::string& poolName) {
@@ -214,10 +234,19 @@ engine::GameObject* ObjectsPooler::GetObject(const std::string& key, const engin
     return go;
 }
 
+bool ObjectsPooler::IsIdle(const engine::GameObject* obj) const {
+    for (const auto& [key, s] : pool_)
+        for (const auto& ref : s.stack_)
+            if (ref.get() == obj) return true;
+    return false;
+}
+
 void ObjectsPooler::ReleaseObject(const std::string& key, engine::GameObject* obj) {
     if (!engine::IsAlive(obj)) return;
     auto it = pool_.find(key);
     if (it == pool_.end()) return;
+    // Held twice, one object would be handed out by two later gets.
+    if (IsIdle(obj)) return;
     ObjectsStack& s = it->second;
     if (s.Count() < s.maxAmount_ || s.allowExpand_) {
         obj->SetActive(false);
@@ -228,25 +257,62 @@ void ObjectsPooler::ReleaseObject(const std::string& key, engine::GameObject* ob
     }
 }
 
-void ObjectsPooler::DestroyAll(ObjectsStack& s) {
-    for (auto& ref : s.stack_) engine::Object::DestroyImmediate(ref.get());
-    s.stack_.clear();
+// OnDestroy of a destroyed object may release objects to any stack, even the one being emptied:
+// every destruction works on objects already taken off their stack, and the stack is looked up
+// again by key after each one (the key may be gone by then).
+bool ObjectsPooler::DestroyAll(const std::string& key) {
+    const auto life = control();  // the pooler itself may be destroyed by one of them
+    bool destroyed = false;
+    for (;;) {
+        if (!life->alive) return destroyed;
+        auto it = pool_.find(key);
+        if (it == pool_.end() || it->second.stack_.empty()) return destroyed;
+        auto idle = std::move(it->second.stack_);
+        it->second.stack_.clear();
+        for (auto& ref : idle) {
+            if (!ref) continue;
+            engine::Object::DestroyImmediate(ref.get());
+            destroyed = true;
+        }
+    }
+}
+
+std::vector<std::string> ObjectsPooler::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(pool_.size());
+    for (const auto& [key, s] : pool_) keys.push_back(key);
+    return keys;
 }
 
 void ObjectsPooler::ClearAllObjects() {
-    for (auto& [key, s] : pool_) DestroyAll(s);
+    const auto life = control();
+    // Repeat until no stack holds anything: objects released into a stack already emptied in
+    // this pass are destroyed in the next one.
+    for (bool again = true; again && life->alive;) {
+        again = false;
+        for (const auto& key : Keys()) {
+            if (!life->alive) return;
+            again = DestroyAll(key) || again;
+        }
+    }
 }
 
 void ObjectsPooler::ClearObjects(const std::string& key) {
-    auto it = pool_.find(key);
-    if (it != pool_.end()) DestroyAll(it->second);
+    DestroyAll(key);
 }
 
 void ObjectsPooler::ClearToDefault() {
-    for (auto& [key, s] : pool_) {
-        while (s.Count() > s.maxAmount_ && s.Count() > 0) {
-            engine::Object::DestroyImmediate(s.stack_.back().get());
-            s.stack_.pop_back();
+    const auto life = control();
+    for (const auto& key : Keys()) {
+        for (;;) {
+            if (!life->alive) return;
+            auto it = pool_.find(key);
+            if (it == pool_.end()) break;
+            auto& stack = it->second.stack_;
+            if (static_cast<int>(stack.size()) <= it->second.maxAmount_ || stack.empty()) break;
+            engine::Ref<engine::GameObject> top = std::move(stack.back());
+            stack.pop_back();
+            engine::Object::DestroyImmediate(top.get());
         }
     }
 }
@@ -257,16 +323,23 @@ void ObjectsPooler::SetClearUnusedObjectSpan(float seconds) {
 }
 
 void ObjectsPooler::SweepOnce() {
+    unusedKeys_.clear();
     for (auto& [key, s] : pool_) {
         if (s.isUsed_) {
             s.isUsed_ = false;
         } else {
-            DestroyAll(s);
             unusedKeys_.push_back(key);
         }
     }
-    for (const auto& key : unusedKeys_) pool_.erase(key);
+    const auto life = control();
+    auto unused = std::move(unusedKeys_);
     unusedKeys_.clear();
+    for (const auto& key : unused) {
+        // Emptied right before its key goes, so nothing released meanwhile is dropped alive.
+        DestroyAll(key);
+        if (!life->alive) return;
+        pool_.erase(key);
+    }
 }
 
 engine::Routine ObjectsPooler::Sweep() {

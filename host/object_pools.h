@@ -16,6 +16,11 @@
 //   3. Idle objects are held by weak handles: one destroyed elsewhere reads as gone and is skipped
 //      when taking, never handed out.
 //   4. The sweep of an ObjectsPooler runs for the life of its component, first when it starts.
+//   5. An object is idle at most once: a named pool refuses an instance already in it, a keyed
+//      stack an object already held by any stack of its pooler.
+//   6. Clearing accounts for every object: OnDestroy of a destroyed object may hand objects back
+//      (to the pool or stack being cleared, too); they are destroyed by the same clear, never left
+//      alive and untracked. Clearing never walks a list a callback can change.
 //
 // InitPool loads its template by asset path through HostAssets (the resource facade); a path that
 // gives no template reports an invalid template.
@@ -158,7 +163,11 @@ class ObjectsPooler : public engine::Component {
   private:
     engine::Routine Sweep();
     void SweepOnce();
-    static void DestroyAll(ObjectsStack& s);
+    // Destroys every object of the key's stack, also those released into it meanwhile; true when
+    // anything was destroyed.
+    bool DestroyAll(const std::string& key);
+    std::vector<std::string> Keys() const;
+    bool IsIdle(const engine::GameObject* obj) const;
 
     float clearUnusedObjectSpan_ = kDefaultSpan;
     engine::WaitForSeconds wait_{kDefaultSpan};

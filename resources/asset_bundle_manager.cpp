@@ -221,7 +221,7 @@ void AssetBundleManager::LoadAssetAsync(const std::string& asset, Callback callb
         }
     }
     if (auto it = asyncCallbackMap_.find(name); it != asyncCallbackMap_.end()) {
-        std::vector<Callback> list;
+        std::deque<Callback> list;
         list.push_back(std::move(it->second));
         list.push_back(std::move(callback));
         asyncCallbackMap_.erase(it);
@@ -244,30 +244,30 @@ void AssetBundleManager::LoadAssetAsync(const std::string& asset, Callback callb
 
 bool AssetBundleManager::DispatchFinishedCallbacks(const std::string& name, const engine::AssetPtr& obj,
                                                    const IsTimeoutFunc& isTimeout) {
+    // Each callback is taken off its table before it runs, so a frame's cost is the callbacks it
+    // runs, never the number still waiting; the table is looked up again after every call because
+    // a callback may change it.
+    const auto life = control();
     if (auto it = asyncCallbackMap_.find(name); it != asyncCallbackMap_.end()) {
-        Callback cb = it->second;  // a copy: the callback may change the tables
+        Callback cb = std::move(it->second);
+        asyncCallbackMap_.erase(it);
         Invoke(cb, obj, name);
-        isTimeout();
+        if (life->alive) isTimeout();
         return true;
     }
-    if (auto it = asyncCallbackListMap_.find(name); it != asyncCallbackListMap_.end()) {
-        std::vector<Callback> list = it->second;  // a copy, for the same reason
-        std::size_t ran = 0;
-        while (ran < list.size()) {
-            Invoke(list[ran], obj, name);
-            ++ran;
-            if (isTimeout()) break;
-        }
-        if (ran < list.size()) {
-            auto again = asyncCallbackListMap_.find(name);
-            if (again != asyncCallbackListMap_.end()) {
-                auto& live = again->second;
-                live.erase(live.begin(),
-                           live.begin() + static_cast<std::ptrdiff_t>(std::min(ran, live.size())));
+    if (asyncCallbackListMap_.count(name) != 0) {
+        for (;;) {
+            auto it = asyncCallbackListMap_.find(name);
+            if (it == asyncCallbackListMap_.end() || it->second.empty()) return true;
+            Callback cb = std::move(it->second.front());
+            it->second.pop_front();
+            Invoke(cb, obj, name);
+            if (!life->alive) return false;
+            if (isTimeout()) {
+                auto left = asyncCallbackListMap_.find(name);
+                return left == asyncCallbackListMap_.end() || left->second.empty();
             }
-            return false;
         }
-        return true;
     }
     engine::Log::Warning("[AsyncRequest]asset request leak " + name);
     return true;
@@ -275,23 +275,30 @@ bool AssetBundleManager::DispatchFinishedCallbacks(const std::string& name, cons
 
 void AssetBundleManager::Update() {
     if (asyncRequestMap_.empty()) return;
+    finishedAsyncRequestList_.clear();
     for (const auto& [name, request] : asyncRequestMap_)
         if (request && request->isDone()) finishedAsyncRequestList_.push_back(name);
     if (!finishedAsyncRequestList_.empty()) {
+        // A callback may destroy this component at once: after every delivery, stop touching
+        // members when it is gone.
+        const auto life = control();
         isProtecting_ = true;
         auto clock = clockMs_ ? clockMs_ : std::function<double()>(SteadyMs);
         double start = clock();
         bool spent = false;
+        const std::int64_t budget = maxTicksOnUpdate_;
         IsTimeoutFunc isTimeout = [&] {
             auto elapsed = static_cast<std::int64_t>(clock() - start);
-            spent = elapsed >= maxTicksOnUpdate_;
+            spent = elapsed >= budget;
             return spent;
         };
-        auto names = finishedAsyncRequestList_;
+        auto names = std::move(finishedAsyncRequestList_);
         for (const auto& name : names) {
             auto it = asyncRequestMap_.find(name);
             engine::AssetPtr obj = it != asyncRequestMap_.end() && it->second ? it->second->asset() : nullptr;
-            if (DispatchFinishedCallbacks(name, obj, isTimeout)) deletingAsyncRequestList_.push_back(name);
+            bool done = DispatchFinishedCallbacks(name, obj, isTimeout);
+            if (!life->alive) return;
+            if (done) deletingAsyncRequestList_.push_back(name);
             if (spent) break;
         }
         finishedAsyncRequestList_.clear();
@@ -299,6 +306,7 @@ void AssetBundleManager::Update() {
     for (const auto& name : deletingAsyncRequestList_) {
         asyncCallbackMap_.erase(name);
         asyncCallbackListMap_.erase(name);
+        // Callbacks that asked for this asset again while it was delivered still need it.
         auto tmp = tmpCacheCallbackListMap_.find(name);
         if (tmp == tmpCacheCallbackListMap_.end() || tmp->second.empty()) asyncRequestMap_.erase(name);
     }
@@ -308,7 +316,8 @@ void AssetBundleManager::Update() {
     tmpCacheCallbackListMap_.clear();
     for (auto& [name, callbacks] : tmp) {
         if (callbacks.empty()) continue;
-        std::vector<Callback> list = std::move(callbacks);
+        std::deque<Callback> list(std::make_move_iterator(callbacks.begin()),
+                                  std::make_move_iterator(callbacks.end()));
         if (auto single = asyncCallbackMap_.find(name); single != asyncCallbackMap_.end()) {
             list.push_back(std::move(single->second));
             asyncCallbackMap_.erase(single);

@@ -14,10 +14,18 @@
 //  4. Callbacks may start new loads, also of the asset being delivered: delivery never holds an
 //     iterator or reference into the callback tables across a callback; callbacks added for a
 //     finished request while delivering wait in the tmp table and run in a later frame, before
-//     that asset's older leftovers.
+//     that asset's older leftovers. A finished request is kept while such callbacks wait.
+//  5. A callback may destroy the manager's object, also at once: delivery notices and stops.
+//  6. Delivery takes each callback off its queue before running it, so a frame's cost is bounded
+//     by the budget plus one callback, however many callbacks are waiting.
+//
+// Note: an unload by tag does not touch pending asynchronous loads. A caller asking for an asset
+// after its bundle was unloaded by tag, while a load of that asset is still pending, joins the old
+// request and gets none like the callers before it (the request reads from the unloaded bundle).
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,7 +139,8 @@ class AssetBundleManager : public SingletonComponent<AssetBundleManager> {
     std::map<std::string, BundlePtr> assetbundleCache_;
     std::map<std::string, std::shared_ptr<engine::AssetBundleRequest>> asyncRequestMap_;
     std::map<std::string, Callback> asyncCallbackMap_;
-    std::map<std::string, std::vector<Callback>> asyncCallbackListMap_;
+    // A queue per asset: delivery takes callbacks off its front, so a frame costs what it runs.
+    std::map<std::string, std::deque<Callback>> asyncCallbackListMap_;
     std::vector<std::string> finishedAsyncRequestList_;
     std::vector<std::string> deletingAsyncRequestList_;
     std::map<std::string, std::vector<Callback>> tmpCacheCallbackListMap_;

@@ -19,7 +19,7 @@ void DlcManager::Awake() {
     DownloadUrl = GameMainValues::downloadUrl;
     ResConfig = GameMainValues::resVariant;
     SavePath = Common::AB_SAVE_PATH();
-    auto* abm = AssetBundleManager::Existing();
+    auto* abm = AssetBundleManager::GetInstance();
     m_manifest = abm ? abm->MainResCfgIns : nullptr;
     IsInit = true;
     if (m_manifest) {
@@ -118,7 +118,12 @@ void DlcManager::StopDownload() {
     if (!m_downloadManager) return;
     auto run = std::move(m_downloadManager);
     m_downloadManager.reset();
-    run->Abort();
+    // The run is forgotten first, so a failing abort still leaves the component idle.
+    try {
+        run->Abort();
+    } catch (const std::exception& e) {
+        engine::Log::Error("[Dlc][" + LocalLongTime() + " ] stop download failed: " + e.what());
+    }
 }
 
 void DlcManager::Update() {

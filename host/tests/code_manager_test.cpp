@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,20 @@ TEST_F(CodeManagerTest, HttpResultsAreRelayedInArrivalOrder) {
     EXPECT_EQ(got[2].url, base + "/c");
     EXPECT_EQ(got[2].content, "");
     EXPECT_EQ(got[2].etag, std::nullopt);
+}
+
+// The script lookup reads the settings record on the main thread while producers on other threads
+// make theirs: both under the settings lock (the thread sanitizer reports the race otherwise).
+TEST_F(CodeManagerTest, SettingsLookupBesideProducersIsRaceFree) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t)
+        producers.emplace_back([&stop, t] {
+            for (int i = 0; !stop.load() || i < 50; ++i) CodeManager::UpdateLuaFile("f" + std::to_string(t) + ".lua");
+        });
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(CodeManager::LoadLuaScriptFileData("lua/none.lua"));
+    stop = true;
+    for (auto& p : producers) p.join();
 }
 
 }  // namespace

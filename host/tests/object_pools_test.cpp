@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,15 @@ namespace {
 using QM::EasyObjectPoolMgr;
 using QM::PoolIncType;
 using QM::PoolObject;
+
+// Runs a test's code when its object is destroyed (the scripts' OnDestroy handing objects back).
+class DestroyHook : public engine::Component {
+  public:
+    std::function<void()> onDestroy;
+    void OnDestroy() override {
+        if (onDestroy) onDestroy();
+    }
+};
 
 QM::PoolTemplate Cell() {
     return std::make_shared<engine::TemplateAsset>("cell",
@@ -185,6 +195,43 @@ TEST_F(NamedPoolTest, ClearPoolDestroysIdleOnlyAndDestroyedIdleAreSkipped) {
     EXPECT_EQ(root_->transform()->childCount(), 1);
 }
 
+// An idle instance whose OnDestroy hands the taken ones back while the pools are cleared: every
+// one of them is destroyed by that clear. FIXED keeps the idle list's room (the returns were left
+// alive and untracked); INCREMENT grows it (the clear read freed memory).
+class PoolClearTest : public NamedPoolTest, public ::testing::WithParamInterface<PoolIncType> {};
+
+TEST_P(PoolClearTest, ObjectsReturnedDuringTheClearAreDestroyedToo) {
+    constexpr int kTaken = 5;
+    const bool fixed = GetParam() == PoolIncType::FIXED;
+    EasyObjectPoolMgr::InitPoolFromPrefab("c", Cell(), fixed ? kTaken + 1 : 1, GetParam());
+    std::vector<engine::Ref<engine::GameObject>> all;
+    for (int i = 0; i < kTaken + (fixed ? 0 : 1); ++i)
+        all.emplace_back(EasyObjectPoolMgr::GetObjectFromPool("c", true, 0));
+    if (!fixed) EasyObjectPoolMgr::ReturnObjectToPool(all.back().get());
+    ASSERT_EQ(EasyObjectPoolMgr::FindPool("c")->IdleCount(), 1);
+    engine::GameObject* idle = nullptr;
+    for (int i = 0; i < root_->transform()->childCount(); ++i) {
+        auto* go = root_->transform()->GetChild(i)->gameObject();
+        if (go->GetComponent<PoolObject>()->isPooled) idle = go;
+    }
+    ASSERT_NE(idle, nullptr);
+    all.emplace_back(idle);
+    idle->SetActive(true);  // a component's OnDestroy runs only when it has awoken
+    auto* hook = idle->AddComponent<DestroyHook>();
+    idle->SetActive(false);
+    hook->onDestroy = [&] {
+        for (int i = 0; i < kTaken; ++i) EasyObjectPoolMgr::ReturnObjectToPool(all[i].get());
+    };
+    EasyObjectPoolMgr::ClearPool();
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].get(), nullptr) << "object " << i;
+    EXPECT_FALSE(EasyObjectPoolMgr::CheckHasPool("c"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, PoolClearTest, ::testing::Values(PoolIncType::FIXED, PoolIncType::INCREMENT),
+                         [](const auto& info) {
+                             return std::string(info.param == PoolIncType::FIXED ? "Fixed" : "Increment");
+                         });
+
 // ---- keyed stacks ----
 
 class ObjectsPoolerTest : public qmtest::EngineTest {
@@ -267,5 +314,67 @@ TEST_F(ObjectsPoolerTest, KeysAddedBeforeStartAreSweptAtOnce) {
     StepFrames(1);
     EXPECT_FALSE(pooler_->HasConfig("early"));
 }
+
+TEST_F(ObjectsPoolerTest, AnObjectIsHeldOnceAcrossKeys) {
+    pooler_->AddConfig("k", 4, false);
+    pooler_->AddConfig("j", 4, false);
+    auto* a = Make("a");
+    pooler_->ReleaseObject("k", a);
+    pooler_->ReleaseObject("k", a);
+    pooler_->ReleaseObject("j", a);
+    EXPECT_EQ(pooler_->FindStack("k")->Count(), 1);
+    EXPECT_EQ(pooler_->FindStack("j")->Count(), 0);
+    EXPECT_EQ(pooler_->GetObject("k", {}, engine::Quaternion::identity(), nullptr), a);
+    EXPECT_EQ(pooler_->GetObject("k", {}, engine::Quaternion::identity(), nullptr), nullptr);
+    EXPECT_EQ(pooler_->GetObject("j", {}, engine::Quaternion::identity(), nullptr), nullptr);
+    pooler_->ReleaseObject("j", a);  // handed out again: it may go back anywhere
+    EXPECT_EQ(pooler_->FindStack("j")->Count(), 1);
+}
+
+// Every way of emptying a stack, while the OnDestroy of an object being destroyed releases five
+// new objects into that same stack (more than the stack had room for). Afterwards every object
+// is either held by the stack or destroyed: none is left alive and untracked.
+struct ClearCase {
+    const char* name;
+    std::function<void(QM::ObjectsPooler&, const std::function<void()>& frame)> clear;
+    int kept;  // objects the stack holds afterwards
+};
+void PrintTo(const ClearCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PoolerClearTest : public ObjectsPoolerTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(PoolerClearTest, ObjectsReleasedDuringTheClearAreAccountedFor) {
+    pooler_->AddConfig("k", 1, true);
+    std::vector<engine::Ref<engine::GameObject>> made;
+    auto make = [&](const std::string& n) {
+        made.emplace_back(Make(n));
+        return made.back().get();
+    };
+    pooler_->ReleaseObject("k", make("a"));
+    auto* hooked = make("hooked");
+    hooked->AddComponent<DestroyHook>()->onDestroy = [&] {
+        for (int i = 0; i < 5; ++i) pooler_->ReleaseObject("k", make("late" + std::to_string(i)));
+    };
+    pooler_->ReleaseObject("k", hooked);
+    GetParam().clear(*pooler_, [this] { StepFrames(1); });
+    EXPECT_FALSE(made[1]) << "the hooked object is destroyed";
+    int alive = 0;
+    for (const auto& r : made) alive += r ? 1 : 0;
+    const auto* stack = pooler_->FindStack("k");
+    EXPECT_EQ(stack ? stack->Count() : 0, GetParam().kept);
+    EXPECT_EQ(alive, GetParam().kept) << "alive objects the stack does not hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clears, PoolerClearTest,
+    ::testing::Values(
+        ClearCase{"ClearAllObjects", [](QM::ObjectsPooler& p, const auto&) { p.ClearAllObjects(); }, 0},
+        ClearCase{"ClearObjects", [](QM::ObjectsPooler& p, const auto&) { p.ClearObjects("k"); }, 0},
+        ClearCase{"ClearToDefault", [](QM::ObjectsPooler& p, const auto&) { p.ClearToDefault(); }, 1},
+        // The component's Start runs the first sweep: the key was never used, so it goes.
+        ClearCase{"UnusedKeySweep", [](QM::ObjectsPooler&, const auto& frame) { frame(); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

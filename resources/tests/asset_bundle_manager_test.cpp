@@ -1,5 +1,6 @@
 #include "resources/asset_bundle_manager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -302,5 +303,101 @@ TEST_F(ManagerTest, NoManifestsAnywhereStillEndsReady) {
     EXPECT_TRUE(m->IsReady());
     EXPECT_FALSE(m->IsFailed());
 }
+
+// A callback that destroys the manager's object at once: delivery stops there (the address
+// sanitizer reports the use after free otherwise), both from a single waiting callback and from
+// a list, and nothing else is called back by the dead manager.
+class DestroyingCallbackTest : public ManagerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DestroyingCallbackTest, DeliveryStopsWhenTheManagerIsDestroyedAtOnce) {
+    Pack(Description(5));
+    auto* m = LaunchManager();
+    const int waiting = GetParam();
+    std::vector<std::string> calls;
+    m->LoadAssetAsync("assets/res/ui/other.txt", [&](engine::AssetPtr) {
+        calls.push_back("destroyer");
+        engine::Object::DestroyImmediate(AssetBundleManager::Existing()->gameObject());
+    });
+    for (int i = 1; i < waiting; ++i)
+        m->LoadAssetAsync("assets/res/ui/other.txt", [&](engine::AssetPtr) { calls.push_back("after"); });
+    m->LoadAssetAsync("assets/res/common/shared.txt", [&](engine::AssetPtr) { calls.push_back("shared"); });
+    StepFrames(3);
+    EXPECT_EQ(AssetBundleManager::Existing(), nullptr);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "destroyer"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "after"), 0) << "no delivery after the destruction";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, DestroyingCallbackTest, ::testing::Values(1, 3),
+                         [](const auto& info) { return info.param == 1 ? "Single" : "List"; });
+
+// A frame's cost is the callbacks it runs, not the number waiting: delivering one callback of
+// 1,000 copies none of the others (each copy of the callable is counted).
+TEST_F(ManagerTest, DeliveryCopiesNoWaitingCallback) {
+    Pack(Description(5));
+    auto* m = LaunchManager();
+    m->SetMaxTicksOnUpdate(0);
+    struct Counted {
+        int* copies;
+        int* ran;
+        Counted(int* c, int* r) : copies(c), ran(r) {}
+        Counted(const Counted& o) : copies(o.copies), ran(o.ran) { ++*copies; }
+        Counted(Counted&&) noexcept = default;
+        void operator()(engine::AssetPtr) const { ++*ran; }
+    };
+    int copies = 0, ran = 0;
+    for (int i = 0; i < 1000; ++i) m->LoadAssetAsync("assets/res/ui/other.txt", Counted(&copies, &ran));
+    copies = 0;
+    StepFrames(1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(copies, 0);
+    StepFrames(9);
+    EXPECT_EQ(ran, 10);
+    EXPECT_EQ(copies, 0);
+}
+
+// The last (or only) callback of an asset asks for the same asset again: it is called back in a
+// later frame, and later loads of the asset are still served.
+struct ReentrantCase {
+    int callbacks;
+    int budgetMs;
+};
+void PrintTo(const ReentrantCase& c, std::ostream* os) {
+    *os << c.callbacks << " callbacks, budget " << c.budgetMs << " ms";
+}
+
+class ReentrantLastCallbackTest : public ManagerTest, public ::testing::WithParamInterface<ReentrantCase> {};
+
+TEST_P(ReentrantLastCallbackTest, IsDeliveredAndLaterLoadsStillArrive) {
+    Pack(Description(5));
+    auto* m = LaunchManager();
+    const auto [n, budget] = GetParam();
+    m->SetMaxTicksOnUpdate(budget);
+    std::vector<std::string> calls;
+    for (int i = 0; i < n; ++i) {
+        m->LoadAssetAsync("assets/res/ui/other.txt", [&, i, n = n](engine::AssetPtr) {
+            calls.push_back(std::to_string(i));
+            if (i != n - 1) return;
+            m->LoadAssetAsync("Assets/Res/UI/other.txt",
+                              [&](engine::AssetPtr a) { calls.push_back(a ? "again" : "again-none"); });
+        });
+    }
+    StepFrames(n + 2);
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(n + 1));
+    EXPECT_EQ(calls.back(), "again");
+    EXPECT_EQ(m->PendingRequestCount(), 0u) << "the request goes once every callback ran";
+    m->LoadAssetAsync("assets/res/ui/other.txt", [&](engine::AssetPtr a) { calls.push_back(a ? "later" : "x"); });
+    StepFrames(2);
+    EXPECT_EQ(calls.back(), "later");
+    EXPECT_EQ(m->PendingRequestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReentrantLastCallbackTest,
+                         ::testing::Values(ReentrantCase{1, 5}, ReentrantCase{1, 0}, ReentrantCase{3, 5},
+                                           ReentrantCase{3, 0}),
+                         [](const auto& info) {
+                             return (info.param.callbacks == 1 ? std::string("Only") : std::string("LastOfThree")) +
+                                    "Budget" + std::to_string(info.param.budgetMs);
+                         });
 
 }  // namespace

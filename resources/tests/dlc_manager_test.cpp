@@ -168,4 +168,40 @@ TEST_F(DlcTest, ClearDeletesOnlyWritableFilesInsideTheStore) {
     EXPECT_TRUE(fs::exists(root.path() / "persistent/outside.txt"));
 }
 
+TEST_F(DlcTest, CreationMakesTheBundleManagerWhenThereIsNone) {
+    engine::Object::DestroyImmediate(QM::ABTools::AssetBundleManager::Existing()->gameObject());
+    ASSERT_EQ(QM::ABTools::AssetBundleManager::Existing(), nullptr);
+    engine::GameObject::Create("dlc3")->AddComponent<DlcManager>();
+    EXPECT_NE(QM::ABTools::AssetBundleManager::Existing(), nullptr);
+}
+
+// A failing abort (here: the log sink refusing the abort's warning line) is logged, and the
+// component is idle afterwards with its queue kept.
+TEST_F(DlcTest, AFailingAbortIsLoggedAndStopStillEndsTheRun) {
+    qmtest::HttpFault stall;
+    stall.stallAfter = 0;
+    server.SetFault("*", stall);
+    ASSERT_TRUE(dlc->DownloadDlc(kHero, "a"));
+    ASSERT_TRUE(dlc->StartDownload());
+    for (int i = 0; i < 5; ++i) {
+        engine::HttpClient::Instance().Pump(std::chrono::milliseconds(1));
+        StepFrames(1, 0.001);
+    }
+    qmtest::LogCapture log;
+    bool thrown = false;
+    auto sink = engine::Log::AddSink(
+        [&thrown](const engine::LogRecord& r) {
+            if (!thrown && r.message.find("Abort request on abort:") != std::string::npos) {
+                thrown = true;
+                throw std::runtime_error("log device full");
+            }
+        },
+        false);
+    EXPECT_NO_THROW(dlc->StopDownload());
+    engine::Log::RemoveSink(sink);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "stop download failed: log device full"));
+    EXPECT_FALSE(dlc->IsDownloading());
+    EXPECT_FALSE(dlc->IsAllDownloadFinish());
+}
+
 }  // namespace
