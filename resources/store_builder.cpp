@@ -1,8 +1,14 @@
 #include "resources/store_builder.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -38,10 +44,90 @@ void WriteFile(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     if (!out) throw BuildError("cannot write " + p.string());
 }
 
-std::optional<std::string> OptText(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    return it->get<std::string>();
+const char* TypeText(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::string: return "a text";
+        case Json::value_t::boolean: return "true or false";
+        default: return "a number";
+    }
+}
+
+// One object of a pack description with the file it came from and its key path, so every error
+// names both ("pack.json: outputs[0].description.main.bundles[1].name: ...").
+struct Node {
+    const Json& j;
+    std::string file;
+    std::string path;
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw BuildError(file + ": " + (path.empty() ? std::string("top level") : path) + ": " + what);
+    }
+    std::string KeyPath(const std::string& key) const { return path.empty() ? key : path + "." + key; }
+    Node Child(const std::string& key) const { return Node{j.at(key), file, KeyPath(key)}; }
+    Node At(std::size_t i) const { return Node{j.at(i), file, path + "[" + std::to_string(i) + "]"}; }
+    bool Has(const std::string& key) const { return j.contains(key) && !j.at(key).is_null(); }
+
+    // Misspelt keys would otherwise be skipped silently and their setting lost.
+    void OnlyKeys(std::initializer_list<const char*> allowed) const {
+        if (!j.is_object()) Fail(std::string("must be an object, not ") + TypeText(j));
+        for (const auto& [key, value] : j.items()) {
+            bool known = false;
+            for (const char* a : allowed) known |= key == a;
+            if (!known) Node{value, file, KeyPath(key)}.Fail("unknown key");
+        }
+    }
+    std::optional<std::string> Text(const std::string& key) const {
+        if (!Has(key)) return std::nullopt;
+        const Json& v = j.at(key);
+        if (!v.is_string()) Child(key).Fail(std::string("must be a text, not ") + TypeText(v));
+        return v.get<std::string>();
+    }
+    std::string RequiredText(const std::string& key) const {
+        auto t = Text(key);
+        if (!t) Fail("missing \"" + key + "\"");
+        return *t;
+    }
+    std::uint32_t UInt(const std::string& key, std::uint32_t fallback) const {
+        if (!Has(key)) return fallback;
+        const Json& v = j.at(key);
+        if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 0) ||
+            v.get<std::uint64_t>() > 0xFFFFFFFFull)
+            Child(key).Fail("must be a whole number from 0 to 4294967295");
+        return v.get<std::uint32_t>();
+    }
+    bool Bool(const std::string& key, bool fallback) const {
+        if (!Has(key)) return fallback;
+        if (!j.at(key).is_boolean()) Child(key).Fail(std::string("must be true or false, not ") + TypeText(j.at(key)));
+        return j.at(key).get<bool>();
+    }
+    std::vector<Node> Items(const std::string& key) const {
+        std::vector<Node> out;
+        if (!Has(key)) return out;
+        Node list = Child(key);
+        if (!list.j.is_array()) list.Fail(std::string("must be an array, not ") + TypeText(list.j));
+        for (std::size_t i = 0; i < list.j.size(); ++i) out.push_back(list.At(i));
+        return out;
+    }
+    std::vector<std::string> Texts(const std::string& key) const {
+        std::vector<std::string> out;
+        for (const auto& item : Items(key)) {
+            if (!item.j.is_string()) item.Fail(std::string("must be a text, not ") + TypeText(item.j));
+            out.push_back(item.j.get<std::string>());
+        }
+        return out;
+    }
+};
+
+// A name that becomes one file of the store's own folder.
+bool IsFileName(const std::string& name) {
+    return Common::IsSafeName(name) && name.find('/') == std::string::npos;
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    return engine::ToLowerAscii(s).rfind(engine::ToLowerAscii(prefix), 0) == 0;
 }
 
 // The project-relative files an "assets" entry names, in name order.
@@ -63,15 +149,28 @@ std::vector<std::string> Expand(const fs::path& source, const std::string& entry
 
 struct Context {
     fs::path source;
-    fs::path out;
+    fs::path out;      // the folder being written (a temporary one until the build succeeded)
+    fs::path scratch;  // a work file outside the store
     std::vector<std::uint8_t> key;
+    // Every file the build writes into `out`, with the entry that asked for it: a second entry
+    // writing the same file would silently replace the first.
+    std::map<std::string, std::string> files;
+
+    void Claim(const std::string& fileName, const Node& by) {
+        auto lower = engine::ToLowerAscii(fileName);  // stores also live on case-blind file systems
+        auto [it, fresh] = files.emplace(lower, by.path);
+        if (!fresh) by.Fail("\"" + fileName + "\" is written twice (also by " + it->second + ")");
+    }
 };
 
 // Writes the bundle file (and its .7z when asked) and fills the record's sizes and hash.
-void Store(const Context& ctx, const std::string& name, const std::vector<std::uint8_t>& bytes, bool compress,
-           Record& r) {
-    if (!Common::IsSafeName(name) || name.find('/') != std::string::npos)
-        throw BuildError("bad bundle name: " + name);
+void Store(Context& ctx, const Node& by, const std::string& name, const std::vector<std::uint8_t>& bytes,
+           bool compress, Record& r) {
+    if (!IsFileName(name)) by.Fail("bad bundle name \"" + name + "\"");
+    if (StartsWithNoCase(name, Common::MAIN_RES_CFG_NAME) || StartsWithNoCase(name, Common::SUB_RES_CFG_NAME))
+        by.Fail("bundle \"" + name + "\" is named like a manifest");
+    ctx.Claim(name, by);
+    if (compress) ctx.Claim(name + LZMAtools::EXTENSION, by);
     auto file = ctx.out / name;
     WriteFile(file, bytes);
     r.Size = static_cast<std::int64_t>(bytes.size());
@@ -94,27 +193,39 @@ struct Built {
     std::vector<std::pair<std::string, std::string>> scenes;  // level name, path
 };
 
-Built BuildBundle(const Context& ctx, const Json& b) {
+std::vector<std::string> ExpandAt(const Context& ctx, const Node& by, const std::string& entry) {
+    try {
+        return Expand(ctx.source, entry);
+    } catch (const BuildError& e) {
+        by.Fail(e.what());
+    }
+}
+
+Built BuildBundle(Context& ctx, const Node& b) {
+    b.OnlyKeys({"name", "assets", "deps", "tag", "compress", "dlcType", "dlcTag", "variants", "origin"});
     Built out;
-    out.name = b.at("name").get<std::string>();
-    out.deps = b.value("deps", std::vector<std::string>{});
-    out.variants = b.value("variants", std::vector<std::string>{});
+    out.name = b.RequiredText("name");
+    out.deps = b.Texts("deps");
+    out.variants = b.Texts("variants");
     auto& r = out.record;
-    r.tag = OptText(b, "tag");
-    r.dlcType = b.value("dlcType", 0u);
-    r.dlcTag = OptText(b, "dlcTag");
-    bool compress = b.value("compress", false);
-    if (auto origin = OptText(b, "origin")) {
+    r.tag = b.Text("tag");
+    r.dlcType = b.UInt("dlcType", 0u);
+    r.dlcTag = b.Text("dlcTag");
+    bool compress = b.Bool("compress", false);
+    if (auto origin = b.Text("origin")) {
         // A raw file kept in its own format: the stored file is the file itself.
-        if (!Common::IsSafeName(*origin))
-            throw BuildError("origin path leaves the source folder: " + *origin);
+        if (!Common::IsSafeName(*origin)) b.Child("origin").Fail("leaves the source folder: " + *origin);
+        if (!fs::is_regular_file(ctx.source / *origin))
+            b.Child("origin").Fail("no such file: " + (ctx.source / *origin).string());
+        if (b.Has("assets")) b.Fail("a bundle has either \"origin\" or \"assets\", not both");
         r.OriginAsset = engine::ToLowerAscii(*origin);
-        Store(ctx, out.name, ReadFile(ctx.source / *origin), compress, r);
+        Store(ctx, b, out.name, ReadFile(ctx.source / *origin), compress, r);
         return out;
     }
     engine::BundleWriter writer;
-    for (const auto& entry : b.value("assets", std::vector<std::string>{})) {
-        for (const auto& file : Expand(ctx.source, entry)) {
+    for (const auto& entry : b.Items("assets")) {
+        if (!entry.j.is_string()) entry.Fail(std::string("must be a text, not ") + TypeText(entry.j));
+        for (const auto& file : ExpandAt(ctx, entry, entry.j.get<std::string>())) {
             auto kind = engine::AssetKindFromPath(file);
             if (!writer.Add(file, kind, ReadFile(ctx.source / file))) continue;
             if (kind == engine::AssetKind::Scene) {
@@ -125,24 +236,25 @@ Built BuildBundle(const Context& ctx, const Json& b) {
             }
         }
     }
-    Store(ctx, out.name, writer.Serialize(), compress, r);
+    Store(ctx, b, out.name, writer.Serialize(), compress, r);
     return out;
 }
 
-Built BuildScriptBundle(const Context& ctx, const Json& s) {
+Built BuildScriptBundle(Context& ctx, const Node& s) {
+    s.OnlyKeys({"bundle", "index", "folder", "scramble", "compress"});
     Built out;
-    out.name = s.at("bundle").get<std::string>();
-    int index = s.at("index").get<int>();
-    if (index < 0 || index > 9) throw BuildError("script bundle index must be 0..9");
-    bool scramble = s.value("scramble", false);
+    out.name = s.RequiredText("bundle");
+    if (!s.Has("index")) s.Fail("missing \"index\"");
+    std::uint32_t index = s.UInt("index", 0);
+    if (index > 9) s.Child("index").Fail("must be 0..9");
+    bool scramble = s.Bool("scramble", false);
     if (scramble && ctx.key.size() != CodeManager::kCryptKeyLength)
-        throw BuildError("scrambled scripts need a 126-byte scrambleKey");
-    auto folder = s.at("folder").get<std::string>();
-    auto files = Expand(ctx.source, folder);
-    auto tmp = ctx.out / (out.name + ".cdb.tmp");
-    fs::remove(tmp);
+        s.Child("scramble").Fail("scrambled scripts need a 126-byte scrambleKey");
+    auto folder = s.RequiredText("folder");
+    auto files = ExpandAt(ctx, s.Child("folder"), folder);
+    fs::remove(ctx.scratch);
     {
-        CdbWriter cdb(tmp.string());
+        CdbWriter cdb(ctx.scratch.string());
         for (const auto& file : files) {
             auto key = fs::relative(ctx.source / file, ctx.source / folder).generic_string();
             auto data = ReadFile(ctx.source / file);
@@ -153,13 +265,13 @@ Built BuildScriptBundle(const Context& ctx, const Json& s) {
         }
         cdb.Finish();
     }
-    auto db = ReadFile(tmp);
-    fs::remove(tmp);
+    auto db = ReadFile(ctx.scratch);
+    fs::remove(ctx.scratch);
     engine::BundleWriter writer;
     auto asset = "assets/tovel/script/script" + std::to_string(index) + ".bytes";
     writer.Add(asset, engine::AssetKind::Bytes, db);
     out.record.Assets.push_back(asset);
-    Store(ctx, out.name, writer.Serialize(), s.value("compress", false), out.record);
+    Store(ctx, s, out.name, writer.Serialize(), s.Bool("compress", false), out.record);
     return out;
 }
 
@@ -169,26 +281,40 @@ void Add(ResourcesManifestData& d, const Built& b) {
     for (const auto& [level, path] : b.scenes) d.Scenes.Set(level, ResourcesManifestData::Scene{level, path});
 }
 
-void WriteManifest(const ResourcesManifestData& d, const fs::path& file) {
+void WriteManifest(Context& ctx, const Node& by, const ResourcesManifestData& d, const std::string& name) {
+    ctx.Claim(name, by);
     ResourcesManifest m;
     m.Data = d;
-    if (!m.Save(file.string())) throw BuildError("cannot write " + file.string());
+    if (!m.Save((ctx.out / name).string())) throw BuildError("cannot write " + (ctx.out / name).string());
 }
 
-void Run(const Context& ctx, const Json& desc) {
-    fs::create_directories(ctx.out);
-    if (auto main = desc.find("main"); main != desc.end()) {
+// Builds one store into ctx.out, which exists and is empty.
+void Run(Context& ctx, const Node& desc) {
+    desc.OnlyKeys({"scrambleKey", "main", "sub"});
+    if (!desc.Has("main") && !desc.Has("sub")) desc.Fail("describes no output (neither \"main\" nor \"sub\")");
+    if (!fs::is_directory(ctx.source)) desc.Fail("source folder " + ctx.source.string() + " does not exist");
+    if (auto key = desc.Text("scrambleKey")) {
+        if (!Common::IsSafeName(*key)) desc.Child("scrambleKey").Fail("leaves the source folder: " + *key);
+        ctx.key = ReadFile(ctx.source / *key);
+    }
+    if (desc.Has("main")) {
+        Node main = desc.Child("main");
+        main.OnlyKeys({"version", "variants", "bundles", "defaultDlc"});
         std::vector<Built> bundles;
-        for (const auto& b : main->value("bundles", Json::array())) bundles.push_back(BuildBundle(ctx, b));
-        auto variants = main->value("variants", std::vector<std::string>{});
+        for (const auto& b : main.Items("bundles")) bundles.push_back(BuildBundle(ctx, b));
+        auto variants = main.Texts("variants");
+        for (std::size_t i = 0; i < variants.size(); ++i)
+            if (!IsFileName(variants[i]) || variants[i].empty())
+                main.Child("variants").At(i).Fail("bad variant name \"" + variants[i] + "\"");
         if (variants.empty()) variants.push_back("");
         ResourcesManifestData base;
-        base.Version = main->value("version", 0u);
-        if (auto dlc = main->find("defaultDlc"); dlc != main->end()) {
+        base.Version = main.UInt("version", 0u);
+        if (main.Has("defaultDlc")) {
             ResourcesManifestData parsed;
             std::string error;
-            Json wrapper = {{"DefaultDlc", *dlc}};
-            if (!ResourcesManifestData::FromJson(wrapper.dump(), parsed, &error)) throw BuildError(error);
+            Json wrapper = {{"DefaultDlc", main.j.at("defaultDlc")}};
+            if (!ResourcesManifestData::FromJson(wrapper.dump(), parsed, &error))
+                main.Child("defaultDlc").Fail(error);
             base.DefaultDlc = parsed.DefaultDlc;
         }
         for (const auto& v : variants) {
@@ -197,15 +323,65 @@ void Run(const Context& ctx, const Json& desc) {
                 if (b.variants.empty() ||
                     std::find(b.variants.begin(), b.variants.end(), v) != b.variants.end())
                     Add(d, b);
-            WriteManifest(d, ctx.out / (std::string(Common::MAIN_RES_CFG_NAME) + v));
+            WriteManifest(ctx, main, d, std::string(Common::MAIN_RES_CFG_NAME) + v);
         }
     }
-    if (auto sub = desc.find("sub"); sub != desc.end()) {
+    if (desc.Has("sub")) {
+        Node sub = desc.Child("sub");
+        sub.OnlyKeys({"version", "scripts", "bundles"});
         ResourcesManifestData d;
-        d.Version = sub->value("version", 0u);
-        for (const auto& s : sub->value("scripts", Json::array())) Add(d, BuildScriptBundle(ctx, s));
-        for (const auto& b : sub->value("bundles", Json::array())) Add(d, BuildBundle(ctx, b));
-        WriteManifest(d, ctx.out / Common::SUB_RES_CFG_NAME);
+        d.Version = sub.UInt("version", 0u);
+        for (const auto& s : sub.Items("scripts")) Add(d, BuildScriptBundle(ctx, s));
+        for (const auto& b : sub.Items("bundles")) Add(d, BuildBundle(ctx, b));
+        WriteManifest(ctx, sub, d, Common::SUB_RES_CFG_NAME);
+    }
+}
+
+void BuildOne(const fs::path& source, const Node& desc, const fs::path& out) {
+    Context ctx{source, out, fs::path(out.string() + ".scripts.cdb"), {}, {}};
+    fs::create_directories(out);
+    try {
+        Run(ctx, desc);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(ctx.scratch, ec);
+        throw;
+    }
+}
+
+// Builds into a temporary folder beside outDir and, only when the build succeeded, puts it in
+// place of outDir whole: a failed or interrupted build leaves the old output as it was, and
+// files of an older build never stay behind. A temporary folder left by an interrupted run is
+// removed by the next one.
+template <class F>
+void BuildAside(const fs::path& outDir, F build) {
+    fs::path out = fs::absolute(outDir).lexically_normal();
+    if (out.filename().empty()) out = out.parent_path();
+    std::error_code ec;
+    if (fs::exists(out, ec) && !fs::is_directory(out, ec))
+        throw BuildError("the output " + out.string() + " exists and is not a folder");
+    fs::create_directories(out.parent_path());
+    const fs::path tmp = out.string() + ".qm-pack-new";
+    const fs::path old = out.string() + ".qm-pack-old";
+    fs::remove_all(tmp);
+    fs::remove_all(old);
+    try {
+        build(tmp);
+    } catch (...) {
+        fs::remove_all(tmp, ec);
+        throw;
+    }
+    if (fs::exists(out)) {
+        // Both names stay valid at every moment: exchanged in one step where the file system can.
+        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) {
+            fs::remove_all(tmp, ec);
+            return;
+        }
+        fs::rename(out, old);
+        fs::rename(tmp, out);
+        fs::remove_all(old, ec);
+    } else {
+        fs::rename(tmp, out);
     }
 }
 
@@ -213,11 +389,16 @@ void Run(const Context& ctx, const Json& desc) {
 
 bool StoreBuilder::Build(const std::string& sourceDir, const nlohmann::json& description,
                          const std::string& outDir, std::string* error) {
+    return BuildDescribed(sourceDir, description, "pack description", outDir, error);
+}
+
+bool StoreBuilder::BuildDescribed(const std::string& sourceDir, const nlohmann::json& description,
+                                  const std::string& descriptionName, const std::string& outDir,
+                                  std::string* error) {
     try {
-        if (!description.is_object()) throw BuildError("the pack description must be a JSON object");
-        Context ctx{sourceDir, outDir, {}};
-        if (auto key = OptText(description, "scrambleKey")) ctx.key = ReadFile(ctx.source / *key);
-        Run(ctx, description);
+        Node desc{description, descriptionName, ""};
+        if (!description.is_object()) desc.Fail("the pack description must be a JSON object");
+        BuildAside(outDir, [&](const fs::path& tmp) { BuildOne(sourceDir, desc, tmp); });
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
@@ -229,53 +410,76 @@ bool StoreBuilder::BuildProject(const std::string& projectDir, const std::string
                                 std::string* error) {
     try {
         fs::path project(projectDir);
-        std::ifstream in(project / "pack.json");
-        if (!in) throw BuildError("cannot read " + (project / "pack.json").string());
+        const fs::path descFile = project / "pack.json";
+        std::ifstream in(descFile);
+        if (!in) throw BuildError("cannot read " + descFile.string());
         auto desc = Json::parse(in, nullptr, false);
-        if (desc.is_discarded() || !desc.is_object()) throw BuildError("pack.json is not a JSON object");
-        for (const auto& o : desc.value("outputs", Json::array())) {
-            auto folder = o.at("folder").get<std::string>();
-            if (!Common::IsSafeName(folder)) throw BuildError("bad output folder: " + folder);
-            fs::path target = fs::path(outDir) / folder;
-            fs::create_directories(target);
-            if (auto copy = OptText(o, "copy")) {
-                if (!Common::IsSafeName(*copy)) throw BuildError("bad copy folder: " + *copy);
-                fs::copy(project / *copy, target,
-                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            }
-            auto store = target;
-            if (auto sub = OptText(o, "store")) {
-                if (!Common::IsSafeName(*sub)) throw BuildError("bad store folder: " + *sub);
-                store /= *sub;
-            }
-            auto source = project;
-            if (auto src = OptText(o, "source")) {
-                if (!Common::IsSafeName(*src)) throw BuildError("bad source folder: " + *src);
-                source /= *src;
-            }
-            std::string err;
-            if (!Build(source.string(), o.at("description"), store.string(), &err))
-                throw BuildError(folder + ": " + err);
-            if (auto names = o.find("downloadNames"); names != o.end()) {
-                auto platform = names->value("platform", std::string());
-                auto tag = names->value("tag", std::string());
-                const auto& d = o.at("description");
-                if (auto main = d.find("main"); main != d.end()) {
-                    auto version = std::to_string(main->value("version", 0u));
-                    auto variants = main->value("variants", std::vector<std::string>{});
-                    for (const auto& v : variants)
-                        fs::copy_file(store / (std::string(Common::MAIN_RES_CFG_NAME) + v),
-                                      store / fmt::format("{}-{}-{}-{}-{}", Common::MAIN_RES_CFG_NAME,
-                                                          platform, tag, v, version),
+        if (desc.is_discarded()) throw BuildError(descFile.string() + " is not valid JSON");
+        Node top{desc, descFile.string(), ""};
+        top.OnlyKeys({"outputs"});
+        auto outputs = top.Items("outputs");
+        if (outputs.empty()) top.Fail("describes no output (\"outputs\" is missing or empty)");
+        BuildAside(outDir, [&](const fs::path& tmpOut) {
+            fs::create_directories(tmpOut);
+            std::set<std::string> folders;
+            for (const auto& o : outputs) {
+                o.OnlyKeys({"folder", "copy", "store", "source", "description", "downloadNames"});
+                auto folder = o.RequiredText("folder");
+                if (!Common::IsSafeName(folder)) o.Child("folder").Fail("bad output folder \"" + folder + "\"");
+                if (!folders.insert(folder).second) o.Child("folder").Fail("two outputs write \"" + folder + "\"");
+                fs::path target = tmpOut / folder;
+                fs::create_directories(target);
+                if (auto copy = o.Text("copy")) {
+                    if (!Common::IsSafeName(*copy)) o.Child("copy").Fail("bad copy folder \"" + *copy + "\"");
+                    if (!fs::is_directory(project / *copy))
+                        o.Child("copy").Fail("folder " + (project / *copy).string() + " does not exist");
+                    fs::copy(project / *copy, target,
+                             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                }
+                auto store = target;
+                if (auto sub = o.Text("store")) {
+                    if (!Common::IsSafeName(*sub)) o.Child("store").Fail("bad store folder \"" + *sub + "\"");
+                    store /= *sub;
+                }
+                auto source = project;
+                if (auto src = o.Text("source")) {
+                    if (!Common::IsSafeName(*src)) o.Child("source").Fail("bad source folder \"" + *src + "\"");
+                    source /= *src;
+                }
+                if (!o.Has("description")) o.Fail("missing \"description\"");
+                Node d = o.Child("description");
+                // A store folder that the copy already filled keeps those files: build beside it.
+                fs::path built = store.string() + ".qm-pack-store";
+                BuildOne(source, d, built);
+                for (const auto& f : fs::directory_iterator(built)) {
+                    fs::create_directories(store);
+                    fs::rename(f.path(), store / f.path().filename());
+                }
+                fs::remove_all(built);
+                if (o.Has("downloadNames")) {
+                    Node names = o.Child("downloadNames");
+                    names.OnlyKeys({"platform", "tag"});
+                    auto platform = names.Text("platform").value_or("");
+                    auto tag = names.Text("tag").value_or("");
+                    if ((!platform.empty() && !IsFileName(platform)) || (!tag.empty() && !IsFileName(tag)))
+                        names.Fail("platform and tag must be plain names");
+                    if (d.Has("main")) {
+                        Node main = d.Child("main");
+                        auto version = std::to_string(main.UInt("version", 0u));
+                        for (const auto& v : main.Texts("variants"))
+                            fs::copy_file(store / (std::string(Common::MAIN_RES_CFG_NAME) + v),
+                                          store / fmt::format("{}-{}-{}-{}-{}", Common::MAIN_RES_CFG_NAME,
+                                                              platform, tag, v, version),
+                                          fs::copy_options::overwrite_existing);
+                    }
+                    if (d.Has("sub"))
+                        fs::copy_file(store / Common::SUB_RES_CFG_NAME,
+                                      store / fmt::format("{}-{}-{}-{}", Common::SUB_RES_CFG_NAME, platform,
+                                                          tag, d.Child("sub").UInt("version", 0u)),
                                       fs::copy_options::overwrite_existing);
                 }
-                if (auto sub = d.find("sub"); sub != d.end())
-                    fs::copy_file(store / Common::SUB_RES_CFG_NAME,
-                                  store / fmt::format("{}-{}-{}-{}", Common::SUB_RES_CFG_NAME, platform, tag,
-                                                      sub->value("version", 0u)),
-                                  fs::copy_options::overwrite_existing);
             }
-        }
+        });
         return true;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
@@ -295,7 +499,7 @@ bool StoreBuilder::BuildFromFile(const std::string& sourceDir, const std::string
         if (error) *error = descriptionFile + " is not valid JSON";
         return false;
     }
-    return Build(sourceDir, desc, outDir, error);
+    return BuildDescribed(sourceDir, desc, descriptionFile, outDir, error);
 }
 
 }  // namespace QM::ABTools

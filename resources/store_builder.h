@@ -20,7 +20,14 @@
 // the script paths relative to "folder" (with '/') and whose data are the file bytes, scrambled
 // with the key when asked.
 //
-// Single-threaded; a failure gives false with a message and may leave a partial output folder.
+// Every key is checked (a misspelt one is an error, not a skipped setting) and so is every name
+// that becomes a file: bundle names, variant names, the scramble-key path, download names. Two
+// entries writing one file (two bundles of one name, a bundle and a script bundle of one name, a
+// bundle named like a manifest) are refused. Errors name the description file and the key path.
+//
+// A build is written into a temporary folder beside the output and replaces the output folder
+// whole only when it succeeded: a failed or interrupted build leaves the old output as it was.
+// Single-threaded; a failure gives false with a message.
 
 #include <string>
 
@@ -43,6 +50,10 @@ class StoreBuilder {
 
     static bool Build(const std::string& sourceDir, const nlohmann::json& description,
                       const std::string& outDir, std::string* error);
+    // Build with the description's name (its file) in the error messages.
+    static bool BuildDescribed(const std::string& sourceDir, const nlohmann::json& description,
+                               const std::string& descriptionName, const std::string& outDir,
+                               std::string* error);
     static bool BuildFromFile(const std::string& sourceDir, const std::string& descriptionFile,
                               const std::string& outDir, std::string* error);
 };

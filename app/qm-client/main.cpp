@@ -2,16 +2,38 @@
 // headless until the game quits or a frame or time limit is reached.
 //
 //   qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S]
+//   qm-client --help
+//
+// One client per writable data folder: the folder is locked for the whole run (".qm-client.lock"
+// in it), so a second client on it stops at once instead of sharing its downloads.
+//
+// Exit status (every non-zero status comes with one line on stderr saying why):
+//   0      the run reached its frame or time limit, or the game quit
+//   1      start-up failed: the package reader has no folder, no first scene, or the project
+//          configuration is missing or invalid
+//   2      bad command line
+//   3      the writable data folder is in use by another qm-client
+//   4      the first script failed: "lua/boot" did not load, has no "main", or "main" raised
+//   5      the update gave up (it waits for the player to confirm a retry, which no one can here)
+//   128+N  ended by signal N (130 for SIGINT, 143 for SIGTERM)
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/startup/app_components.h"
+#include "app/startup/game_main.h"
+#include "app/startup/update_ui.h"
 #include "engine/app/application.h"
 #include "engine/assets/builtin_resources.h"
 #include "engine/assets/package_files.h"
@@ -22,20 +44,72 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qm-client --package DIR --data DIR [--frames N | --seconds S]";
+constexpr const char* kUsage =
+    "usage: qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S]";
+constexpr const char* kHelp =
+    "Runs the game client headless: builds the first scene from the package, updates the\n"
+    "resources and runs the scripts until the game quits or a limit is reached.\n"
+    "  --package DIR   the application package (first scene, configuration, built-in resources)\n"
+    "  --data DIR      the writable data folder (created when missing; one client at a time)\n"
+    "  --cache DIR     the temporary cache folder (default: \"cache\" beside the data folder)\n"
+    "  --frames N      stop after N frames\n"
+    "  --seconds S     stop after S seconds\n"
+    "Exit status: 0 limit reached or game quit, 1 start-up failed, 2 bad command line,\n"
+    "3 data folder in use, 4 first script failed, 5 update gave up, 128+N signal N.\n";
+constexpr const char* kLockFile = ".qm-client.lock";
+
+enum Exit : int {
+    kOk = 0,
+    kStartFailed = 1,
+    kUsageError = 2,
+    kDataInUse = 3,
+    kBootFailed = 4,
+    kUpdateGaveUp = 5,
+};
 // The first scene: a template tree, a list of them, or {"objects": [...]}.
 constexpr const char* kFirstScene = "scene.json";
 // The folder of the built-in resources inside the package.
 constexpr const char* kBuiltinResources = "Resources";
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) {
-    g_stop = 1;
+void OnSignal(int sig) {
+    g_stop = sig;
 }
 
-int Fail(const std::string& line) {
+int Fail(const std::string& line, int status = kUsageError) {
     std::fprintf(stderr, "qm-client: %s\n", line.c_str());
-    return 2;
+    return status;
+}
+
+// Locks the writable data folder for this process; the lock goes with the process.
+int LockDataFolder(const std::string& folder) {
+    const std::string path = folder + "/" + kLockFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail("cannot open " + path + ": " + std::strerror(errno), kStartFailed);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return Fail("the data folder " + folder + " is in use by another qm-client", kDataInUse);
+        return Fail("cannot lock " + path + ": " + std::strerror(err), kStartFailed);
+    }
+    return kOk;  // the descriptor stays open (and locked) until the process ends
+}
+
+// Why the run must end early, checked after every frame; empty while all is well.
+struct Outcome {
+    int status = kOk;
+    std::string reason;
+};
+
+Outcome CheckGame() {
+    auto* gm = engine::World::FindObjectOfType<QM::GameMain>(true);
+    if (gm == nullptr) return {};
+    if (!gm->configError().empty()) return {kStartFailed, gm->configError()};
+    if (!gm->bootError().empty()) return {kBootFailed, gm->bootError()};
+    if (auto* ui = gm->GetComponent<QM::UpdateUI>(); ui != nullptr && ui->gaveUp())
+        return {kUpdateGaveUp, "the update gave up after repeated failures (see the log)"};
+    return {};
 }
 
 struct Options {
@@ -109,8 +183,16 @@ bool BuildFirstScene() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return kOk;
+        }
+    }
     std::vector<std::string> rest;
     std::string error;
+    // Option values first, so "--package" without a folder is reported as such.
+    if (!engine::Application::ApplyCommandLine(args, rest, error)) return Fail(error + " (" + kUsage + ")");
     bool hasPackage = false, hasData = false;
     for (const auto& a : args) {
         hasPackage |= a == "--package";
@@ -118,31 +200,39 @@ int main(int argc, char** argv) {
     }
     if (!hasPackage || !hasData)
         return Fail(std::string("missing ") + (hasPackage ? "--data" : "--package") + " (" + kUsage + ")");
-    if (!engine::Application::ApplyCommandLine(args, rest, error)) return Fail(error);
     Options options;
     if (!ParseLimits(rest, options, error)) return Fail(error);
+    if (int status = LockDataFolder(engine::Application::writableDataPath()); status != kOk) return status;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     engine::Loop::Reset(std::make_unique<engine::RealClock>());
+    Outcome outcome;
     engine::Loop::AddHook(engine::FramePhase::EarlyUpdate, [] {
         if (g_stop) engine::Loop::RequestQuit();
     });
+    engine::Loop::AddHook(engine::FramePhase::EndOfFrame, [&outcome] {
+        if (outcome.status != kOk) return;
+        outcome = CheckGame();
+        if (outcome.status != kOk) engine::Loop::RequestQuit();
+    });
     QM::RegisterAppComponents();
-    if (!engine::PackageFiles::Init()) {
-        std::fprintf(stderr, "qm-client: the package reader has no folder\n");
-        return 1;
-    }
+    if (!engine::PackageFiles::Init()) return Fail("the package reader has no folder", kStartFailed);
     // The built-in resources (screen templates, the "lua/boot" scripts) ship in the package.
     engine::Resources::SetRoot(engine::PackageFiles::Root() + "/" + kBuiltinResources);
-    if (!BuildFirstScene()) {
-        std::fprintf(stderr, "qm-client: no first scene (\"%s\" in the package)\n", kFirstScene);
-        return 1;
-    }
+    if (!BuildFirstScene())
+        return Fail(std::string("no first scene (\"") + kFirstScene + "\" in the package)", kStartFailed);
+    outcome = CheckGame();  // the configuration is read while the scene is built
+    if (outcome.status != kOk) return Fail(outcome.reason, outcome.status);
     engine::Log::Infof("[qm-client] running (frames {}, seconds {})", options.frames, options.seconds);
     int frames = engine::Loop::Run(options.frames, options.seconds);
     std::printf("[qm-client] %d frames in %.2f s (last fps %.1f); exit\n", frames,
                 engine::Time::realtimeSinceStartup(), static_cast<double>(QM::UpdateBehaviousMgr::FPS()));
-    return 0;
+    std::fflush(stdout);
+    if (g_stop) return Fail(std::string("ended by signal ") + std::to_string(g_stop) + " (" +
+                                sigabbrev_np(g_stop) + ")",
+                            128 + g_stop);
+    if (outcome.status != kOk) return Fail(outcome.reason, outcome.status);
+    return kOk;
 }

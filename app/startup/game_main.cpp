@@ -1,5 +1,7 @@
 #include "app/startup/game_main.h"
 
+#include <lua.hpp>
+
 #include "actions/action_factory.h"
 #include "app/startup/game_main_binding.h"
 #include "app/startup/update_ui.h"
@@ -15,6 +17,47 @@
 #include "script/bindings/lua_start.h"
 
 namespace QM {
+namespace {
+
+// Leaves require only the preload searcher; the runtime adds the built-in resources' searcher
+// after it. Without this a missing module would be looked for in the working folder, on LUA_PATH
+// and LUA_CPATH and in the system's Lua folders, and could load native code.
+void RestrictModuleSearch(lua_State* L) {
+    if (lua_getglobal(L, "package") != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return;
+    }
+    if (lua_getfield(L, -1, "searchers") == LUA_TTABLE) {
+        for (lua_Integer i = static_cast<lua_Integer>(lua_rawlen(L, -1)); i >= 2; --i) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, i);
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pop(L, 1);
+}
+
+// The reason of a failed boot, from what the failed call left behind.
+std::string BootFailure(lua_State* L, const char* module, const char* function) {
+    const int top = lua_gettop(L);
+    bool loaded = false;
+    if (lua_getglobal(L, "package") == LUA_TTABLE && lua_getfield(L, -1, "loaded") == LUA_TTABLE)
+        loaded = lua_getfield(L, -1, module) != LUA_TNIL;
+    lua_settop(L, top);
+    if (!loaded) return std::string(module) + " did not load (see the log)";
+    bool isFunction = lua_getglobal(L, function) == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    if (!isFunction) return std::string(module) + " has no global function " + function;
+    return std::string(module) + ": " + function + " raised an error (see the log)";
+}
+
+}  // namespace
 
 GameMain::GameMain() = default;
 
@@ -76,6 +119,7 @@ void GameMain::StartLua() {
     if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("game_init", "10", "");
     engine::Log::Info("[GameMain] creating the Lua host");
     luaHost_ = std::make_unique<engine::lua::LuaState>();
+    RestrictModuleSearch(luaHost_->L());
     Lua::RegisterBindLists();
     Lua::AddGameMainToOwnList();
     Lua::LuaStartOptions options;
@@ -86,7 +130,10 @@ void GameMain::StartLua() {
 
 void GameMain::RunBoot() {
     engine::Log::Info("GameMain start lua/boot");
-    Lua::RunMainModule(*luaHost_, kBootModule, kBootFunction);
+    if (!Lua::RunMainModule(*luaHost_, kBootModule, kBootFunction)) {
+        bootError_ = BootFailure(luaHost_->L(), kBootModule, kBootFunction);
+        engine::Log::Error("[GameMain] " + bootError_);
+    }
 }
 
 void GameMain::OnApplicationPause(bool paused) {

@@ -16,6 +16,12 @@
 //  4. The four script events are raised only when set; nothing is logged for an unset one.
 //  5. OnDestroy removes the log sink and the low-memory subscription (a destroyed component never
 //     hears a notice).
+//  6. Script modules come only from the built-in resources: before the runtime starts, the Lua
+//     state's file-system and C-module searchers, its search paths (so LUA_PATH and LUA_CPATH too)
+//     and package.loadlib are removed. Script bundles reach the scripts through the script-source
+//     functions, never through the file system.
+//  7. A boot that fails (lua/boot does not load, has no main, or main raises) is recorded in
+//     bootError(); the program decides what to do with it.
 
 #include <functional>
 #include <memory>
@@ -60,6 +66,8 @@ class GameMain : public engine::Component, public GameMainValues {
     engine::lua::LuaState* luaHost() const { return luaHost_.get(); }
     // The configuration read's error text of Awake, empty when it succeeded.
     const std::string& configError() const { return configError_; }
+    // Why the first script failed, one line; empty until it failed.
+    const std::string& bootError() const { return bootError_; }
 
     void Awake() override;
     void Start() override;
@@ -83,6 +91,7 @@ class GameMain : public engine::Component, public GameMainValues {
     std::optional<engine::Log::SinkId> sinkId_;
     std::optional<std::uint64_t> lowMemoryId_;
     std::string configError_;
+    std::string bootError_;
 };
 
 }  // namespace QM

@@ -529,8 +529,10 @@ void UpdateUI::ShowPopPanel(const std::string& title, const std::string& text, c
 }
 
 void UpdateUI::showRepeatConfirm() {
+    _gaveUp = true;
     ShowPopPanel(_localeData.DOWNLOAD_NOTIFY_TITLE, _localeData.DOWNLOAD_FAILED_NOTICE,
                  _localeData.DOWNLOAD_NOTIFY_RETRY, [this] {
+                     _gaveUp = false;
                      _confirmTimes = 8;
                      SetButtonPanelVisible(true);
                  });

@@ -59,6 +59,8 @@ class UpdateUI : public engine::Component {
     const std::string& resConfig() const { return _resConfig; }
     int retryTimes() const { return _retryTimes; }
     int confirmTimes() const { return _confirmTimes; }
+    // The screen gave up retrying on its own and waits for the player (the repeat pop-up is up).
+    bool gaveUp() const { return _gaveUp; }
     int errorCode() const { return _errorCode; }
     // The updater of the current run, null between runs.
     ABTools::Updater* updater() const;
@@ -143,6 +145,7 @@ class UpdateUI : public engine::Component {
     int _errorCode = 0;
     int _retryTimes = 0;
     int _confirmTimes = 0;
+    bool _gaveUp = false;
     bool _isConfirmDownload = false;
     std::string _resConfig;
     bool _isDlcMode = false;

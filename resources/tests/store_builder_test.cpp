@@ -140,3 +140,122 @@ TEST_F(StoreBuilderTest, ProjectsWriteEveryOutputWithDownloadNames) {
 }
 
 }  // namespace
+
+namespace {
+
+using Json = nlohmann::json;
+using QM::ABTools::ResourcesManifest;
+
+// Descriptions that would give a broken store or lose a setting: each is refused with an error
+// naming the description file and the key, and the output keeps what it held.
+struct RefusalCase {
+    const char* name;
+    const char* description;  // JSON
+    const char* expected;     // part of the error, after "<file>: "
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoreRefusalTest : public qmtest::StoreTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(StoreRefusalTest, IsRefusedNamingTheFileAndKey) {
+    WriteSource("Assets/Res/a.txt", "a");
+    WriteSource("Assets/Res/b.txt", "b");
+    WriteSource("lua/x.lua", "return 1");
+    WriteSource("keys/k.key", std::string(126, 'k'));
+    const std::string file = (root.path() / "desc.json").string();
+    root.Write("desc.json", GetParam().description);
+    const std::string out = (root.path() / "out").string();
+    root.Write("out/old.ab", "old");
+    std::string error;
+    EXPECT_FALSE(QM::ABTools::StoreBuilder::BuildFromFile(Source(""), file, out, &error));
+    EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(out + "/old.ab")) << "the old output stays whole";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, StoreRefusalTest,
+    ::testing::Values(
+        RefusalCase{"TwoBundlesOfOneName",
+                    R"({"main": {"bundles": [{"name": "a.ab", "assets": ["Assets/Res/a.txt"]},
+                                             {"name": "a.ab", "assets": ["Assets/Res/b.txt"]}]}})",
+                    "main.bundles[1]: \"a.ab\" is written twice (also by main.bundles[0])"},
+        RefusalCase{"BundleAndScriptBundleOfOneName",
+                    R"({"main": {"bundles": [{"name": "s.ab", "assets": ["Assets/Res/a.txt"]}]},
+                        "sub": {"scripts": [{"bundle": "s.ab", "index": 9, "folder": "lua"}]}})",
+                    "sub.scripts[0]: \"s.ab\" is written twice (also by main.bundles[0])"},
+        RefusalCase{"CompressedCopyOverAnotherBundle",
+                    R"({"main": {"bundles": [{"name": "a.ab", "assets": ["Assets/Res/a.txt"], "compress": true},
+                                             {"name": "a.ab.7z", "assets": ["Assets/Res/b.txt"]}]}})",
+                    "main.bundles[1]: \"a.ab.7z\" is written twice"},
+        RefusalCase{"BundleNamedLikeAManifest",
+                    R"({"main": {"variants": ["HD"], "bundles": [{"name": "MainRes.cfgHD", "assets": ["Assets/Res/a.txt"]}]}})",
+                    "main.bundles[0]: bundle \"MainRes.cfgHD\" is named like a manifest"},
+        RefusalCase{"NoOutputs", R"({"scrambleKey": "keys/k.key"})", "top level: describes no output"},
+        RefusalCase{"MisspeltKey",
+                    R"({"main": {"bundles": [{"name": "a.ab", "asets": ["Assets/Res/a.txt"]}]}})",
+                    "main.bundles[0].asets: unknown key"},
+        RefusalCase{"MisspeltTopKey", R"({"mian": {"version": 1}})", "mian: unknown key"},
+        RefusalCase{"TypeErrorMidBuild",
+                    R"({"main": {"bundles": [{"name": "a.ab", "assets": ["Assets/Res/a.txt"]},
+                                             {"name": 5, "assets": ["Assets/Res/b.txt"]}]}})",
+                    "main.bundles[1].name: must be a text, not a number"},
+        RefusalCase{"VersionNotAWholeNumber", R"({"main": {"version": -1}})",
+                    "main.version: must be a whole number"},
+        RefusalCase{"UnsafeVariantName", R"({"main": {"variants": ["../x"]}})",
+                    "main.variants[0]: bad variant name \"../x\""},
+        RefusalCase{"VariantWithAFolder", R"({"main": {"variants": ["HD/x"]}})",
+                    "main.variants[0]: bad variant name"},
+        RefusalCase{"ScrambleKeyOutsideTheSource", R"({"scrambleKey": "../k.key", "main": {}})",
+                    "scrambleKey: leaves the source folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreBuilderTest, MissingSourceFolderIsNamedByItsPath) {
+    std::string error;
+    const auto missing = (root.path() / "nothere").string();
+    EXPECT_FALSE(QM::ABTools::StoreBuilder::Build(missing, {{"main", Json::object()}}, Packed(), &error));
+    EXPECT_NE(error.find("source folder " + missing + " does not exist"), std::string::npos) << error;
+}
+
+// A rebuild replaces the output whole: files of the older build go; a rebuild that fails part-way
+// (the second bundle has a type error) leaves the old store as it was, manifest and bundles.
+TEST_F(StoreBuilderTest, RebuildReplacesTheStoreWholeOrNotAtAll) {
+    WriteSource("Assets/Res/a.txt", "a");
+    WriteSource("Assets/Res/b.txt", "b");
+    const std::string out = (root.path() / "out").string();
+    Pack({{"main", {{"version", 1}, {"bundles", {{{"name", "old.ab"}, {"assets", {"Assets/Res/a.txt"}}}}}}}}, out);
+    Pack({{"main", {{"version", 2}, {"bundles", {{{"name", "new.ab"}, {"assets", {"Assets/Res/a.txt"}}}}}}}}, out);
+    EXPECT_FALSE(std::filesystem::exists(out + "/old.ab")) << "nothing of the older build stays";
+    ResourcesManifest m;
+    ASSERT_TRUE(m.Load(out + "/MainRes.cfg"));
+    EXPECT_EQ(m.Data.Version, 2u);
+    const auto before = std::filesystem::last_write_time(out + "/new.ab");
+
+    std::string error;
+    Json broken = {{"main",
+                    {{"version", 3},
+                     {"bundles",
+                      {{{"name", "new.ab"}, {"assets", {"Assets/Res/b.txt"}}},
+                       {{"name", "c.ab"}, {"assets", "Assets/Res/b.txt"}}}}}}};
+    EXPECT_FALSE(QM::ABTools::StoreBuilder::Build(Source(""), broken, out, &error));
+    EXPECT_NE(error.find("main.bundles[1].assets: must be an array"), std::string::npos) << error;
+    ASSERT_TRUE(m.Load(out + "/MainRes.cfg"));
+    EXPECT_EQ(m.Data.Version, 2u) << "the old manifest stays";
+    EXPECT_EQ(std::filesystem::last_write_time(out + "/new.ab"), before) << "the old bundle stays";
+    EXPECT_FALSE(std::filesystem::exists(out + "/c.ab"));
+    EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
+
+    // A temporary folder left by a build that was stopped part-way is cleared by the next one.
+    root.Write("out.qm-pack-new/stale.ab", "stale");
+    Pack({{"main", {{"version", 4}}}}, out);
+    EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/stale.ab"));
+    ASSERT_TRUE(m.Load(out + "/MainRes.cfg"));
+    EXPECT_EQ(m.Data.Version, 4u);
+}
+
+}  // namespace
