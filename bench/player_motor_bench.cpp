@@ -17,6 +17,7 @@
 #include "engine/input/touch.h"
 #include "engine/loop/loop.h"
 #include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "testing/fixture_level.h"
 #include "testing/ui_scene.h"
 
@@ -72,11 +73,13 @@ void BM_PlayersRunningUnderJoystick(benchmark::State& state) {
     RunningCrowd crowd(static_cast<int>(state.range(0)));
     long frames = 0;
     const long before = qmbench::Allocations();
+    const long long castsBefore = engine::Physics::castCount();
     for (auto _ : state) {
         crowd.Step();
         ++frames;
     }
     const long allocs = qmbench::Allocations() - before;
+    const long long casts = engine::Physics::castCount() - castsBefore;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     int running = 0;
     for (auto* p : crowd.players) {
@@ -84,6 +87,8 @@ void BM_PlayersRunningUnderJoystick(benchmark::State& state) {
         running += mc && mc->Status() == QM::MovingStatus::Run ? 1 : 0;
     }
     state.counters["running"] = running;
+    state.counters["casts_per_player_frame"] =
+        static_cast<double>(casts) / static_cast<double>(frames) / static_cast<double>(crowd.players.size());
 }
 BENCHMARK(BM_PlayersRunningUnderJoystick)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -440,8 +440,13 @@ void Physics::SetQueriesHitTriggers(bool hit) {
     PhysicsWorld::Get().hitTriggers = hit;
 }
 
+namespace {
+long long gCastCount = 0;
+}  // namespace
+
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask, QueryTriggerInteraction triggers) {
+    ++gCastCount;
     auto& w = PhysicsWorld::Get();
     Vector3 dir;
     float length;
@@ -462,6 +467,7 @@ bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit
 
 int Physics::RaycastNonAlloc(const Vector3& origin, const Vector3& direction, std::span<RaycastHit> results,
                              float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    ++gCastCount;
     auto& w = PhysicsWorld::Get();
     Vector3 dir;
     float length;
@@ -493,6 +499,10 @@ void Physics::SyncTransforms() {
 
 btCollisionWorld* Physics::bulletWorld() {
     return &PhysicsWorld::Get().world;
+}
+
+long long Physics::castCount() {
+    return gCastCount;
 }
 
 int Physics::colliderCount() {

@@ -187,6 +187,9 @@ class Physics {
     static void SyncTransforms();
     // The number of colliders taking part in queries.
     static int colliderCount();
+    // Ray and line casts answered so far (each Raycast, Linecast or all-hits cast counts once),
+    // so benchmarks can count casts per frame. Loop::Reset does not clear it.
+    static long long castCount();
     // The Bullet world under the queries, for comparisons that must run on exactly the same world.
     static btCollisionWorld* bulletWorld();
 };
