@@ -12,9 +12,15 @@
 
 namespace engine {
 
-// An animation controller asset; only its identity and name matter here.
+// An animation asset; only its name matters here.
+struct AnimationClip {
+    std::string name;
+};
+
+// An animation controller asset: its name and the animations it uses, in its own order.
 struct RuntimeAnimatorController {
     std::string name;
+    std::vector<std::shared_ptr<AnimationClip>> animationClips;
 };
 
 class Animator final : public Component {
@@ -47,6 +53,8 @@ class ParticleSystem final : public Component {
     void Stop() { playing_ = false; }
     bool isPlaying() const { return playing_; }
     int playCount() const { return playCount_; }
+    // Playback time in seconds (set by timeline players to scrub the effect).
+    float time = 0.0f;
 
   private:
     bool playing_ = false;

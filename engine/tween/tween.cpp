@@ -108,6 +108,19 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
     return *this;
 }
 
+void ApplyParams(Tween& tween, const TweenParams& params) {
+    if (params.ease_) tween.SetEase(*params.ease_);
+    if (params.onComplete_) tween.OnComplete(params.onComplete_);
+}
+
+void SetAs(const std::shared_ptr<Tween>& tween, const std::shared_ptr<TweenParams>& params) {
+    if (tween && params) ApplyParams(*tween, *params);
+}
+
+void SetAs(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<TweenParams>& params) {
+    if (sequence && params) ApplyParams(*sequence, *params);
+}
+
 float Tween::EasedFraction(float t) const {
     if (duration_ <= 0.0f) return 1.0f;
     // Overshoot 1.70158 and period 0 are the curves' usual defaults.

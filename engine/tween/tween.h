@@ -20,6 +20,7 @@
 //  5. An engine reset kills every tween without callbacks.
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
     Tween& SetEase(Ease ease);
     Tween& SetEase(EaseFunction ease);
     Tween& OnComplete(std::function<void()> callback);
+    Ease ease() const { return ease_; }
 
     // Ends the tween; with complete, it first jumps to its end (callbacks on the way run).
     void Kill(bool complete = false);
@@ -147,6 +149,30 @@ class PathTweener final : public Tweener {
     std::vector<float> table_;  // cumulative length at each sample
     float length_ = 0.0f;
 };
+
+// A reusable record of tween settings, built once and applied to any number of tweens. Only
+// the settings given are applied.
+class TweenParams {
+  public:
+    TweenParams& SetEase(Ease ease) {
+        ease_ = ease;
+        return *this;
+    }
+    TweenParams& OnComplete(std::function<void()> callback) {
+        onComplete_ = std::move(callback);
+        return *this;
+    }
+
+  private:
+    friend void ApplyParams(Tween& tween, const TweenParams& params);
+    std::optional<Ease> ease_;
+    std::function<void()> onComplete_;
+};
+
+// Applies the settings of params to the tween (or sequence); a null tween or null params does
+// nothing.
+void SetAs(const std::shared_ptr<Tween>& tween, const std::shared_ptr<TweenParams>& params);
+void SetAs(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<TweenParams>& params);
 
 class DOTween {
   public:
