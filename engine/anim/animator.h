@@ -20,7 +20,7 @@ struct AnimationClip {
 // An animation controller asset: its name and the animations it uses, in its own order.
 struct RuntimeAnimatorController {
     std::string name;
-    std::vector<std::shared_ptr<AnimationClip>> animationClips;
+    std::vector<std::shared_ptr<AnimationClip>> animationClips{};
 };
 
 class Animator final : public Component {
