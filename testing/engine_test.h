@@ -9,6 +9,7 @@
 
 #include "engine/core/core.h"
 #include "engine/loop/loop.h"
+#include "engine/math/vector3.h"
 
 namespace qmtest {
 
@@ -25,5 +26,12 @@ class EngineTest : public ::testing::Test {
     void Advance(double seconds);
     engine::ManualClock& clock();
 };
+
+// Each coordinate of a within eps of b's, reported per axis.
+inline void ExpectNear(const engine::Vector3& a, const engine::Vector3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
 
 }  // namespace qmtest

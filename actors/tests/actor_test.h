@@ -17,10 +17,9 @@
 
 namespace actortest {
 
+// Character positions are compared at millimetre tolerance.
 inline void ExpectNear(const engine::Vector3& a, const engine::Vector3& b, float eps = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
+    qmtest::ExpectNear(a, b, eps);
 }
 
 // Exposes the protected parts the tests drive directly.
