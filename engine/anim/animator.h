@@ -1,6 +1,9 @@
 #pragma once
 // Animator and particle system stand-ins: they record what game code asks of them (trigger
 // states, plays) so behaviour can be checked headless. Main thread only.
+// The animator has one state per layer, entered by Play (at once) or CrossFade (through a
+// transition that lasts the fade time of scaled frame time, counted by the animator's own
+// per-frame step); a layer without a state plays no clip.
 
 #include <memory>
 #include <set>
@@ -23,9 +26,31 @@ struct RuntimeAnimatorController {
     std::vector<std::shared_ptr<AnimationClip>> animationClips{};
 };
 
+// What a layer plays now: the state's name and the seconds since it was entered.
+struct AnimatorStateInfo {
+    std::string name;
+    float time = 0.0f;
+    bool IsName(std::string_view n) const { return name == n; }
+};
+
 class Animator final : public Component {
   public:
     std::shared_ptr<RuntimeAnimatorController> runtimeAnimatorController;
+
+    // Enters `state` on `layer` at once (no transition).
+    void Play(std::string_view state, int layer = 0);
+    // Enters `state` on `layer` through a transition of `fadeSeconds`.
+    void CrossFade(std::string_view state, float fadeSeconds, int layer = 0);
+    // Leaves every state: the layer plays no clip.
+    void Stop(int layer = 0);
+    // The current state of a layer (an empty name when it plays nothing).
+    const AnimatorStateInfo& GetCurrentAnimatorStateInfo(int layer) const;
+    bool IsInTransition(int layer) const;
+    // Clips the current state of a layer plays: 1 while it is in a state, else 0.
+    int GetCurrentAnimatorClipInfoCount(int layer) const;
+    int layerCount() const { return static_cast<int>(layers_.size()); }
+
+    void Update() override;
 
     void SetTrigger(std::string_view name) {
         triggers_.emplace(name);
@@ -40,8 +65,16 @@ class Animator final : public Component {
     const std::vector<std::string>& calls() const { return calls_; }
 
   private:
+    struct Layer {
+        AnimatorStateInfo state;
+        bool playing = false;
+        float fadeLeft = 0.0f;
+    };
+    Layer& LayerAt(int layer);
+
     std::set<std::string> triggers_;
     std::vector<std::string> calls_;
+    std::vector<Layer> layers_;
 };
 
 class ParticleSystem final : public Component {
