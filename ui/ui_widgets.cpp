@@ -3,10 +3,12 @@
 #include "engine/core/template.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/utf16.h"
+#include "ui/drawing_board.h"
 #include "ui/ext_button.h"
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
 #include "ui/rich_text.h"
+#include "ui/ui_polygon.h"
 
 namespace QM {
 
@@ -105,6 +107,14 @@ void RegisterUiWidgets() {
         .Field("emoteMinSize", &RichText::emoteMinSize)
         .Field("emoteResPath", &RichText::emoteResPath)
         .Field("emoteAnimatorPath", &RichText::emoteAnimatorPath);
+    engine::RegisterComponent<UIPolygon>("QM.UIPolygon")
+        .Setter("drawType", [](UIPolygon& p, const nlohmann::json& v) {
+            int t = v.get<int>();
+            if (t < 0 || t > 3) return false;
+            p.SetDrawType(static_cast<UIPolygon::TriangleType>(t));
+            return true;
+        });
+    engine::RegisterComponent<DrawingBoard>("QM.DrawingBoard");
 }
 
 }  // namespace QM

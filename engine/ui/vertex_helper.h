@@ -46,6 +46,18 @@ class VertexHelper {
         AddTriangle(start, start + 1, start + 2);
         AddTriangle(start + 2, start + 3, start);
     }
+    // Adds the vertices as a list of triangles: every three consecutive ones make one (a tail of
+    // one or two is ignored).
+    void AddUIVertexTriangleStream(const std::vector<UIVertex>& verts) {
+        const std::size_t whole = verts.size() - verts.size() % 3;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            int start = currentVertCount();
+            AddVert(verts[i]);
+            AddVert(verts[i + 1]);
+            AddVert(verts[i + 2]);
+            AddTriangle(start, start + 1, start + 2);
+        }
+    }
     // Reads / replaces vertex i (0 <= i < currentVertCount()).
     void PopulateUIVertex(UIVertex& v, int i) const { v = verts_[static_cast<std::size_t>(i)]; }
     void SetUIVertex(const UIVertex& v, int i) { verts_[static_cast<std::size_t>(i)] = v; }
