@@ -404,12 +404,36 @@ struct LuaValue<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<Callback
     }
 };
 
+// Weak handles to engine objects (engine::Ref<T>): read and written as the object itself, nil
+// once it is destroyed.
+}  // namespace engine::lua
+namespace engine {
+template <class T>
+class Ref;
+}  // namespace engine
+namespace engine::lua {
+
+template <class T>
+struct LuaValue<engine::Ref<T>> {
+    static void Push(lua_State* L, const engine::Ref<T>& v) { PushPointer(L, v.get()); }
+    static engine::Ref<T> Check(lua_State* L, int i) { return engine::Ref<T>(CheckPointer<T>(L, i)); }
+    static bool Test(lua_State* L, int i) { return TestObject(L, i, &ClassOf<T>()); }
+    static bool Read(lua_State* L, int i, engine::Ref<T>& out) {
+        T* p = nullptr;
+        if (!LuaValue<T*>::Read(L, i, p)) return false;
+        out = engine::Ref<T>(p);
+        return true;
+    }
+};
+
 // A value record: any other class type taken or given by value. Boxed anew on every push.
 // Class types with a Lua form of their own (not boxed). Specialize to true for another one.
 template <class T>
 struct HasOwnLuaForm : std::false_type {};
 template <class T>
 struct HasOwnLuaForm<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct HasOwnLuaForm<engine::Ref<T>> : std::true_type {};
 template <>
 struct HasOwnLuaForm<std::string> : std::true_type {};
 template <>

@@ -25,6 +25,16 @@
 
 namespace QM::Lua {
 
+// The callback type, tagged by Tag, whose signature is a std::function member's.
+template <class Tag, class F>
+struct CallbackFor;
+template <class Tag, class R, class... A>
+struct CallbackFor<Tag, std::function<R(A...)>> {
+    using type = engine::lua::Callback<Tag, R(A...)>;
+};
+template <class Tag, class F>
+using CallbackOf = typename CallbackFor<Tag, F>::type;
+
 template <class CB>
 struct DelegateFunction {
     std::shared_ptr<engine::lua::Delegate<CB>> list;

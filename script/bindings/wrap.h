@@ -585,6 +585,38 @@ struct AccessorPair {
     };
 };
 
+// Instance accessors written as free functions over the object (V G(const C*), void S(C*, V)):
+// a member computed from others, an element of an array, an event object held by value.
+template <auto G, auto S>
+struct FreeAccessor {
+    using Self = std::remove_cvref_t<
+        std::remove_pointer_t<std::tuple_element_t<0, typename FnTraits<decltype(G)>::Args>>>;
+    using V = std::remove_cvref_t<typename FnTraits<decltype(G)>::Result>;
+    static int Get(lua_State* L) {
+        return Direct(L, [](lua_State* L) -> int {
+            return WithSelf<Self>(L, false, [&](auto* self) {
+                PushOk(L);
+                PushResult<V>(L, G(self));
+                return kOk + 1;
+            });
+        });
+    }
+    static int Set(lua_State* L) {
+        if constexpr (std::is_same_v<decltype(S), std::nullptr_t>) {
+            return 0;
+        } else {
+            return Direct(L, [](lua_State* L) -> int {
+                return WithSelf<Self>(L, true, [&](auto* self) {
+                    using A = std::remove_cvref_t<std::tuple_element_t<1, typename FnTraits<decltype(S)>::Args>>;
+                    S(self, LuaValue<A>::Check(L, 2));
+                    PushOk(L);
+                    return kOk;
+                });
+            });
+        }
+    }
+};
+
 }  // namespace detail
 
 namespace detail {
@@ -691,6 +723,15 @@ class Class : public detail::ClassBuilder {
         constexpr bool cbOnly = engine::lua::IsDelegate<V>::value;
         AddMember(name, A::kInstance ? Kind::Property : Kind::StaticProperty, nullptr,
                   A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr);
+        return *this;
+    }
+    // An instance property over free accessor functions (see detail::FreeAccessor); S may be
+    // nullptr for a read-only one.
+    template <auto G, auto S>
+    Class& FreeProperty(std::string_view name) {
+        using A = detail::FreeAccessor<G, S>;
+        constexpr bool hasSet = !std::is_same_v<decltype(S), std::nullptr_t>;
+        AddMember(name, Kind::Property, nullptr, &A::Get, hasSet ? &A::Set : nullptr);
         return *this;
     }
     template <auto P>

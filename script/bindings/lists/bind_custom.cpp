@@ -11,13 +11,33 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_QM_Easing),                      // 2
         QM_REG_ENTRY(Lua_QM_Setting),                     // 3
         QM_REG_ENTRY(Lua_QM_ObjectsPooler),               // 7
+        QM_REG_ENTRY(Lua_QM_PositionStabilizerParameter),
+        QM_REG_ENTRY(Lua_QM_PositionStabilizer),
+        QM_REG_ENTRY(Lua_QM_PositionSyncMgr),
         QM_REG_ENTRY(Lua_Game),                           // 14
         QM_REG_HOST_ENTRY(Lua_QM_GameMain),               // 15
         QM_REG_ENTRY(Lua_QM_Net_Error),                   // 16
         QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),     // 17
         QM_REG_ENTRY(Lua_QM_Net_ClientSocket),            // 18
         QM_REG_ENTRY(Lua_QM_NetworkDispatcher),           // 19
+        QM_REG_ENTRY(Lua_QM_HeroInputController),
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveStartHandler),
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveEndHandler),
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnClickMountHandler),
+        QM_REG_ENTRY(Lua_QM_JumpParameters),
+        QM_REG_ENTRY(Lua_QM_LookOnModelController),
+        QM_REG_ENTRY(Lua_QM_MovingStatusChangeData),
+        QM_REG_ENTRY(Lua_QM_MoveController),
+        QM_REG_ENTRY(Lua_QM_MoveControllerWithAgent),
+        QM_REG_ENTRY(Lua_QM_PlayerController),
+        QM_REG_ENTRY(Lua_QM_PlayFightJoystick),
+        QM_REG_ENTRY(Lua_QM_PlayFightJoystickController),
+        QM_REG_ENTRY(Lua_QM_AnimExtension),
+        QM_REG_ENTRY(Lua_QM_LandingIndicator),
+        QM_REG_ENTRY(Lua_QM_LineLink),
+        QM_REG_ENTRY(Lua_QM_MoveTowardsTarget),
         QM_REG_ENTRY(Lua_QM_PoolObject),                  // 77
+        QM_REG_ENTRY(Lua_QM_NestedPrefab),
         QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),         // 127
         QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),          // 128
         QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),          // 129

@@ -1,0 +1,187 @@
+// The character, movement and input classes as the scripts see them: the golden surface, and a
+// boot script that sets up the player and walks it over the fixture level while the joystick
+// is held.
+
+#include <gtest/gtest.h>
+
+#include "actors/hero_input_controller.h"
+#include "actors/move_controller_with_agent.h"
+#include "actors/play_fight_joystick.h"
+#include "actors/player_controller.h"
+#include "actors/small_behaviours.h"
+#include "engine/input/touch.h"
+#include "engine/nav/nav.h"
+#include "script/bindings/tests/surface_fixture.h"
+#include "testing/fixture_level.h"
+#include "testing/ui_scene.h"
+
+namespace {
+
+using engine::Touch;
+using engine::Vector2;
+
+// The area's classes in the order of the own list (the ones not built read "missing").
+const std::vector<std::string> kActorClasses = {
+    "QM.PositionStabilizerParameter",
+    "QM.PositionStabilizer",
+    "QM.PositionSyncMgr",
+    "QM.CameraController",
+    "QM.CameraControllerParameters",
+    "QM.CameraDepthController",
+    "QM.CameraZoomParameters",
+    "QM.HeadFollow",
+    "QM.HeroInputController",
+    "QM.HeroInputController.OnJoystickMoveStartHandler",
+    "QM.HeroInputController.OnJoystickMoveEndHandler",
+    "QM.HeroInputController.OnClickMountHandler",
+    "QM.JumpParameters",
+    "QM.LookOnModelController",
+    "QM.MovingStatusChangeData",
+    "QM.MoveController",
+    "QM.MoveControllerWithAgent",
+    "QM.PlayerController",
+    "QM.PlayFightJoystick",
+    "QM.PlayFightJoystickController",
+    "QM.MonsterController",
+    "QM.AnimExtension",
+    "QM.LandingIndicator",
+    "QM.LineLink",
+    "QM.MoveTowardsTarget",
+    "QM.HeadObjectBase",
+    "QM.HeadObjectBillboard",
+    "QM.HeadObjectSyncPos",
+    "QM.NestedPrefab",
+};
+
+class ActorSurface : public qmtest::SurfaceBoot {
+  protected:
+    static constexpr Vector2 kStick{240, 160};
+    // The touch canvas with the joystick wired to the input hub, as the scene does, and the
+    // main player (agent, movement, motor) standing on the fixture level.
+    void BuildPlayer() {
+        ASSERT_NE(qmtest::FixtureLevel::Load(), nullptr);
+        ui = qmtest::UiScene::Create();
+        ui.canvasObject->SetName(QM::kTouchInputCanvasName);
+        ui.canvasObject->AddComponent<engine::GestureKitDriver>();
+        auto* area = ui.Element("Joystick area", {400, 400}, {-400, -200});
+        auto* joy = ui.Element("Joystick", {200, 200}, {-400, -200});
+        auto* stick = joy->gameObject()->AddComponent<engine::VirtualJoystick>();
+        stick->area = engine::Ref<engine::RectTransform>(area);
+        hub = ui.canvasObject->AddComponent<QM::HeroInputController>();
+        stick->onMoveStart.AddListener([this] { hub->JoystickMoveStart(); });
+        stick->onMove.AddListener([this](Vector2 v) { hub->JoystickMove(v); });
+        stick->onMoveEnd.AddListener([this] { hub->JoystickMoveEnd(); });
+        engine::GameObject* go = engine::GameObject::Create("mainPlayer");
+        go->AddComponent<engine::NavMeshAgent>();
+        mover = go->AddComponent<QM::MoveControllerWithAgent>();
+        player = go->AddComponent<QM::PlayerController>();
+        StepFrames(1);
+        Give("hub", hub);
+        Give("mover", mover);
+        Give("player", player);
+    }
+    qmtest::UiScene ui;
+    QM::HeroInputController* hub = nullptr;
+    QM::MoveControllerWithAgent* mover = nullptr;
+    QM::PlayerController* player = nullptr;
+};
+
+TEST_F(ActorSurface, LiveRegistryMatchesTheGoldenFile) {
+    CheckGolden("actors_surface.txt", kActorClasses);
+}
+
+// The boot script tunes the motor, listens to status and position notices; the joystick is held
+// toward the top of the screen for a second, then let go.
+TEST_F(ActorSurface, BootScriptWalksThePlayerUnderTheJoystick) {
+    ASSERT_NO_FATAL_FAILURE(BuildPlayer());
+    ASSERT_TRUE(Boot(R"(
+        statuses = {}
+        notices = 0
+        function main()
+            player.RunSpeed = 6
+            player.CameraForward = {x = 1, y = 3, z = 0}
+            local jump = QM.JumpParameters()
+            jump.upSpeed_1 = 8
+            jump.time_4_3 = 0.5
+            jump.downSpeed = 12
+            player:SetJumpParameters(jump)
+            firstUp = player:GetJumpUpSpeed()
+            mover.OnStatusChanged = function(d) statuses[#statuses + 1] = d.newStatus end
+            player.OnPositionChanged = function(newPos, oldPos, dir, during)
+                notices = notices + 1
+                lastX = newPos.x
+            end
+            hub.JoystickEnabled = true
+        end
+    )"));
+    Touch::InjectBegin(1, kStick + Vector2{0, 100});
+    StepFrames(31);
+    ASSERT_TRUE(Run("moving = player.IsJoystickMoving; status = mover.Status"));
+    EXPECT_TRUE(Bool("moving"));
+    EXPECT_EQ(Integer("status"), QM::MovingStatus::Run);
+    Touch::InjectEnd(1);
+    StepFrames(2);
+    ASSERT_TRUE(Run(R"(
+        x = player.transform.position.x
+        heading = player.transform.eulerAngles.y
+        status = mover.Status
+        first, last = statuses[1], statuses[#statuses]
+    )"));
+    EXPECT_GT(Number("x"), 3.5) << "the player ran along the camera's heading (+x)";
+    EXPECT_NEAR(Number("heading"), 90, 0.5);
+    EXPECT_EQ(Integer("status"), QM::MovingStatus::Idle);
+    EXPECT_EQ(Integer("first"), QM::MovingStatus::Run);
+    EXPECT_EQ(Integer("last"), QM::MovingStatus::Idle);
+    EXPECT_GE(Integer("notices"), 1);
+    EXPECT_GT(Number("lastX"), 0);
+    EXPECT_EQ(Number("firstUp"), 0) << "stage 0 before a jump";
+}
+
+// What the scripts reach on these classes, and what they do not.
+TEST_F(ActorSurface, ScriptsReachBaseMembersOverridesAndRecords) {
+    ASSERT_NO_FATAL_FAILURE(BuildPlayer());
+    auto* joystick = engine::GameObject::Create("aim")->AddComponent<QM::PlayFightJoystick>();
+    auto* link = engine::GameObject::Create("link")->AddComponent<QM::LineLink>();
+    Give("aim", joystick);
+    Give("link", link);
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            inherited = type(mover.AutoPathing) == "function" and type(mover.Warp) == "function"
+            hitOk, hit = mover:Raycast({x = 0, y = 0, z = 0}, {x = 0, y = 0, z = 3}, Tovel.out)
+            ownRaycast = type(hitOk) == "boolean" and type(hit) == "userdata"
+            shown = type(hub.onJoystickMoveStart) == "userdata"
+            hidden = hub.onJoystickMove == nil and hub.JoystickMove == nil
+            local j = QM.JumpParameters()
+            zero = j.upSpeed_1 == 0 and j.downMinSpeed == 0 and j:GetTime(4, 3) == 0
+            j.time_4_3 = 2
+            readBack = j:GetTime(4, 3)
+            link.target = aim.gameObject
+            linked = rawequal(link.target, aim.gameObject) and link.source == nil
+            aim.radiusBase = 2
+            radiusBase = aim.radiusBase
+            local d = QM.MovingStatusChangeData(1, true, "run")
+            d.oldStatus = 4
+            oldStatus, action = d.oldStatus, d.action
+            okStatus = pcall(function() mover.Status = 3 end)
+            changes = mover:IsChangePositionStatus(1)
+            okNew = pcall(function() return QM.MoveController() end)
+        end
+    )"));
+    EXPECT_TRUE(Bool("inherited"));
+    EXPECT_TRUE(Bool("ownRaycast"));
+    EXPECT_TRUE(Bool("shown"));
+    EXPECT_TRUE(Bool("hidden"));
+    EXPECT_TRUE(Bool("zero"));
+    EXPECT_EQ(Number("readBack"), 2);
+    EXPECT_TRUE(Bool("linked")) << "handles to scene objects read and write as the objects";
+    EXPECT_EQ(link->target.get(), joystick->gameObject());
+    EXPECT_EQ(Integer("radiusBase"), 2);
+    EXPECT_EQ(joystick->radiusBase, QM::PlayFightJoystick::RadiusBase::UserDefined);
+    EXPECT_EQ(Integer("oldStatus"), 4);
+    EXPECT_EQ(String("action"), "run");
+    EXPECT_FALSE(Bool("okStatus")) << "Status is read-only";
+    EXPECT_TRUE(Bool("changes"));
+    EXPECT_FALSE(Bool("okNew")) << "components are not made by scripts";
+}
+
+}  // namespace
