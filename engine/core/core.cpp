@@ -251,6 +251,15 @@ GameObject* GameObject::Create(std::string name) {
     return WorldAccess::NewObject(std::move(name));
 }
 
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<GameObject*> found;
+    WorldAccess::CompactObjects();
+    for (GameObject* go : State().objects) {
+        if (go->alive() && go->CompareTag(tag) && go->activeInHierarchy()) found.push_back(go);
+    }
+    return found;
+}
+
 GameObject* GameObject::Find(std::string_view name) {
     std::vector<std::string_view> parts;
     bool rooted = !name.empty() && name.front() == '/';

@@ -34,6 +34,8 @@ class GameObject final : public Object {
     // First active object with this name, in creation order; a name with '/' is a path from a
     // root object ("root/child/leaf"). Null when none.
     static GameObject* Find(std::string_view name);
+    // Every active object with this tag, in creation order.
+    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
     ~GameObject() override;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/application.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -11,7 +12,29 @@ namespace {
 float HalfHeightAtUnitDepth(const Camera& c) {
     return std::tan(c.fieldOfView * 0.5f * Mathf::Deg2Rad);
 }
+std::vector<Camera*>& Registry() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
 }  // namespace
+
+Camera::Camera() { Registry().push_back(this); }
+Camera::~Camera() { std::erase(Registry(), this); }
+
+const std::vector<Camera*>& Camera::allCameras() { return Registry(); }
+
+Camera* Camera::main() {
+    for (Camera* c : Registry()) {
+        if (c->isActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+    }
+    return nullptr;
+}
+
+float Camera::CullDistanceOf(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(layerCullDistances.size())) return farClipPlane;
+    const float d = layerCullDistances[static_cast<std::size_t>(layer)];
+    return d > 0.0f ? d : farClipPlane;
+}
 
 int Camera::targetWidth() const {
     return pixelWidth > 0 ? pixelWidth : Screen::width();
@@ -67,6 +90,25 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
         local = Vector3(nx * hh * aspect() * screen.z, ny * hh * screen.z, screen.z);
     }
     return t->position() + t->rotation() * local;
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    return ScreenToViewportPoint(WorldToScreenPoint(world));
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
+    return ScreenToWorldPoint(ViewportToScreenPoint(viewport));
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 viewport) const {
+    return {viewport.x * static_cast<float>(targetWidth()), viewport.y * static_cast<float>(targetHeight()),
+            viewport.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
+    const float w = targetWidth() > 0 ? static_cast<float>(targetWidth()) : 1.0f;
+    const float h = targetHeight() > 0 ? static_cast<float>(targetHeight()) : 1.0f;
+    return {screen.x / w, screen.y / h, screen.z};
 }
 
 }  // namespace engine
