@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "bench/alloc_counter.h"
 #include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
+#include "engine/loop/clock.h"
 #include "engine/loop/loop.h"
 
 namespace {
@@ -26,7 +28,7 @@ struct SwingingCrowd {
     int frame = 0;
 
     SwingingCrowd(int count, int bones) {
-        engine::Loop::Reset();
+        engine::Loop::Reset(std::make_unique<engine::ManualClock>());
         for (int i = 0; i < count; ++i) {
             auto* model = engine::GameObject::Create("model");
             model->transform()->SetPosition({static_cast<float>(i % 10) * 3.0f, 0, static_cast<float>(i / 10) * 3.0f});
