@@ -2,6 +2,7 @@
 // headless until the game quits or a frame or time limit is reached.
 //
 //   qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S]
+//             [--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD]
 //   qm-client --help
 //
 // One client per writable data folder: the folder is locked for the whole run (".qm-client.lock"
@@ -21,11 +22,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +45,13 @@
 #include "engine/core/template.h"
 #include "engine/log/log.h"
 #include "host/update_behavious_mgr.h"
+#include "resources/version_check.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S]";
+    "usage: qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S] "
+    "[--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD]";
 constexpr const char* kHelp =
     "Runs the game client headless: builds the first scene from the package, updates the\n"
     "resources and runs the scripts until the game quits or a limit is reached.\n"
@@ -53,7 +59,12 @@ constexpr const char* kHelp =
     "  --data DIR      the writable data folder (created when missing; one client at a time)\n"
     "  --cache DIR     the temporary cache folder (default: \"cache\" beside the data folder)\n"
     "  --frames N      stop after N frames\n"
-    "  --seconds S     stop after S seconds\n"
+    "  --seconds S     stop after S seconds (game seconds under --fixed-step)\n"
+    "  --fixed-step S  every frame lasts exactly S seconds and runs unpaced, so a run replays\n"
+    "                  frame for frame (default: real time, paced)\n"
+    "  --screen WxH    the screen size the device reports, in pixels\n"
+    "  --dpi D         the screen density the device reports\n"
+    "  --platform WORD the platform the device reports: Android (default), iOS or Windows\n"
     "Exit status: 0 limit reached or game quit, 1 start-up failed, 2 bad command line,\n"
     "3 data folder in use, 4 first script failed, 5 update gave up, 128+N signal N.\n";
 constexpr const char* kLockFile = ".qm-client.lock";
@@ -115,36 +126,77 @@ Outcome CheckGame() {
 struct Options {
     int frames = 0;
     double seconds = 0;
+    double fixedStep = 0;  // 0: real time, paced
+    int screenWidth = 0, screenHeight = 0;
+    float dpi = 0;
+    std::optional<engine::RuntimePlatform> platform;
 };
 
-bool ParseLimits(const std::vector<std::string>& rest, Options& o, std::string& error) {
+template <class T>
+bool ParseNumber(const std::string& v, T& out) {
+    const char* end = v.data() + v.size();
+    auto [p, ec] = std::from_chars(v.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+// The platform words the update's request names use.
+std::optional<engine::RuntimePlatform> PlatformFromWord(const std::string& w) {
+    if (w == "Android") return engine::RuntimePlatform::Android;
+    if (w == "iOS") return engine::RuntimePlatform::IPhonePlayer;
+    if (w == "Windows") return engine::RuntimePlatform::WindowsPlayer;
+    return std::nullopt;
+}
+
+bool ParseOptions(const std::vector<std::string>& rest, Options& o, std::string& error) {
     bool haveFrames = false, haveSeconds = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
-        if (a != "--frames" && a != "--seconds") {
+        if (a != "--frames" && a != "--seconds" && a != "--fixed-step" && a != "--screen" && a != "--dpi" &&
+            a != "--platform") {
             error = "unknown option " + a + " (" + kUsage + ")";
             return false;
         }
         if (i + 1 >= rest.size()) {
-            error = "option " + a + " needs a number";
+            error = "option " + a + (a == "--platform" ? " needs a platform word" : a == "--screen" ? " needs WxH" : " needs a number");
             return false;
         }
         const std::string& v = rest[++i];
-        const char* end = v.data() + v.size();
         if (a == "--frames") {
-            auto [p, ec] = std::from_chars(v.data(), end, o.frames);
-            if (ec != std::errc() || p != end || o.frames <= 0) {
+            if (!ParseNumber(v, o.frames) || o.frames <= 0) {
                 error = "--frames needs a whole number above 0, not \"" + v + "\"";
                 return false;
             }
             haveFrames = true;
-        } else {
-            auto [p, ec] = std::from_chars(v.data(), end, o.seconds);
-            if (ec != std::errc() || p != end || !(o.seconds > 0)) {
+        } else if (a == "--seconds") {
+            if (!ParseNumber(v, o.seconds) || !(o.seconds > 0)) {
                 error = "--seconds needs a number above 0, not \"" + v + "\"";
                 return false;
             }
             haveSeconds = true;
+        } else if (a == "--fixed-step") {
+            if (!ParseNumber(v, o.fixedStep) || !(o.fixedStep > 0) || o.fixedStep > 1) {
+                error = "--fixed-step needs seconds above 0 and at most 1, not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--screen") {
+            const auto x = v.find('x');
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.screenWidth) ||
+                !ParseNumber(v.substr(x + 1), o.screenHeight) || o.screenWidth <= 0 || o.screenHeight <= 0 ||
+                o.screenWidth > 16384 || o.screenHeight > 16384) {
+                error = "--screen needs WIDTHxHEIGHT in pixels (1 to 16384), not \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--dpi") {
+            if (!ParseNumber(v, o.dpi) || !(o.dpi > 0) || o.dpi > 2000) {
+                error = "--dpi needs a number above 0 and at most 2000, not \"" + v + "\"";
+                return false;
+            }
+        } else {
+            o.platform = PlatformFromWord(v);
+            if (!o.platform) {
+                error = "--platform needs Android, iOS or Windows, not \"" + v + "\"";
+                return false;
+            }
         }
     }
     if (haveFrames && haveSeconds) {
@@ -153,6 +205,30 @@ bool ParseLimits(const std::vector<std::string>& rest, Options& o, std::string& 
     }
     return true;
 }
+
+// Wall-clock cost of each frame's work (pacing waits excluded), for the figure at the end.
+class FrameTimes {
+  public:
+    void Begin() { begin_ = std::chrono::steady_clock::now(); }
+    void End() {
+        times_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count());
+    }
+    // "median M ms, worst W ms" over the frames measured.
+    std::string Summary() {
+        if (times_.empty()) return "no frames";
+        std::vector<double> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        char line[96];
+        std::snprintf(line, sizeof line, "median %.3f ms, worst %.3f ms", median, sorted.back());
+        return line;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point begin_;
+    std::vector<double> times_;
+};
 
 // Builds the roots of the first scene; false (logged) when the scene is missing or unreadable.
 bool BuildFirstScene() {
@@ -201,14 +277,24 @@ int main(int argc, char** argv) {
     if (!hasPackage || !hasData)
         return Fail(std::string("missing ") + (hasPackage ? "--data" : "--package") + " (" + kUsage + ")");
     Options options;
-    if (!ParseLimits(rest, options, error)) return Fail(error);
+    if (!ParseOptions(rest, options, error)) return Fail(error);
+    // What the stand-in device reports, before anything reads it.
+    if (options.platform) engine::Application::SetPlatform(*options.platform);
+    if (options.screenWidth > 0) engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
+    if (options.dpi > 0) engine::Screen::SetDpi(options.dpi);
     if (int status = LockDataFolder(engine::Application::writableDataPath()); status != kOk) return status;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    engine::Loop::Reset(std::make_unique<engine::RealClock>());
+    if (options.fixedStep > 0)
+        engine::Loop::Reset(std::make_unique<engine::FixedStepClock>(options.fixedStep));
+    else
+        engine::Loop::Reset(std::make_unique<engine::RealClock>());
     Outcome outcome;
+    FrameTimes frameTimes;
+    // Registered first and last, so the figure covers every other hook and the frame's work.
+    engine::Loop::AddHook(engine::FramePhase::EarlyUpdate, [&frameTimes] { frameTimes.Begin(); });
     engine::Loop::AddHook(engine::FramePhase::EarlyUpdate, [] {
         if (g_stop) engine::Loop::RequestQuit();
     });
@@ -217,6 +303,7 @@ int main(int argc, char** argv) {
         outcome = CheckGame();
         if (outcome.status != kOk) engine::Loop::RequestQuit();
     });
+    engine::Loop::AddHook(engine::FramePhase::EndOfFrame, [&frameTimes] { frameTimes.End(); });
     QM::RegisterAppComponents();
     if (!engine::PackageFiles::Init()) return Fail("the package reader has no folder", kStartFailed);
     // The built-in resources (screen templates, the "lua/boot" scripts) ship in the package.
@@ -226,9 +313,18 @@ int main(int argc, char** argv) {
     outcome = CheckGame();  // the configuration is read while the scene is built
     if (outcome.status != kOk) return Fail(outcome.reason, outcome.status);
     engine::Log::Infof("[qm-client] running (frames {}, seconds {})", options.frames, options.seconds);
+    {
+        char clock[64] = "real time";
+        if (options.fixedStep > 0) std::snprintf(clock, sizeof clock, "fixed step %g s, unpaced", options.fixedStep);
+        const std::string word = QM::ABTools::PlatformWord();
+        std::printf("[qm-client] device: platform %s, screen %dx%d at %g dpi; clock: %s\n",
+                    word.empty() ? "(none)" : word.c_str(), engine::Screen::width(), engine::Screen::height(),
+                    static_cast<double>(engine::Screen::dpi()), clock);
+    }
     int frames = engine::Loop::Run(options.frames, options.seconds);
-    std::printf("[qm-client] %d frames in %.2f s (last fps %.1f); exit\n", frames,
-                engine::Time::realtimeSinceStartup(), static_cast<double>(QM::UpdateBehaviousMgr::FPS()));
+    std::printf("[qm-client] %d frames in %.2f s (last fps %.1f); frame time %s; exit\n", frames,
+                engine::Time::realtimeSinceStartup(), static_cast<double>(QM::UpdateBehaviousMgr::FPS()),
+                frameTimes.Summary().c_str());
     std::fflush(stdout);
     if (g_stop) return Fail(std::string("ended by signal ") + std::to_string(g_stop) + " (" +
                                 sigabbrev_np(g_stop) + ")",

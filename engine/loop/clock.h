@@ -15,6 +15,8 @@ class Clock {
     virtual double Now() const = 0;
     // Waits until Now() >= t (a manual clock jumps there).
     virtual void SleepUntil(double t) = 0;
+    // Called by the frame loop as each frame begins, before it reads Now().
+    virtual void BeginFrame() {}
 };
 
 class ManualClock final : public Clock {
@@ -31,6 +33,21 @@ class ManualClock final : public Clock {
 
   private:
     double now_;
+};
+
+// Every frame lasts exactly `step` seconds and nothing waits: a run on it is replayable frame for
+// frame, whatever the machine's speed.
+class FixedStepClock final : public Clock {
+  public:
+    explicit FixedStepClock(double step) : step_(step > 0 ? step : 0.0) {}
+    double Now() const override { return now_; }
+    void SleepUntil(double) override {}
+    void BeginFrame() override { now_ += step_; }
+    double step() const { return step_; }
+
+  private:
+    double step_;
+    double now_ = 0.0;
 };
 
 class RealClock final : public Clock {

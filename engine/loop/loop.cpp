@@ -217,6 +217,7 @@ void Loop::Step() {
         return;
     }
     s.inFrame = true;
+    s.clock->BeginFrame();
     double now = s.clock->Now();
     double raw = std::max(0.0, now - s.lastFrame);
     s.lastFrame = now;

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/core/core.h"
+#include "engine/loop/clock.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 
@@ -140,3 +142,18 @@ TEST_F(LoopTest, ResetHookRunsOnEveryReset) {
 }
 
 }  // namespace
+
+// A run on the fixed-step clock is unpaced and every frame lasts the step, also under a
+// platform that paces frames and over a time limit counted in game seconds.
+TEST(FixedStepClockTest, EveryFrameLastsTheStepAndNothingWaits) {
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);  // would pace to 30 fps
+    Loop::Reset(std::make_unique<engine::FixedStepClock>(0.125));
+    std::vector<float> deltas;
+    Loop::AddHook(engine::FramePhase::EndOfFrame, [&] { deltas.push_back(Time::deltaTime()); });
+    const int frames = Loop::Run(0, 1.0);
+    EXPECT_EQ(frames, 8);
+    ASSERT_FALSE(deltas.empty());
+    for (float d : deltas) EXPECT_FLOAT_EQ(d, 0.125f);
+    Loop::Reset();
+    engine::Application::ResetToDefaults();
+}

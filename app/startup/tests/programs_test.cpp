@@ -148,6 +148,34 @@ TEST(ClientOptions, PackageWithoutAValueSaysSo) {
     EXPECT_EQ(LineCount(e.err), 1) << e.err;
 }
 
+struct BadOption {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+// Every device and clock option checks its value before anything starts.
+TEST(ClientOptions, BadDeviceAndClockValuesExitTwoWithOneLine) {
+    qmtest::TempDir dir;
+    const BadOption cases[] = {
+        {{"--fixed-step", "0"}, "--fixed-step needs seconds above 0 and at most 1"},
+        {{"--fixed-step", "fast"}, "--fixed-step needs seconds above 0 and at most 1"},
+        {{"--screen", "1280"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--screen", "0x720"}, "--screen needs WIDTHxHEIGHT"},
+        {{"--dpi", "-3"}, "--dpi needs a number above 0"},
+        {{"--platform", "Linux"}, "--platform needs Android, iOS or Windows"},
+        {{"--platform"}, "option --platform needs a platform word"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> cmd = {QM_CLIENT_BIN, "--package", std::string(QM_SOURCE_DIR) + "/demo/package",
+                                        "--data", dir.str() + "/data"};
+        cmd.insert(cmd.end(), c.args.begin(), c.args.end());
+        auto e = RunProgram(cmd, dir.path(), "c", 60);
+        EXPECT_EQ(e.status, 2) << c.args[0];
+        EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+        EXPECT_EQ(LineCount(e.err), 1) << e.err;
+    }
+}
+
 // The demo packed by qm-pack, served by qm-devserver at the version the package ships (nothing to
 // download), so the scripts start within a second or two.
 class ClientTest : public ::testing::Test {
@@ -232,6 +260,23 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UpdateGaveUp", "function main() end", true, 5,
                  "the update gave up after repeated failures (see the log)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a fixed step the run is unpaced and counted in game time: 3 game seconds at 0.0625 s are
+// exactly 48 frames, whatever the machine; the device reports what the command line says.
+TEST_F(ClientTest, FixedStepRunsUnpacedAndTheDeviceReportsTheCommandLine) {
+    MakeGame("function main() print('[boot] main ran') end");
+    auto cmd = Client("--seconds", "3");
+    for (const char* a : {"--fixed-step", "0.0625", "--screen", "1920x1080", "--dpi", "440", "--platform", "iOS"})
+        cmd.emplace_back(a);
+    auto e = RunProgram(cmd, dir.path(), "client", 120);
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.out.find("[qm-client] device: platform iOS, screen 1920x1080 at 440 dpi; clock: fixed step 0.0625 s, "
+                         "unpaced"),
+              std::string::npos)
+        << e.out;
+    EXPECT_NE(e.out.find("[qm-client] 48 frames in 3.00 s"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("frame time median"), std::string::npos) << e.out;
+}
 
 // Without a built-in lua/boot nothing is searched elsewhere: a lua/boot.lua in the working folder
 // or on LUA_PATH does not run, and require finds no C modules.
