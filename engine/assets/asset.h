@@ -51,6 +51,7 @@ class Asset {
 
     // The asset's file name without folder and extension, as the engine names loaded objects.
     const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
     AssetKind kind() const { return kind_; }
     bool alive() const { return alive_; }
     // Destroys the object: every holder then reads it as none.
@@ -102,12 +103,18 @@ class SceneAsset : public TemplateAsset {
         : TemplateAsset(std::move(name), std::move(tree), AssetKind::Scene) {}
 };
 
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2 };
+
 class Texture : public Asset {
   public:
     Texture(std::string name, int width, int height, AssetKind kind = AssetKind::Texture)
         : Asset(std::move(name), kind), width_(width), height_(height) {}
     int width() const { return width_; }
     int height() const { return height_; }
+    // Sampling state, recorded only.
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
 
   private:
     int width_;
@@ -130,41 +137,7 @@ class Sprite : public Asset {
     SpriteRect rect_;
 };
 
-// A material: its shader and stored properties, plus the rendering state set at run time
-// (colours, floats and keywords), which is recorded rather than drawn.
-class Material : public Asset {
-  public:
-    Material(std::string name, std::string shader = "Standard",
-             nlohmann::json properties = nlohmann::json::object())
-        : Asset(std::move(name), AssetKind::Material),
-          shader_(std::move(shader)),
-          properties_(std::move(properties)) {}
-    const std::string& shader() const { return shader_; }
-    const nlohmann::json& properties() const { return properties_; }
-
-    // A copy with the same shader, properties and run-time state (a renderer's own material).
-    std::shared_ptr<Material> Instantiate() const;
-
-    // The main colour ("_Color"); white unless set or stored.
-    Color color() const { return GetColor("_Color"); }
-    void SetColor(const Color& c) { SetColor("_Color", c); }
-    // A colour set at run time, else one stored as [r, g, b, a] in the properties, else white.
-    Color GetColor(std::string_view property) const;
-    void SetColor(std::string_view property, const Color& c) { colors_[std::string(property)] = c; }
-    float GetFloat(std::string_view property) const;
-    void SetFloat(std::string_view property, float v) { floats_[std::string(property)] = v; }
-    bool HasProperty(std::string_view property) const;
-    void EnableKeyword(std::string_view k) { keywords_.insert(std::string(k)); }
-    void DisableKeyword(std::string_view k) { keywords_.erase(std::string(k)); }
-    bool IsKeywordEnabled(std::string_view k) const { return keywords_.count(std::string(k)) != 0; }
-
-  private:
-    std::string shader_;
-    nlohmann::json properties_;
-    std::map<std::string, Color, std::less<>> colors_;
-    std::map<std::string, float, std::less<>> floats_;
-    std::set<std::string, std::less<>> keywords_;
-};
+class Material;  // engine/render/material.h
 
 // A dynamic font asset: the text generator's metrics plus the glyph texture that characters are
 // requested into.
@@ -194,3 +167,7 @@ AssetPtr DecodeAsset(AssetKind kind, std::string name, std::span<const std::uint
 std::string AssetObjectName(std::string_view path);
 
 }  // namespace engine
+
+// Materials belong to the rendering state but are assets too; every includer of the asset kinds
+// sees the full type.
+#include "engine/render/material.h"

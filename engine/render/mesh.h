@@ -1,6 +1,6 @@
 #pragma once
-// Meshes as far as placement needs them: vertices in the object's local space and their bounds.
-// Main thread only.
+// Meshes: vertices in the object's local space with their bounds, and the surface data shading
+// reads (triangles, texture coordinates, normals, tangents). Main thread only.
 
 #include <memory>
 #include <vector>
@@ -25,14 +25,31 @@ class Mesh {
         return Bounds((lo + hi) * 0.5f, hi - lo);
     }
 
+    // Vertex indices, three per triangle.
+    std::vector<int> triangles;
+    std::vector<Vector2> uv;
+    std::vector<Vector3> normals;
+    // Per vertex: the surface direction of growing u, w = handedness (+1 or -1).
+    std::vector<Vector4> tangents;
+    // Whether scripts and code may read the mesh data (meshes not kept readable live on the GPU).
+    bool isReadable = true;
+
+    // Rebuilds tangents from triangles, texture coordinates and normals (vertices without enough
+    // data get (1, 0, 0, 1)).
+    void RecalculateTangents();
+    int tangentRecalculations() const { return recalculations_; }
+
   private:
     std::vector<Vector3> vertices_;
+    int recalculations_ = 0;
 };
 
 // The mesh an object draws.
 class MeshFilter final : public Component {
   public:
     std::shared_ptr<Mesh> mesh;
+    // The mesh as shared between objects (the same object as `mesh` here: nothing is copied).
+    const std::shared_ptr<Mesh>& sharedMesh() const { return mesh; }
 };
 
 }  // namespace engine
