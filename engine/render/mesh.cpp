@@ -4,16 +4,16 @@ namespace engine {
 
 void Mesh::RecalculateTangents() {
     ++recalculations_;
-    const std::size_t n = vertices_.size();
+    const std::size_t n = vertices.size();
     std::vector<Vector3> tan(n, Vector3::zero()), bitan(n, Vector3::zero());
-    const bool usable = uv.size() == n;
+    const bool usable = uv0.size() == n;
     for (std::size_t t = 0; usable && t + 2 < triangles.size(); t += 3) {
         const int i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
         if (i0 < 0 || i1 < 0 || i2 < 0 || static_cast<std::size_t>(i0) >= n || static_cast<std::size_t>(i1) >= n ||
             static_cast<std::size_t>(i2) >= n)
             continue;
-        const Vector3 e1 = vertices_[i1] - vertices_[i0], e2 = vertices_[i2] - vertices_[i0];
-        const Vector2 d1 = uv[i1] - uv[i0], d2 = uv[i2] - uv[i0];
+        const Vector3 e1 = vertices[i1] - vertices[i0], e2 = vertices[i2] - vertices[i0];
+        const Vector2 d1 = uv0[i1] - uv0[i0], d2 = uv0[i2] - uv0[i0];
         const float det = d1.x * d2.y - d2.x * d1.y;
         if (det == 0.0f) continue;
         const float r = 1.0f / det;

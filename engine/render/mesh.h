@@ -1,6 +1,6 @@
 #pragma once
-// Meshes: vertices in the object's local space with their bounds, and the surface data shading
-// reads (triangles, texture coordinates, normals, tangents). Main thread only.
+// Meshes: vertices in the object's local space with their bounds, and the surface data drawing
+// reads (colours, texture coordinates, triangles, normals, tangents). Main thread only.
 
 #include <memory>
 #include <vector>
@@ -10,37 +10,49 @@
 
 namespace engine {
 
+// One mesh type for the scene and the interface: interface graphics fill vertices, colours, uv0
+// and triangles through their vertex helper; scene meshes also carry normals and tangents.
 class Mesh {
   public:
-    explicit Mesh(std::vector<Vector3> vertices = {}) : vertices_(std::move(vertices)) {}
-    const std::vector<Vector3>& vertices() const { return vertices_; }
+    Mesh() = default;
+    explicit Mesh(std::vector<Vector3> v) : vertices(std::move(v)) {}
+
     // The local box around the vertices (empty at the origin for no vertices).
     Bounds bounds() const {
-        if (vertices_.empty()) return Bounds();
-        Vector3 lo = vertices_.front(), hi = vertices_.front();
-        for (const auto& v : vertices_) {
+        if (vertices.empty()) return Bounds();
+        Vector3 lo = vertices.front(), hi = vertices.front();
+        for (const auto& v : vertices) {
             lo = Vector3::Min(lo, v);
             hi = Vector3::Max(hi, v);
         }
         return Bounds((lo + hi) * 0.5f, hi - lo);
     }
+    void Clear() {
+        vertices.clear();
+        colors.clear();
+        uv0.clear();
+        triangles.clear();
+        normals.clear();
+        tangents.clear();
+    }
 
+    std::vector<Vector3> vertices;
+    std::vector<Color> colors;
+    std::vector<Vector2> uv0;
     // Vertex indices, three per triangle.
     std::vector<int> triangles;
-    std::vector<Vector2> uv;
     std::vector<Vector3> normals;
     // Per vertex: the surface direction of growing u, w = handedness (+1 or -1).
     std::vector<Vector4> tangents;
-    // Whether scripts and code may read the mesh data (meshes not kept readable live on the GPU).
+    // Whether code may read the mesh data (meshes not kept readable live on the GPU only).
     bool isReadable = true;
 
-    // Rebuilds tangents from triangles, texture coordinates and normals (vertices without enough
-    // data get (1, 0, 0, 1)).
+    // Rebuilds tangents from triangles, uv0 and normals (vertices without enough data get
+    // (1, 0, 0, 1)).
     void RecalculateTangents();
     int tangentRecalculations() const { return recalculations_; }
 
   private:
-    std::vector<Vector3> vertices_;
     int recalculations_ = 0;
 };
 

@@ -5,22 +5,10 @@
 #include <vector>
 
 #include "engine/math/math.h"
+#include "engine/render/mesh.h"
 #include "engine/ui/text_generator.h"
 
 namespace engine {
-
-struct Mesh {
-    std::vector<Vector3> vertices;
-    std::vector<Color> colors;
-    std::vector<Vector2> uv0;
-    std::vector<int> triangles;
-    void Clear() {
-        vertices.clear();
-        colors.clear();
-        uv0.clear();
-        triangles.clear();
-    }
-};
 
 class VertexHelper {
   public:
