@@ -468,7 +468,24 @@ void RegisterClass(lua_State* L, const ClassDecl& decl) {
             reg.AddProperty(m.name, m.get, m.set, m.kind == K::Property);
     }
     reg.Finish(decl.ctor, decl.base, decl.ctorMatches);
+    if (decl.pending) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, decl.cls);
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, ".pending");
+        lua_pop(L, 1);
+    }
     NoteDecl(decl);
+}
+
+bool IsPending(lua_State* L, const ClassInfo* cls) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, cls) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getfield(L, -1, ".pending");
+    bool pending = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return pending;
 }
 
 void OpenEnum(lua_State* L, std::string_view luaName) {

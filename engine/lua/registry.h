@@ -83,6 +83,9 @@ struct ClassDecl {
     lua_CFunction ctor = nullptr;     // null: "Can't new this object"
     lua_CFunction ctorMatches = nullptr;
     bool isEnum = false;
+    // A placeholder of a class whose surface is not declared yet: its type table and parent link
+    // hold the list's order and bases, and the surface reads "missing" until the real one lands.
+    bool pending = false;
     std::vector<MemberDecl> members;                                 // in declaration order
     std::vector<std::pair<std::string_view, lua_Integer>> values;    // enumerations
     std::vector<std::string_view> hidden;                            // host members kept from scripts
@@ -122,6 +125,8 @@ void PushStatusMethod(lua_State* L, const ClassInfo* cls, std::string_view name)
 void PushNestedTable(lua_State* L, std::string_view dottedName);
 
 bool IsRegistered(lua_State* L, const ClassInfo* cls);
+// True when the registered class is a placeholder (ClassDecl::pending).
+bool IsPending(lua_State* L, const ClassInfo* cls);
 // The nearest registered ancestor of cls (cls itself when registered), or null.
 const ClassInfo* NearestRegistered(lua_State* L, const ClassInfo* cls);
 // Pushes the type table of a registered class (nil when it is not registered).

@@ -31,6 +31,7 @@
 #include "engine/lua/class_info.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/state.h"
+#include "engine/ui/utf16.h"
 
 namespace engine::lua {
 
@@ -322,6 +323,18 @@ struct LuaValue<std::string> {
     static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING || lua_isnil(L, i); }
     static bool Read(lua_State* L, int i, std::string& out) {
         out = detail::TextOf(L, i).value_or(std::string());
+        return true;
+    }
+};
+
+// Interface texts (UTF-16 in the toolkit) are UTF-8 strings on the Lua side.
+template <>
+struct LuaValue<std::u16string> {
+    static void Push(lua_State* L, const std::u16string& v) { LuaValue<std::string>::Push(L, Utf16ToUtf8(v)); }
+    static std::u16string Check(lua_State* L, int i) { return Utf8ToUtf16(LuaValue<std::string>::Check(L, i)); }
+    static bool Test(lua_State* L, int i) { return LuaValue<std::string>::Test(L, i); }
+    static bool Read(lua_State* L, int i, std::u16string& out) {
+        out = Check(L, i);
         return true;
     }
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Listener lists of the interface toolkit ("events" of controls): zero or one argument.
+// Listener lists of the interface toolkit ("events" of controls): up to three arguments.
 //
 // Contract (main thread only):
 //  1. Invoke calls every listener present when it starts, in the order they were added.
@@ -18,7 +18,7 @@
 namespace engine {
 
 template <class... Args>
-requires(sizeof...(Args) <= 1) class UIEvent {
+requires(sizeof...(Args) <= 3) class UIEvent {
   public:
     using Listener = std::function<void(Args...)>;
     using ListenerId = std::uint64_t;

@@ -1,8 +1,8 @@
 #pragma once
-// Typed-event adapters: LuaEvent<A> gives every interface event with one argument of kind A
-// (engine::UIEvent<A>) the script members AddListener(f), RemoveListener(f) and Invoke(a).
+// Typed-event adapters: LuaEvent<A...> gives every interface event with the argument list A...
+// (engine::UIEvent<A...>) the script members AddListener(f), RemoveListener(f) and Invoke(a...).
 //
-// reg registers the engine's event class of that argument under "LuaEvent_<kind>" with the
+// reg registers the engine's event class of that argument list under "LuaEvent_<kind>" with the
 // three members and no constructor; an event class derived from it registers it first and
 // links to it (Class::TypedEvent), so the members reach the event objects through the parent
 // link. reg is idempotent: each further event class reopens the same table.
@@ -10,19 +10,24 @@
 // (the slot the callback adapters use too), so RemoveListener(f) finds what AddListener(f)
 // added, and a function already cached as another callback type is refused (invalid cast).
 // The listener calls back on the main state under the runtime's protected call; a script error
-// is logged and the event's next listener still runs. Main thread only.
+// is logged and the event's next listener still runs. Event data handed by reference
+// (PointerEventData&) reaches Lua as the object itself. Main thread only.
 
 #include <string>
+#include <type_traits>
 
 #include "engine/lua/callback.h"
 #include "engine/lua/registry.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui_event.h"
 
 namespace QM::Lua {
 
-template <class A>
+// The Lua name of the adapter of one argument list (specialised beside the argument's owner
+// for package events: see the video player's media-player event).
+template <class... A>
 struct LuaEventName;
 template <>
 struct LuaEventName<bool> {
@@ -37,7 +42,7 @@ struct LuaEventName<int> {
     static constexpr const char* kName = "LuaEvent_int";
 };
 template <>
-struct LuaEventName<std::string> {
+struct LuaEventName<std::u16string> {
     static constexpr const char* kName = "LuaEvent_string";
 };
 template <>
@@ -48,17 +53,49 @@ template <>
 struct LuaEventName<engine::Vector3> {
     static constexpr const char* kName = "LuaEvent_Vector3";
 };
+template <>
+struct LuaEventName<engine::BaseEventData&> {
+    static constexpr const char* kName = "LuaEvent_EventData";
+};
+template <>
+struct LuaEventName<engine::PointerEventData&> {
+    static constexpr const char* kName = "LuaEvent_PointerData";
+};
 
+namespace detail {
+// How one event argument travels: by value, or (event data held by reference) as a pointer.
 template <class A>
+struct EventArg {
+    using Lua = std::remove_cvref_t<A>;
+    static Lua To(const Lua& a) { return a; }
+    static Lua Read(lua_State* L, int i) { return engine::lua::LuaValue<Lua>::Check(L, i); }
+    static A From(Lua& v) { return v; }
+};
+template <class A>
+requires std::is_lvalue_reference_v<A> && std::is_class_v<std::remove_reference_t<A>>
+struct EventArg<A> {
+    using Object = std::remove_cvref_t<A>;
+    using Lua = Object*;
+    static Lua To(A a) { return &a; }
+    static Lua Read(lua_State* L, int i) {
+        Object* p = engine::lua::LuaValue<Object*>::Check(L, i);
+        if (p == nullptr) throw engine::lua::HostError("arg " + std::to_string(i) + " is null");
+        return p;
+    }
+    static A From(Lua v) { return *v; }
+};
+}  // namespace detail
+
+template <class... A>
 struct LuaEventListenerTag {};
 
-template <class A>
+template <class... A>
 struct LuaEvent {
-    using Event = engine::UIEvent<A>;
-    using Listener = engine::lua::Callback<LuaEventListenerTag<A>, void(A)>;
+    using Event = engine::UIEvent<A...>;
+    using Listener = engine::lua::Callback<LuaEventListenerTag<A...>, void(typename detail::EventArg<A>::Lua...)>;
 
     static void reg(lua_State* L) {
-        engine::lua::ClassRegistration r(L, LuaEventName<A>::kName, engine::lua::ClassOf<Event>());
+        engine::lua::ClassRegistration r(L, LuaEventName<A...>::kName, engine::lua::ClassOf<Event>());
         r.AddStatusMethod("AddListener", &AddListener);
         r.AddStatusMethod("RemoveListener", &RemoveListener);
         r.AddStatusMethod("Invoke", &Invoke);
@@ -77,9 +114,9 @@ struct LuaEvent {
             std::shared_ptr<Listener> l = checkType(L, 2);
             const void* key = l.get();
             e->AddListener(
-                [l](A a) {
+                [l](A... a) {
                     try {
-                        (*l)(a);
+                        (*l)(detail::EventArg<A>::To(a)...);
                     } catch (const std::exception& ex) {
                         engine::Log::Errorf("[Lua] event listener failed: {}", engine::lua::FullText(ex));
                     }
@@ -101,14 +138,19 @@ struct LuaEvent {
     static int Invoke(lua_State* L) {
         return Guarded(L, [&] {
             Event* e = engine::lua::CheckSelf<Event>(L);
-            A a = engine::lua::LuaValue<A>::Check(L, 2);
-            e->Invoke(a);
+            InvokeWith(L, e, std::index_sequence_for<A...>{});
             lua_pushboolean(L, 1);
             return 1;
         });
     }
 
   private:
+    template <std::size_t... I>
+    static void InvokeWith(lua_State* L, Event* e, std::index_sequence<I...>) {
+        std::tuple<typename detail::EventArg<A>::Lua...> args{
+            detail::EventArg<A>::Read(L, 2 + static_cast<int>(I))...};
+        e->Invoke(detail::EventArg<A>::From(std::get<I>(args))...);
+    }
     template <class F>
     static int Guarded(lua_State* L, F&& f) {
         std::string message;

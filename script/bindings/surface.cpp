@@ -44,7 +44,8 @@ void AddAccess(Members& m, const std::string& kind, const std::set<std::string>&
 
 std::string DescribeClass(lua_State* L, std::string_view luaName) {
     const engine::lua::ClassInfo* cls = engine::lua::FindClassByName(luaName);
-    if (cls == nullptr || !engine::lua::IsRegistered(L, cls) || cls->luaName != luaName)
+    if (cls == nullptr || !engine::lua::IsRegistered(L, cls) || cls->luaName != luaName ||
+        engine::lua::IsPending(L, cls))
         return "missing " + std::string(luaName) + "\n";
     int top = lua_gettop(L);
     const engine::lua::ClassInfo* parent =
@@ -122,7 +123,7 @@ std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
         if (!out.empty()) out += "\n";
         std::size_t at = 0;
         const engine::lua::ClassDecl* d = FindDecl(decls, name, &at);
-        if (d == nullptr) {
+        if (d == nullptr || d->pending) {
             out += "missing " + name + "\n";
             continue;
         }

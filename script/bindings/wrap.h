@@ -333,7 +333,7 @@ struct CtorInvoker {
     template <std::size_t... I>
     static int CallSeq([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         std::tuple<Storage<Args>...> args{LuaValue<Storage<Args>>::Check(L, 2 + static_cast<int>(I))...};
-        if constexpr (kValueClass<T>) {
+        if constexpr (kValueClass<T> && std::is_constructible_v<T, Args...>) {
             if (RuntimeValueClass(engine::lua::ClassOf<T>())) {
                 LuaValue<T>::Push(L, T(Pass<Args>(std::get<I>(args))...));
                 return 1;
@@ -670,12 +670,12 @@ class Class : public detail::ClassBuilder {
         return *this;
     }
 
-    // An interface event with one argument of kind A: registers the typed-event adapter
-    // first and links to it, so AddListener, RemoveListener and Invoke reach the objects.
-    template <class A>
+    // An interface event with arguments A...: registers the typed-event adapter first and
+    // links to it, so AddListener, RemoveListener and Invoke reach the objects.
+    template <class... A>
     Class& TypedEvent() {
-        LuaEvent<A>::reg(L_);
-        return Base<engine::UIEvent<A>>();
+        LuaEvent<A...>::reg(L_);
+        return Base<engine::UIEvent<A...>>();
     }
 
     template <auto F, class... Opts>
@@ -770,6 +770,12 @@ class Class : public detail::ClassBuilder {
         AddMember(name, instance ? Kind::Property : Kind::StaticProperty, nullptr, nullptr, set);
         return *this;
     }
+    // A placeholder: type table and parent link only, its surface reads "missing" (see
+    // custom/pending_wrappers.cpp).
+    Class& Pending() {
+        decl_.pending = true;
+        return *this;
+    }
     // A host member kept from the scripts (recorded, so the surface can show it is absent).
     Class& Hidden(std::string_view name) {
         decl_.hidden.push_back(name);
@@ -783,6 +789,11 @@ class Class : public detail::ClassBuilder {
         return *this;
     }
 
+    // The parameterless constructor where the class has one (placeholders).
+    Class& DefaultCtor() {
+        if constexpr (std::is_default_constructible_v<T>) Ctor<>();
+        return *this;
+    }
     template <class... Args>
     Class& Ctor() {
         return Ctors<QM::Lua::Ctor<Args...>>();

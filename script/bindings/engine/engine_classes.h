@@ -21,6 +21,13 @@ QM_LUA_WRAPPER(Lua_engine_Object)
 QM_LUA_WRAPPER(Lua_engine_GameObject)
 QM_LUA_WRAPPER(Lua_engine_Component)
 QM_LUA_WRAPPER(Lua_engine_Transform)
+QM_LUA_WRAPPER(Lua_engine_UIEvent)
+// Interface toolkit.
+QM_LUA_WRAPPER(Lua_engine_UIBehaviour)
+QM_LUA_WRAPPER(Lua_engine_Selectable)
+QM_LUA_WRAPPER(Lua_engine_Graphic)
+QM_LUA_WRAPPER(Lua_engine_Image)
+QM_LUA_WRAPPER(Lua_engine_Text)
 
 #undef QM_LUA_WRAPPER
 

@@ -1,5 +1,6 @@
-// BindCustom: the system's own classes, in the order of the own list. An entry whose class does
-// not exist yet is left out; the ones present keep their relative order.
+// BindCustom: the system's own classes, the action library, the class-library types and the
+// package stand-ins: 176 entries in their fixed order (a class not declared yet has a placeholder
+// in custom/pending_wrappers.cpp, so order and bases hold).
 
 #include "script/bindings/bind_lists.h"
 #include "script/bindings/custom/custom_classes.h"
@@ -8,70 +9,184 @@ namespace QM::Lua {
 
 RegActionList BindCustom::GetBindList() {
     static const std::array kEntries = {
-        QM_REG_ENTRY(Lua_QM_Easing),                      // 2
-        QM_REG_ENTRY(Lua_QM_Setting),                     // 3
-        QM_REG_ENTRY(Lua_QM_ObjectsPooler),               // 7
-        QM_REG_ENTRY(Lua_QM_PositionStabilizerParameter),
-        QM_REG_ENTRY(Lua_QM_PositionStabilizer),
-        QM_REG_ENTRY(Lua_QM_PositionSyncMgr),
-        QM_REG_ENTRY(Lua_Game),                           // 14
-        QM_REG_HOST_ENTRY(Lua_QM_GameMain),               // 15
-        QM_REG_ENTRY(Lua_QM_Net_Error),                   // 16
-        QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),     // 17
-        QM_REG_ENTRY(Lua_QM_Net_ClientSocket),            // 18
-        QM_REG_ENTRY(Lua_QM_NetworkDispatcher),           // 19
-        QM_REG_ENTRY(Lua_QM_HeroInputController),
-        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveStartHandler),
-        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveEndHandler),
-        QM_REG_ENTRY(Lua_QM_HeroInputController_OnClickMountHandler),
-        QM_REG_ENTRY(Lua_QM_JumpParameters),
-        QM_REG_ENTRY(Lua_QM_LookOnModelController),
-        QM_REG_ENTRY(Lua_QM_MovingStatusChangeData),
-        QM_REG_ENTRY(Lua_QM_MoveController),
-        QM_REG_ENTRY(Lua_QM_MoveControllerWithAgent),
-        QM_REG_ENTRY(Lua_QM_PlayerController),
-        QM_REG_ENTRY(Lua_QM_PlayFightJoystick),
-        QM_REG_ENTRY(Lua_QM_PlayFightJoystickController),
-        QM_REG_ENTRY(Lua_QM_AnimExtension),
-        QM_REG_ENTRY(Lua_QM_LandingIndicator),
-        QM_REG_ENTRY(Lua_QM_LineLink),
-        QM_REG_ENTRY(Lua_QM_MoveTowardsTarget),
-        QM_REG_ENTRY(Lua_QM_PoolObject),                  // 77
-        QM_REG_ENTRY(Lua_QM_NestedPrefab),
-        QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),         // 127
-        QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),          // 128
-        QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),          // 129
-        QM_REG_ENTRY(Lua_QM_CodeManager),                 // 130
-        QM_REG_ENTRY(Lua_QM_DeviceCheckASTC),             // 131
-        QM_REG_ENTRY(Lua_QM_SdkManager),                  // 133
-        QM_REG_ENTRY(Lua_QM_Utils),                       // 135
-        QM_REG_ENTRY(Lua_QM_ABTools_AssetBundleManager),  // 137
-        QM_REG_ENTRY(Lua_QM_ProjectConfigData),           // 138
-        QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),          // 139
-        QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),    // 140
-        QM_REG_ENTRY(Lua_olvex_ActionBezierAbs),          // 141
-        QM_REG_ENTRY(Lua_olvex_ActionDelay),              // 142
-        QM_REG_ENTRY(Lua_olvex_ActionFadeBy),             // 143
-        QM_REG_ENTRY(Lua_olvex_ActionFadeTo),             // 144
-        QM_REG_ENTRY(Lua_olvex_ActionFadeIn),             // 145
-        QM_REG_ENTRY(Lua_olvex_ActionFadeOut),            // 146
-        QM_REG_ENTRY(Lua_olvex_MoveMethod),               // 147
-        QM_REG_ENTRY(Lua_olvex_ActionMoveBy),             // 148
-        QM_REG_ENTRY(Lua_olvex_ActionMoveTo),             // 149
-        QM_REG_ENTRY(Lua_olvex_ActionParallel),           // 150
-        QM_REG_ENTRY(Lua_olvex_ActionRotateBy),           // 151
-        QM_REG_ENTRY(Lua_olvex_ActionRotateTo),           // 152
-        QM_REG_ENTRY(Lua_olvex_ActionScaleBy),            // 153
-        QM_REG_ENTRY(Lua_olvex_ActionScaleTo),            // 154
-        QM_REG_ENTRY(Lua_olvex_ActionSendMessage),        // 155
-        QM_REG_ENTRY(Lua_olvex_ActionSequence),           // 156
-        QM_REG_ENTRY(Lua_olvex_ActionTintBy),             // 157
-        QM_REG_ENTRY(Lua_olvex_ActionTintTo),             // 158
-        QM_REG_ENTRY(Lua_olvex_ActionUpdateBetween),      // 159
-        QM_REG_ENTRY(Lua_Clipboard),                      // 162
-        QM_REG_ENTRY(Lua_ListInt),                        // 163
-        QM_REG_ENTRY(Lua_DictIntStr),                     // 164
+        QM_REG_ENTRY(Lua_QM_AudioObject),                              // 0
+        QM_REG_ENTRY(Lua_QM_UIPlayAudio),                              // 1
+        QM_REG_ENTRY(Lua_QM_Easing),                                   // 2
+        QM_REG_ENTRY(Lua_QM_Setting),                                  // 3
+        QM_REG_ENTRY(Lua_QM_UICamera),                                 // 4
+        QM_REG_ENTRY(Lua_QM_UIRoot),                                   // 5
+        QM_REG_ENTRY(Lua_QM_UIRoot_OnTouchEvent),                      // 6
+        QM_REG_ENTRY(Lua_QM_ObjectsPooler),                            // 7
+        QM_REG_ENTRY(Lua_QM_PositionStabilizerParameter),              // 8
+        QM_REG_ENTRY(Lua_QM_PositionStabilizer),                       // 9
+        QM_REG_ENTRY(Lua_QM_PositionSyncMgr),                          // 10
+        QM_REG_ENTRY(Lua_QM_MaterialQueueSetter),                      // 11
+        QM_REG_ENTRY(Lua_QM_RadiasBlurEffects),                        // 12
+        QM_REG_ENTRY(Lua_QM_RainFX),                                   // 13
+        QM_REG_ENTRY(Lua_Game),                                        // 14
+        QM_REG_HOST_ENTRY(Lua_QM_GameMain),                            // 15
+        QM_REG_ENTRY(Lua_QM_Net_Error),                                // 16
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocketManager),                  // 17
+        QM_REG_ENTRY(Lua_QM_Net_ClientSocket),                         // 18
+        QM_REG_ENTRY(Lua_QM_NetworkDispatcher),                        // 19
+        QM_REG_ENTRY(Lua_QM_TakePhoto),                                // 20
+        QM_REG_ENTRY(Lua_QM_TakePhoto_SavePhotoEvent),                 // 21
+        QM_REG_ENTRY(Lua_QM_TakePhoto_CameraDistanceChange),           // 22
+        QM_REG_ENTRY(Lua_QM_CameraController),                         // 23
+        QM_REG_ENTRY(Lua_QM_CameraControllerParameters),               // 24
+        QM_REG_ENTRY(Lua_QM_CameraDepthController),                    // 25
+        QM_REG_ENTRY(Lua_QM_CameraZoomParameters),                     // 26
+        QM_REG_ENTRY(Lua_QM_HeadFollow),                               // 27
+        QM_REG_ENTRY(Lua_QM_HeroInputController),                      // 28
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveStartHandler), // 29
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnJoystickMoveEndHandler), // 30
+        QM_REG_ENTRY(Lua_QM_HeroInputController_OnClickMountHandler),  // 31
+        QM_REG_ENTRY(Lua_QM_JumpParameters),                           // 32
+        QM_REG_ENTRY(Lua_QM_LookOnModelController),                    // 33
+        QM_REG_ENTRY(Lua_QM_MovingStatusChangeData),                   // 34
+        QM_REG_ENTRY(Lua_QM_MoveController),                           // 35
+        QM_REG_ENTRY(Lua_QM_MoveControllerWithAgent),                  // 36
+        QM_REG_ENTRY(Lua_QM_PlayerController),                         // 37
+        QM_REG_ENTRY(Lua_QM_PlayFightJoystick),                        // 38
+        QM_REG_ENTRY(Lua_QM_PlayFightJoystickController),              // 39
+        QM_REG_ENTRY(Lua_QM_ShaderLODController),                      // 40
+        QM_REG_ENTRY(Lua_QM_ShadowMapCamera),                          // 41
+        QM_REG_ENTRY(Lua_QM_ToolController),                           // 42
+        QM_REG_ENTRY(Lua_QM_VirtualLightFollow),                       // 43
+        QM_REG_ENTRY(Lua_TweenParamsForwarder),                        // 44
+        QM_REG_ENTRY(Lua_QM_BigWorldTrigger),                          // 45
+        QM_REG_ENTRY(Lua_QM_MonsterController),                        // 46
+        QM_REG_ENTRY(Lua_QM_SceneStatus),                              // 47
+        QM_REG_ENTRY(Lua_QM_BigWorldTriggerData),                      // 48
+        QM_REG_ENTRY(Lua_QM_BigWorldManager),                          // 49
+        QM_REG_ENTRY(Lua_QM_DepthOfFieldParam),                        // 50
+        QM_REG_ENTRY(Lua_QM_DynamicResolutionBehaviour),               // 51
+        QM_REG_ENTRY(Lua_QM_SceneSettingManager),                      // 52
+        QM_REG_ENTRY(Lua_QM_SceneTest),                                // 53
+        QM_REG_ENTRY(Lua_QM_SceneUtil),                                // 54
+        QM_REG_ENTRY(Lua_QM_TileInfo),                                 // 55
+        QM_REG_ENTRY(Lua_QM_TileManager),                              // 56
+        QM_REG_ENTRY(Lua_QM_TileMaterialManager),                      // 57
+        QM_REG_ENTRY(Lua_QM_TileNodeInfo),                             // 58
+        QM_REG_ENTRY(Lua_QM_UIMaterialProducer),                       // 59
+        QM_REG_ENTRY(Lua_QM_WeatherController),                        // 60
+        QM_REG_ENTRY(Lua_QM_AnimExtension),                            // 61
+        QM_REG_ENTRY(Lua_QM_BillBoard),                                // 62
+        QM_REG_ENTRY(Lua_QM_LandingIndicator),                         // 63
+        QM_REG_ENTRY(Lua_QM_LineLink),                                 // 64
+        QM_REG_ENTRY(Lua_QM_MoveTowardsTarget),                        // 65
+        QM_REG_ENTRY(Lua_QM_ScaleTrajectory),                          // 66
+        QM_REG_ENTRY(Lua_QM_StoryBillboard),                           // 67
+        QM_REG_ENTRY(Lua_QM_StoryTimelineUtil),                        // 68
+        QM_REG_ENTRY(Lua_QM_AppointCheck),                             // 69
+        QM_REG_ENTRY(Lua_QM_Test_LightProbeTest),                      // 70
+        QM_REG_ENTRY(Lua_QM_MaterialChangeTest),                       // 71
+        QM_REG_ENTRY(Lua_QM_ModelCheck),                               // 72
+        QM_REG_ENTRY(Lua_QM_ModelEffectCheck),                         // 73
+        QM_REG_ENTRY(Lua_QM_TriggerManager),                           // 74
+        QM_REG_ENTRY(Lua_QM_TriggerReceiver),                          // 75
+        QM_REG_ENTRY(Lua_QM_ContentSizeFitterExt),                     // 76
+        QM_REG_ENTRY(Lua_QM_PoolObject),                               // 77
+        QM_REG_ENTRY(Lua_QM_HeadObjectBase),                           // 78
+        QM_REG_ENTRY(Lua_QM_HeadObjectBillboard),                      // 79
+        QM_REG_ENTRY(Lua_QM_HeadObjectSyncPos),                        // 80
+        QM_REG_ENTRY(Lua_QM_Layer),                                    // 81
+        QM_REG_ENTRY(Lua_QM_LocalizationMananger),                     // 82
+        QM_REG_ENTRY(Lua_QM_LoopScrollPrefabSource),                   // 83
+        QM_REG_ENTRY(Lua_QM_RenderTarget),                             // 84
+        QM_REG_ENTRY(Lua_QM_ScreenAutoFitBorder),                      // 85
+        QM_REG_ENTRY(Lua_QM_ScreenAutoFitBase),                        // 86
+        QM_REG_ENTRY(Lua_QM_ScreenAutoFitType),                        // 87
+        QM_REG_ENTRY(Lua_QM_ScreenAutoFitByType),                      // 88
+        QM_REG_ENTRY(Lua_QM_QMSelectable),                             // 89
+        QM_REG_ENTRY(Lua_QM_CanvasScaler),                             // 90
+        QM_REG_ENTRY(Lua_QM_DrawingBoard),                             // 91
+        QM_REG_ENTRY(Lua_QM_DrawingBoard_DrawPointEvent),              // 92
+        QM_REG_ENTRY(Lua_QM_ExtButton),                                // 93
+        QM_REG_ENTRY(Lua_QM_ExtButton_ButtonClickedEvent),             // 94
+        QM_REG_ENTRY(Lua_QM_ExtButton_ButtonClickedTouchEventData),    // 95
+        QM_REG_ENTRY(Lua_QM_ExtButton_LongClickEvent),                 // 96
+        QM_REG_ENTRY(Lua_QM_ExtButton_LongClickStartEvent),            // 97
+        QM_REG_ENTRY(Lua_QM_ExtButton_DoubleClickedEvent),             // 98
+        QM_REG_ENTRY(Lua_QM_ExtButton_PointerExitEvent),               // 99
+        QM_REG_ENTRY(Lua_QM_ExtButton_PointUpEvent),                   // 100
+        QM_REG_ENTRY(Lua_QM_ExtButton_ButtonPointDownEvent),           // 101
+        QM_REG_ENTRY(Lua_QM_ExtDragButton),                            // 102
+        QM_REG_ENTRY(Lua_QM_ExtDragButton_ButtonOnDragEventData),      // 103
+        QM_REG_ENTRY(Lua_QM_ExtInputField),                            // 104
+        QM_REG_ENTRY(Lua_QM_ExtInputField_SubmitEvent),                // 105
+        QM_REG_ENTRY(Lua_QM_ExtInputField_OnChangeEvent),              // 106
+        QM_REG_ENTRY(Lua_QM_ExtText),                                  // 107
+        QM_REG_ENTRY(Lua_QM_LoopScrollRect),                           // 108
+        QM_REG_ENTRY(Lua_QM_LoopHorizontalScrollRect),                 // 109
+        QM_REG_ENTRY(Lua_QM_ScrollDirection),                          // 110
+        QM_REG_ENTRY(Lua_QM_LoopScrollRect_ScrollClickedEvent),        // 111
+        QM_REG_ENTRY(Lua_QM_LoopScrollRect_ScrollMoveEndEvent),        // 112
+        QM_REG_ENTRY(Lua_QM_LoopVerticalScrollRect),                   // 113
+        QM_REG_ENTRY(Lua_QM_NestedPrefab),                             // 114
+        QM_REG_ENTRY(Lua_QM_ProgressBar9Sprite),                       // 115
+        QM_REG_ENTRY(Lua_QM_ProgressBar9Sprite_ProgessUpdatePercentEventData), // 116
+        QM_REG_ENTRY(Lua_QM_RadioButton),                              // 117
+        QM_REG_ENTRY(Lua_QM_RadioButton_RadioButtonClickEvent),        // 118
+        QM_REG_ENTRY(Lua_QM_RawSizeImage),                             // 119
+        QM_REG_ENTRY(Lua_QM_RichText),                                 // 120
+        QM_REG_ENTRY(Lua_QM_ScalableScrollRect),                       // 121
+        QM_REG_ENTRY(Lua_QM_ScalableScrollRect_ScrollDragEvent),       // 122
+        QM_REG_ENTRY(Lua_QM_ScalableScrollRect_ScrollDragEndEvent),    // 123
+        QM_REG_ENTRY(Lua_QM_UIPolygon),                                // 124
+        QM_REG_ENTRY(Lua_QM_UIMaskGauss),                              // 125
+        QM_REG_ENTRY(Lua_QM_ImagePicker),                              // 126
+        QM_REG_ENTRY(Lua_QM_PostUpdateBehaviour),                      // 127
+        QM_REG_ENTRY(Lua_QM_PreUpdateBehaviour),                       // 128
+        QM_REG_ENTRY(Lua_QM_UpdateBehaviousMgr),                       // 129
+        QM_REG_ENTRY(Lua_QM_CodeManager),                              // 130
+        QM_REG_ENTRY(Lua_QM_DeviceCheckASTC),                          // 131
+        QM_REG_ENTRY(Lua_QM_MemoryInfo),                               // 132
+        QM_REG_ENTRY(Lua_QM_SdkManager),                               // 133
+        QM_REG_ENTRY(Lua_QM_SetApplication),                           // 134
+        QM_REG_ENTRY(Lua_QM_Utils),                                    // 135
+        QM_REG_ENTRY(Lua_QM_VoiceManager),                             // 136
+        QM_REG_ENTRY(Lua_QM_ABTools_AssetBundleManager),               // 137
+        QM_REG_ENTRY(Lua_QM_ProjectConfigData),                        // 138
+        QM_REG_ENTRY(Lua_QM_ABTools_DlcManager),                       // 139
+        QM_REG_ENTRY(Lua_QM_ABTools_ResourcesManager),                 // 140
+        QM_REG_ENTRY(Lua_olvex_ActionBezierAbs),                       // 141
+        QM_REG_ENTRY(Lua_olvex_ActionDelay),                           // 142
+        QM_REG_ENTRY(Lua_olvex_ActionFadeBy),                          // 143
+        QM_REG_ENTRY(Lua_olvex_ActionFadeTo),                          // 144
+        QM_REG_ENTRY(Lua_olvex_ActionFadeIn),                          // 145
+        QM_REG_ENTRY(Lua_olvex_ActionFadeOut),                         // 146
+        QM_REG_ENTRY(Lua_olvex_MoveMethod),                            // 147
+        QM_REG_ENTRY(Lua_olvex_ActionMoveBy),                          // 148
+        QM_REG_ENTRY(Lua_olvex_ActionMoveTo),                          // 149
+        QM_REG_ENTRY(Lua_olvex_ActionParallel),                        // 150
+        QM_REG_ENTRY(Lua_olvex_ActionRotateBy),                        // 151
+        QM_REG_ENTRY(Lua_olvex_ActionRotateTo),                        // 152
+        QM_REG_ENTRY(Lua_olvex_ActionScaleBy),                         // 153
+        QM_REG_ENTRY(Lua_olvex_ActionScaleTo),                         // 154
+        QM_REG_ENTRY(Lua_olvex_ActionSendMessage),                     // 155
+        QM_REG_ENTRY(Lua_olvex_ActionSequence),                        // 156
+        QM_REG_ENTRY(Lua_olvex_ActionTintBy),                          // 157
+        QM_REG_ENTRY(Lua_olvex_ActionTintTo),                          // 158
+        QM_REG_ENTRY(Lua_olvex_ActionUpdateBetween),                   // 159
+        QM_REG_ENTRY(Lua_olvex_Actor),                                 // 160
+        QM_REG_ENTRY(Lua_engine_TweenAnimation),                       // 161
+        QM_REG_ENTRY(Lua_Clipboard),                                   // 162
+        QM_REG_ENTRY(Lua_ListInt),                                     // 163
+        QM_REG_ENTRY(Lua_DictIntStr),                                  // 164
+        QM_REG_ENTRY(Lua_String),                                      // 165
+        QM_REG_ENTRY(Lua_TextKit_TextBase),                            // 166
+        QM_REG_ENTRY(Lua_SceneText),                                   // 167
+        QM_REG_ENTRY(Lua_InterfaceText),                               // 168
+        QM_REG_ENTRY(Lua_TextColorGradient),                           // 169
+        QM_REG_ENTRY(Lua_CameraRig_RigBrain),                          // 170
+        QM_REG_ENTRY(Lua_CameraRig_VirtualCameraBase),                 // 171
+        QM_REG_ENTRY(Lua_VideoDisplayGraphic),                         // 172
+        QM_REG_ENTRY(Lua_VideoMediaPlayer),                            // 173
+        QM_REG_ENTRY(Lua_MediaPlayerEvent),                            // 174
+        QM_REG_ENTRY(Lua_MediaPlayerEvent_EventType),                  // 175
     };
+    static_assert(kEntries.size() == 176, "the own list has 176 entries");
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
 }

@@ -11,7 +11,7 @@ RegActionList BindEngine::GetBindList() {
         QM_REG_ENTRY(Lua_engine_Component), QM_REG_ENTRY(Lua_engine_Transform),
         QM_REG_ENTRY(Lua_engine_Vector2),   QM_REG_ENTRY(Lua_engine_Vector3),
         QM_REG_ENTRY(Lua_engine_Vector4),   QM_REG_ENTRY(Lua_engine_Quaternion),
-        QM_REG_ENTRY(Lua_engine_Color),
+        QM_REG_ENTRY(Lua_engine_Color),     QM_REG_ENTRY(Lua_engine_UIEvent),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);

@@ -1,11 +1,15 @@
-// BindEngineUI: the stand-in interface toolkit's classes (none bound yet).
+// BindEngineUI: the stand-in interface toolkit's classes .
 
 #include "script/bindings/bind_lists.h"
+#include "script/bindings/engine/engine_classes.h"
 
 namespace QM::Lua {
 
 RegActionList BindEngineUI::GetBindList() {
-    static const std::array<RegEntry, 0> kEntries = {};
+    static const std::array kEntries = {
+        QM_REG_ENTRY(Lua_engine_UIBehaviour), QM_REG_ENTRY(Lua_engine_Selectable), QM_REG_ENTRY(Lua_engine_Graphic),
+        QM_REG_ENTRY(Lua_engine_Image),       QM_REG_ENTRY(Lua_engine_Text),
+    };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
 }

@@ -82,8 +82,8 @@ const std::vector<std::string> kActionClasses = {
     "olvex.ActionTintBy",  "olvex.ActionTintTo",    "olvex.ActionUpdateBetween", "olvex.Actor",
 };
 
-// The own list's Lua names in their fixed order (the package entries, whose names follow the
-// packages that take their place, are left out).
+// The own list's Lua names in their fixed order (the package entries' names follow the stand-ins
+// that take the packages' place).
 const std::vector<std::string> kOwnListOrder = {
     "QM.AudioObject",
     "QM.UIPlayAudio",
@@ -246,10 +246,21 @@ const std::vector<std::string> kOwnListOrder = {
     "olvex.ActionTintTo",
     "olvex.ActionUpdateBetween",
     "olvex.Actor",
+    "engine.TweenAnimation",
     "Clipboard",
     "ListInt",
     "DictIntStr",
     "String",
+    "TextKit.TextBase",
+    "SceneText",
+    "InterfaceText",
+    "TextColorGradient",
+    "CameraRig.RigBrain",
+    "CameraRig.VirtualCameraBase",
+    "VideoDisplayGraphic",
+    "VideoMediaPlayer",
+    "MediaPlayerEvent",
+    "MediaPlayerEvent.EventType",
 };
 
 std::string ReadFile(const fs::path& p) {
@@ -373,26 +384,21 @@ TEST_F(HostSurface, ScriptMadeCompositesRunOnAnActor) {
 }
 
 TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
+    ASSERT_EQ(kOwnListOrder.size(), 176u);
+    EXPECT_EQ(kOwnListOrder[44], "TweenParamsForwarder");
+    EXPECT_EQ(kOwnListOrder[160], "olvex.Actor");
+    // The list holds the wrappers of these names in this order (the start-up component's entry is
+    // filled by the host, so it is absent here), and each registered its own Lua name.
+    std::vector<std::string> entries, expected, declared;
+    for (const auto* a : QM::Lua::BindCustom::GetBindList()) entries.push_back(a->name());
+    for (const auto& n : kOwnListOrder)
+        if (n != "QM.GameMain") expected.push_back(QM::Lua::WrapperName(n));
+    EXPECT_EQ(entries, expected);
+    for (const auto& d : decls_)
+        if (std::find(kOwnListOrder.begin(), kOwnListOrder.end(), d.luaName) != kOwnListOrder.end())
+            declared.push_back(QM::Lua::WrapperName(d.luaName));
+    EXPECT_EQ(declared, expected);
     const auto& order = state().registrationOrder();
-    std::vector<std::string> own;
-    for (const auto* c : order)
-        if (std::find(kOwnListOrder.begin(), kOwnListOrder.end(), c->luaName) != kOwnListOrder.end())
-            own.push_back(c->luaName);
-    // Enumeration entries are plain tables, not classes: count them by their tables.
-    std::size_t enums = 0;
-    for (const auto& name : kOwnListOrder) {
-        ASSERT_TRUE(Run("local t = _G; for part in ('" + name +
-                        "'):gmatch('[^.]+') do t = type(t) == 'table' and rawget(t, part) or nil end; "
-                        "isEnum = type(t) == 'table' and getmetatable(t) == nil"));
-        if (Bool("isEnum")) ++enums;
-    }
-    EXPECT_EQ(own.size() + enums, QM::Lua::BindCustom::GetBindList().size());
-    auto at = kOwnListOrder.begin();
-    for (const auto& name : own) {
-        auto found = std::find(at, kOwnListOrder.end(), name);
-        ASSERT_NE(found, kOwnListOrder.end()) << name << " is out of the own list's order";
-        at = found + 1;
-    }
     std::set<std::string> names;
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_TRUE(names.insert(order[i]->luaName).second) << "twice: " << order[i]->luaName;
@@ -403,6 +409,45 @@ TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
                 << a->luaName << " after " << order[i]->luaName;
         }
     }
+}
+
+// The parent each entry links to, placeholders included: the list's base column.
+TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"QM.AudioObject", "engine.Component"},
+        {"QM.MoveControllerWithAgent", "QM.MoveController"},
+        {"QM.BigWorldTrigger", "engine.Component"},  // its sandbox base is not registered
+        {"QM.HeadObjectBillboard", "QM.HeadObjectBase"},
+        {"QM.ScreenAutoFitByType", "QM.ScreenAutoFitBase"},
+        {"QM.Layer", "engine.Selectable"},
+        {"QM.QMSelectable", "engine.UIBehaviour"},
+        {"QM.ExtText", "engine.Text"},
+        {"QM.RichText", "QM.ExtText"},
+        {"QM.RawSizeImage", "engine.Image"},
+        {"QM.UIPolygon", "engine.Graphic"},
+        {"QM.ExtButton.ButtonClickedEvent", "engine.UIEvent"},
+        {"QM.UIRoot.OnTouchEvent", "LuaEvent_Vector3"},
+        {"QM.TakePhoto.SavePhotoEvent", "LuaEvent_bool"},
+        {"QM.TakePhoto.CameraDistanceChange", "LuaEvent_float"},
+        {"QM.DrawingBoard.DrawPointEvent", "LuaEvent_Vector2"},
+        {"QM.ExtInputField.SubmitEvent", "LuaEvent_string"},
+        {"QM.ScalableScrollRect.ScrollDragEvent", "LuaEvent_PointerData"},
+        {"olvex.ActionFadeIn", "olvex.ActionFadeTo"},
+        {"olvex.ActionDelay", "-"},
+        {"SceneText", "TextKit.TextBase"},
+    };
+    for (const auto& [name, parent] : cases) {
+        const engine::lua::ClassInfo* cls = engine::lua::FindClassByName(name);
+        ASSERT_NE(cls, nullptr) << name;
+        ASSERT_TRUE(engine::lua::IsRegistered(L(), cls)) << name;
+        const engine::lua::ClassInfo* p = cls->base ? engine::lua::NearestRegistered(L(), cls->base) : nullptr;
+        EXPECT_EQ(p ? p->luaName : "-", parent) << name;
+    }
+    // A placeholder is a type table without a surface: it reads "missing" until its wrapper lands.
+    EXPECT_EQ(QM::Lua::DescribeClass(L(), "QM.TakePhoto"), "missing QM.TakePhoto\n");
+    ASSERT_TRUE(Run("t = type(QM.TakePhoto); ok = pcall(function() return QM.TakePhoto() end)"));
+    EXPECT_EQ(String("t"), "table");
+    EXPECT_FALSE(Bool("ok"));
 }
 
 TEST_F(HostSurface, ConstructorsOnlyWhereScriptsMayCreate) {
