@@ -15,6 +15,7 @@ pkg_check_modules(CDB REQUIRED IMPORTED_TARGET libcdb)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 
 add_library(qm_asio INTERFACE)
 target_link_libraries(qm_asio INTERFACE Threads::Threads)

@@ -85,6 +85,21 @@ void InstallDefaults(BridgeState& s) {
     Add(s, a, "onGameResLoadError", {S}, false, {});
     Add(s, a, "GetAvailbleMemory", {}, true, {});
     Add(s, a, "SaveImageToGallery", {S}, true, {});
+    // What the brightness setting reaches of the activity and of the platform's classes.
+    const T O = T::Object;
+    Add(s, a, "getPackageName", {}, false, {});
+    Add(s, a, "getContentResolver", {}, false, {});
+    Add(s, a, "startActivity", {O}, false, {});
+    const std::string settings = "android.provider.Settings$System";
+    Add(s, settings, "canWrite", {O}, true, {});
+    Add(s, settings, "getInt", {O, S, T::Int}, true, {});
+    Add(s, settings, "putInt", {O, S, T::Int}, true, {});
+    Add(s, "android.net.Uri", "parse", {S}, true, {});
+    const std::string intent = "android.content.Intent";
+    Add(s, intent, "<init>", {S}, true, {});
+    Add(s, intent, "setData", {O}, false, {});
+    Add(s, intent, "addFlags", {T::Int}, false, {});
+    Add(s, SimulatedActivity::kImagePickerClass, "show", {S, S, S, T::Int}, true, {});
     s.statics[SimulatedActivity::kPlayerClass]["currentActivity"] = std::make_shared<JavaObject>(a);
 }
 
@@ -139,6 +154,12 @@ JavaValue JavaObject::Call(std::string_view method, std::vector<JavaValue> args)
 
 JavaValue JavaClass::CallStatic(std::string_view method, std::vector<JavaValue> args) const {
     return SimulatedActivity::Invoke(name_, method, true, std::move(args));
+}
+
+JavaObjectRef JavaClass::New(std::vector<JavaValue> args) const {
+    JavaValue made = SimulatedActivity::Invoke(name_, "<init>", true, std::move(args));
+    if (auto* o = std::get_if<JavaObjectRef>(&made); o && *o) return *o;
+    return std::make_shared<JavaObject>(name_);
 }
 
 JavaValue JavaClass::GetStatic(std::string_view field) const {

@@ -77,6 +77,9 @@ class JavaClass {
     JavaValue CallStaticWith(std::string_view method, A&&... args) const {
         return CallStatic(method, std::vector<JavaValue>{JavaValue(std::forward<A>(args))...});
     }
+    // A new object of this class through its declared constructor ("<init>" with these argument
+    // types); the constructor's handler may hand back the object, else a plain one is made.
+    JavaObjectRef New(std::vector<JavaValue> args = {}) const;
     // The value of a static field; throws JavaException when the class has no such field.
     JavaValue GetStatic(std::string_view field) const;
     JavaObjectRef GetStaticObject(std::string_view field) const;
@@ -101,6 +104,9 @@ class SimulatedActivity {
     static constexpr const char* kPlayerClass = "engine.player.PlayerActivity";
     // The application's own activity class (the class of currentActivity).
     static constexpr const char* kActivityClass = "com.quillmoor.mainactivity.MainActivity";
+    // The image-picker plug-in's Java side: show(receiverObject, title, outputFileName, maxSize)
+    // opens the gallery; the pick comes back as message "OnImagePicked" with the file's path.
+    static constexpr const char* kImagePickerClass = "engine.plugins.ImagePicker";
 
     // Declares a method; a call with other argument types fails. A new declaration of the same
     // name and types replaces the handler.

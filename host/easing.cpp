@@ -1,4 +1,4 @@
-#include "actions/easing.h"
+#include "host/easing.h"
 
 #include <cmath>
 #include <vector>
