@@ -1,12 +1,13 @@
 #include "platform/device_services.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/device/image_picker.h"
 #include "engine/device/java_bridge.h"
-#include "engine/http/http.h"
 #include "engine/log/log.h"
 #include "engine/loop/routine.h"
 
@@ -25,21 +26,24 @@ T Expect(const JavaValue& v, const char* what) {
                         engine::TypeName(engine::TypeOf(v)));
 }
 
-struct LoadState {
-    bool done = false;
-    std::vector<std::uint8_t> bytes;
-};
+// The bytes of a local file, or empty when it cannot be read. The HTTP client takes only web
+// addresses, so the local request of a picked file is answered from the file itself.
+std::vector<std::uint8_t> ReadLocal(const std::string& path) {
+    constexpr std::uintmax_t kMaxPicture = 64u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0 || size > kMaxPicture) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
+    return bytes;
+}
 
 engine::Routine LoadRoutine(ImagePicker* self, std::string path) {
     const std::string url = "file://" + path;
-    auto state = std::make_shared<LoadState>();
-    auto request = engine::HttpRequest::Get(url, [state](engine::HttpRequest& r, engine::HttpResponse* response) {
-        if (r.State() == engine::HttpState::Finished && response) state->bytes = response->Data;
-        state->done = true;
-    });
-    if (!request->Send()) state->done = true;
-    co_await engine::WaitUntil{[state] { return state->done; }};
-    std::shared_ptr<engine::Texture2D> texture = engine::Texture2D::LoadPNG(state->bytes);
+    const std::vector<std::uint8_t> bytes = ReadLocal(path);
+    co_await engine::NextFrame{};  // the request finishes on a later frame, as a web request does
+    std::shared_ptr<engine::Texture2D> texture = engine::Texture2D::LoadPNG(bytes);
     if (!texture) engine::Log::Error("Failed to load texture url:" + url);
     if (self->OnLoadComplete) self->OnLoadComplete(texture);
 }
