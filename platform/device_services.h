@@ -9,7 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "engine/render/texture2d.h"
+#include "engine/render/texture_2d.h"
 
 namespace engine {
 class ImagePickerPlugin;

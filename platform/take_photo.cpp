@@ -26,8 +26,8 @@ bool IsPlainFileName(const std::string& name) {
 
 engine::Routine Capture(TakePhoto* self, engine::Rect r) {
     co_await engine::EndOfFrame{};
-    auto tex = std::make_shared<engine::Texture2D>(static_cast<int>(r.width), static_cast<int>(r.height),
-                                                   engine::TextureFormat::RGB24, false);
+    // 24-bit RGB without mip maps, as every Texture2D of the stand-in.
+    auto tex = std::make_shared<engine::Texture2D>(static_cast<int>(r.width), static_cast<int>(r.height), "Photo");
     self->Photo = tex;
     tex->ReadPixels(r, 0, 0);
     tex->Apply();

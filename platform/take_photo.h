@@ -17,7 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
-#include "engine/render/texture2d.h"
+#include "engine/render/texture_2d.h"
 #include "engine/ui/ui_event.h"
 
 namespace QM {

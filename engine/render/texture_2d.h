@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 
 namespace engine {
 
@@ -28,6 +30,14 @@ class Texture2D final : public Texture {
     void LoadRawTextureData(const std::uint8_t* data, std::size_t size);
     void Apply() { ++uploads_; }
     int uploadCount() const { return uploads_; }
+
+    // Copies the screen's pixels of `source` (pixels from the bottom-left, see ScreenPixels) to
+    // (destX, destY); parts outside the screen or the texture are left as they were.
+    void ReadPixels(const Rect& source, int destX, int destY);
+    // The pixels as a PNG file (libpng); empty on an encoder failure.
+    std::vector<std::uint8_t> EncodeToPNG() const;
+    // A texture from PNG bytes (alpha dropped), or null when they are not a readable PNG.
+    static std::shared_ptr<Texture2D> LoadPNG(const std::vector<std::uint8_t>& bytes);
 
   private:
     std::vector<std::uint8_t> pixels_;

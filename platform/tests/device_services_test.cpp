@@ -14,6 +14,7 @@
 #include "engine/device/image_picker.h"
 #include "engine/device/java_bridge.h"
 #include "engine/log/log.h"
+#include "engine/render/screen_pixels.h"
 #include "platform/take_photo.h"
 #include "testing/engine_test.h"
 #include "testing/temp_dir.h"
@@ -45,9 +46,9 @@ class DeviceTest : public qmtest::EngineTest {
         return out;
     }
     static std::shared_ptr<engine::Texture2D> Checker() {
-        auto t = std::make_shared<engine::Texture2D>(3, 2, engine::TextureFormat::RGB24, false);
-        t->SetPixel(0, 0, 255, 0, 0);
-        t->SetPixel(2, 1, 0, 0, 255);
+        auto t = std::make_shared<engine::Texture2D>(3, 2);
+        t->SetPixel(0, 0, engine::Color32(255, 0, 0, 255));
+        t->SetPixel(2, 1, engine::Color32(0, 0, 255, 255));
         return t;
     }
 
@@ -154,8 +155,8 @@ TEST_F(DeviceTest, SavedPhotoIsAPngInTheDataFolderHandedToTheGallery) {
     auto back = engine::Texture2D::LoadPNG(bytes);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->width(), 3);
-    EXPECT_EQ(back->GetPixel(0, 0), engine::Color32(255, 0, 0, 255));
-    EXPECT_EQ(back->GetPixel(2, 1), engine::Color32(0, 0, 255, 255));
+    EXPECT_EQ(engine::Color32(back->GetPixel(0, 0)), engine::Color32(255, 0, 0, 255));
+    EXPECT_EQ(engine::Color32(back->GetPixel(2, 1)), engine::Color32(0, 0, 255, 255));
     EXPECT_EQ(QM::TakePhoto::CheckPath("shot.png"), path);
     EXPECT_EQ(QM::TakePhoto::CheckPath("missing.png"), "");
 }
@@ -196,20 +197,18 @@ TEST_F(DeviceTest, DefaultPhotoNameHasNoLeadingZeros) {
 TEST_F(DeviceTest, CaptureReadsTheScreenAtTheFrameEnd) {
     engine::Screen::SetResolution(64, 32);
     engine::ScreenPixels::Clear();
-    engine::ScreenPixels::SetPixel(10, 5, 1, 2, 3);
-    engine::ScreenPixels::SetPixel(13, 7, 9, 8, 7);
+    engine::ScreenPixels::SetPixel(10, 5, engine::Color32(1, 2, 3, 255));
+    engine::ScreenPixels::SetPixel(13, 7, engine::Color32(9, 8, 7, 255));
     auto* photo = engine::GameObject::Create("camera")->AddComponent<QM::TakePhoto>();
     photo->CreateFile(engine::Rect(10, 5, 4, 3));
     EXPECT_EQ(photo->Photo, nullptr);  // waits for the end of the frame
     StepFrames(1);
     ASSERT_NE(photo->Photo, nullptr);
-    EXPECT_EQ(photo->Photo->format(), engine::TextureFormat::RGB24);
-    EXPECT_FALSE(photo->Photo->mipChain());
     EXPECT_EQ(photo->Photo->width(), 4);
     EXPECT_EQ(photo->Photo->height(), 3);
-    EXPECT_EQ(photo->Photo->GetPixel(0, 0), engine::Color32(1, 2, 3, 255));
-    EXPECT_EQ(photo->Photo->GetPixel(3, 2), engine::Color32(9, 8, 7, 255));
-    EXPECT_EQ(photo->Photo->applyCount(), 1);
+    EXPECT_EQ(engine::Color32(photo->Photo->GetPixel(0, 0)), engine::Color32(1, 2, 3, 255));
+    EXPECT_EQ(engine::Color32(photo->Photo->GetPixel(3, 2)), engine::Color32(9, 8, 7, 255));
+    EXPECT_EQ(photo->Photo->uploadCount(), 1);
 }
 
 TEST_F(DeviceTest, PickedImageLoadsThroughTheFileAddress) {
@@ -242,7 +241,7 @@ TEST_F(DeviceTest, PickedImageLoadsThroughTheFileAddress) {
     waitLoads(1);
     ASSERT_EQ(loaded.size(), 1u);
     ASSERT_NE(loaded[0], nullptr);
-    EXPECT_EQ(loaded[0]->GetPixel(2, 1), engine::Color32(0, 0, 255, 255));
+    EXPECT_EQ(engine::Color32(loaded[0]->GetPixel(2, 1)), engine::Color32(0, 0, 255, 255));
     picker->Load(data.str() + "/none.png");
     waitLoads(2);
     ASSERT_EQ(loaded.size(), 2u);
