@@ -105,9 +105,7 @@ void HeadObjectManager::Compact() {
 
 std::vector<HeadObjectBase*> HeadObjectManager::HeadObjects() {
     std::vector<HeadObjectBase*> out;
-    for (const auto& r : mHeadObjectList) {
-        if (HeadObjectBase* p = r.get()) out.push_back(p);
-    }
+    for (const auto& r : mHeadObjectList) out.push_back(r.get());
     return out;
 }
 

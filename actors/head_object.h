@@ -88,7 +88,7 @@ class HeadObjectManager : public engine::Component {
     static HeadObjectManager* GetInstance() { return _instance.get(); }
     static void AddHeadObject(HeadObjectBase* plate);
     static void RemoveHeadObject(HeadObjectBase* plate);
-    // Registered plates, in order (none of them destroyed).
+    // Registered plates, in order (a destroyed plate has left the list already).
     static std::vector<HeadObjectBase*> HeadObjects();
     void UpdateHeadObjectList();
 
