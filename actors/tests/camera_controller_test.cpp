@@ -180,7 +180,7 @@ TEST_F(CameraTest, VerticalTurnMovesTheCentreAboutTheRightAxisItself) {
     ASSERT_GT((c1 - target).magnitude(), 1.0f);
     const Quaternion r1 = camObj->transform()->rotation();
     ctl->OnTouchPadMoveStart();
-    ctl->OnTouchPadMove(engine::Vector2(0, 2));
+    ctl->OnTouchPadMove(engine::Vector2(0, 60));  // a turn of 20 degrees down
     StepFrames(1);
     const Quaternion turn = camObj->transform()->rotation() * Quaternion::Inverse(r1);
     qmtest::ExpectNear(ctl->CameraCentre(), target + turn * (c1 - target), 1e-3f);

@@ -285,8 +285,9 @@ TEST_F(ZoomTest, FastInwardAssignedMoveNeverPassesTheCentre) {
     auto z = Make<QM::CameraZoomMode2Disp>(CameraZoomMode::Face, {});
     Place(*z, Vector3(0, 0, -5));
     std::vector<float> distances;
-    z->AssignedMove([&](Vector3 offset, float d) { distances.push_back(offset.z < 0 ? d : -d); }, {}, 0, 0.5f, 1);
-    StepFrames(3, 0.6);  // a long last frame overshoots the aim
+    // 12.9 inward a second over 0.35 s: the second frame of 0.3 s overshoots the aim.
+    z->AssignedMove([&](Vector3 offset, float d) { distances.push_back(offset.z < 0 ? d : -d); }, {}, 0, 0.5f, 0.35f);
+    StepFrames(4, 0.3);
     ASSERT_FALSE(distances.empty());
     for (float d : distances) EXPECT_GT(d, 0.0f);
     EXPECT_LT(camObj->transform()->position().z, centre.z);
