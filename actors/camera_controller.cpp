@@ -10,7 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/loop/time.h"
 #include "engine/render/camera.h"
-#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "host/easing.h"
 #include "platform/take_photo.h"

@@ -7,7 +7,7 @@
 
 #include "actors/tests/camera_test.h"
 #include "engine/core/transform.h"
-#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/render/renderer.h"
 
 namespace {
 

@@ -163,12 +163,16 @@ TEST_F(DeviceTest, SavedPhotoIsAPngInTheDataFolderHandedToTheGallery) {
 
 TEST_F(DeviceTest, PhotoNamesFromScriptsStayInTheDataFolder) {
     std::filesystem::create_directories(data.path() / "inner");
-    for (const char* name : {"../escape.png", "inner/../../escape.png", "/tmp/escape.png", "..", ""}) {
+    const std::string escape = data.path().filename().string() + "-escape.png";  // beside the data folder
+    const std::filesystem::path outside = data.path().parent_path() / escape;
+    for (const std::string& name : {"../" + escape, "inner/../../" + escape, outside.string(), std::string(".."),
+                                    std::string()}) {
         QM::TakePhoto::SavePhoto(Checker(), name);
         EXPECT_EQ(QM::TakePhoto::CheckPath(name), "") << name;
     }
     EXPECT_EQ(saves, std::vector<bool>(5, false));
-    EXPECT_FALSE(std::filesystem::exists(data.path().parent_path() / "escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    std::filesystem::remove(outside);
     EXPECT_TRUE(CallsTo("SaveImageToGallery").empty());
     EXPECT_EQ(QM::TakePhoto::CheckPath("../" + data.path().filename().string()), "");
 }
