@@ -89,6 +89,14 @@ class ParticleSystem final : public Component {
     // Playback time in seconds (set by timeline players to scrub the effect).
     float time = 0.0f;
 
+    struct Module {
+        bool enabled = true;
+    };
+    Module emission;  // switched off: the system emits no particles
+    Module shape;
+    // Particles alive now. Nothing is simulated: whatever drives the effect sets the count.
+    int particleCount = 0;
+
   private:
     bool playing_ = false;
     int playCount_ = 0;

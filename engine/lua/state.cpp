@@ -24,9 +24,26 @@ FunctionRef::~FunctionRef() {
     }
 }
 
+namespace {
+// The live states, for the heap figure of memory overlays (main thread only, as every state).
+std::vector<LuaState*>& LiveStates() {
+    static std::vector<LuaState*> states;
+    return states;
+}
+}  // namespace
+
+std::size_t LuaState::TotalHeapBytes() {
+    std::size_t total = 0;
+    for (LuaState* s : LiveStates())
+        total += static_cast<std::size_t>(lua_gc(s->L_, LUA_GCCOUNT, 0)) * 1024u +
+                 static_cast<std::size_t>(lua_gc(s->L_, LUA_GCCOUNTB, 0));
+    return total;
+}
+
 LuaState::LuaState(StateOptions options) : handle_(std::make_shared<StateHandle>()) {
     L_ = luaL_newstate();
     if (L_ == nullptr) throw std::bad_alloc();
+    LiveStates().push_back(this);
     OwnerSlot(L_) = this;
     handle_->main = L_;
     handle_->mainThread = std::this_thread::get_id();
@@ -45,6 +62,7 @@ LuaState::LuaState(StateOptions options) : handle_(std::make_shared<StateHandle>
 }
 
 LuaState::~LuaState() {
+    std::erase(LiveStates(), this);
     handle_->closed.store(true);
     handle_->owner = nullptr;
     lua_close(L_);

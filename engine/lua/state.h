@@ -101,6 +101,8 @@ class LuaState {
     static LuaState* From(lua_State* L);
     // The main Lua thread of L's state.
     static lua_State* MainOf(lua_State* L);
+    // Bytes held by the heaps of every live state (Lua's own count, no collection forced).
+    static std::size_t TotalHeapBytes();
 
     // The per-frame step: releases function references let go on other threads, runs timers.
     void Step(double deltaSeconds);

@@ -1,0 +1,92 @@
+#pragma once
+// Test scene for the developer tools: a real resource store packed from a source folder, a
+// "MainCamera" with a follow camera that records what it is asked, and a frame driver whose
+// frame time follows the load the tools place (so frame-rate samples are exact).
+
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/math/random.h"
+#include "engine/ui/ui_components.h"
+#include "resources/tests/store_fixture.h"
+#include "testing/log_capture.h"
+#include "tools/tool_support.h"
+
+namespace qmtest {
+
+// A follow camera that records the tools' requests.
+class RecordingFollowCamera final : public engine::Component, public QM::ToolFollowCamera {
+  public:
+    void SetFollowImmediate(bool immediate) override {
+        calls.push_back(immediate ? "immediate:on" : "immediate:off");
+    }
+    void RotateCameraInXZ(float degrees) override {
+        calls.push_back("rotate:" + std::to_string(static_cast<int>(degrees)));
+        transform()->SetRotation(engine::Quaternion::AngleAxis(degrees, engine::Vector3::up()) *
+                                 transform()->rotation());
+    }
+    std::vector<std::string> calls;
+};
+
+class ToolTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        engine::Random::InitState(7);
+        engine::RegisterUiComponents();
+    }
+
+    // Packs every source file below "Assets/Res" into one bundle and launches the manager.
+    void PackAndLaunch() {
+        Pack({{"main",
+               {{"version", 1},
+                {"variants", {"HD"}},
+                {"bundles", {{{"name", "res.ab"}, {"assets", {"Assets/Res"}}}}}}},
+              {"sub", {{"version", 1}}}});
+        LaunchManager();
+        log.Clear();
+    }
+
+    engine::GameObject* MakeCamera(engine::Vector3 at = {0, 2, 10}) {
+        auto* cam = engine::GameObject::Create("MainCamera");
+        cam->transform()->SetPosition(at);
+        follow = cam->AddComponent<RecordingFollowCamera>();
+        return cam;
+    }
+
+    // Live objects of that name.
+    static int CountNamed(const std::string& name) {
+        int n = 0;
+        for (auto* go : engine::World::AllObjects())
+            if (go->alive() && go->name() == name) ++n;
+        return n;
+    }
+
+    // Steps frames until `done` holds (at most `limit` frames); each frame lasts 1/64 s, or 1/32 s
+    // while `heavy` live objects of the heavy name exist: a frame-rate sample reads 64 or 32.
+    template <class Done>
+    int RunUntil(Done done, int limit = 20000) {
+        int frames = 0;
+        while (!done() && frames < limit) {
+            engine::Loop::Step(CountNamed(heavyName) >= heavyCount ? 1.0 / 32 : 1.0 / 64);
+            ++frames;
+        }
+        return frames;
+    }
+
+    // Tool lines only: the other subsystems' lines carry a bracketed prefix.
+    std::vector<std::string> ToolLines() const {
+        std::vector<std::string> out;
+        for (auto& m : log.Messages())
+            if (!m.empty() && m[0] != '[') out.push_back(m);
+        return out;
+    }
+
+    std::string heavyName = "cube";
+    int heavyCount = 10;
+    RecordingFollowCamera* follow = nullptr;
+    LogCapture log;
+};
+
+}  // namespace qmtest
