@@ -2,7 +2,7 @@
 // headless until the game quits or a frame or time limit is reached.
 //
 //   qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S]
-//             [--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD]
+//             [--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD] [--tool NAME]...
 //   qm-client --help
 //
 // One client per writable data folder: the folder is locked for the whole run (".qm-client.lock"
@@ -46,12 +46,13 @@
 #include "engine/log/log.h"
 #include "host/update_behavious_mgr.h"
 #include "resources/version_check.h"
+#include "tools/tool_components.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: qm-client --package DIR --data DIR [--cache DIR] [--frames N | --seconds S] "
-    "[--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD]";
+    "[--fixed-step S] [--screen WxH] [--dpi D] [--platform WORD] [--tool NAME]...";
 constexpr const char* kHelp =
     "Runs the game client headless: builds the first scene from the package, updates the\n"
     "resources and runs the scripts until the game quits or a limit is reached.\n"
@@ -65,6 +66,8 @@ constexpr const char* kHelp =
     "  --screen WxH    the screen size the device reports, in pixels\n"
     "  --dpi D         the screen density the device reports\n"
     "  --platform WORD the platform the device reports: Android (default), iOS or Windows\n"
+    "  --tool NAME     start a developer tool once the first scene stands (QM.ModelEffectCheck,\n"
+    "                  QM.ModelCheck, QM.AppointCheck, QM.SceneTest, QM.PrefabPlay); repeatable\n"
     "Exit status: 0 limit reached or game quit, 1 start-up failed, 2 bad command line,\n"
     "3 data folder in use, 4 first script failed, 5 update gave up, 128+N signal N.\n";
 constexpr const char* kLockFile = ".qm-client.lock";
@@ -130,6 +133,7 @@ struct Options {
     int screenWidth = 0, screenHeight = 0;
     float dpi = 0;
     std::optional<engine::RuntimePlatform> platform;
+    std::vector<std::string> tools;
 };
 
 template <class T>
@@ -151,6 +155,20 @@ bool ParseOptions(const std::vector<std::string>& rest, Options& o, std::string&
     bool haveFrames = false, haveSeconds = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
+        if (a == "--tool") {
+            if (i + 1 >= rest.size()) {
+                error = "option --tool needs a tool name";
+                return false;
+            }
+            const std::string& name = rest[++i];
+            const auto known = QM::StartableTools();
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                error = "unknown tool \"" + name + "\" (" + kUsage + ")";
+                return false;
+            }
+            o.tools.push_back(name);
+            continue;
+        }
         if (a != "--frames" && a != "--seconds" && a != "--fixed-step" && a != "--screen" && a != "--dpi" &&
             a != "--platform") {
             error = "unknown option " + a + " (" + kUsage + ")";
@@ -305,6 +323,7 @@ int main(int argc, char** argv) {
     });
     engine::Loop::AddHook(engine::FramePhase::EndOfFrame, [&frameTimes] { frameTimes.End(); });
     QM::RegisterAppComponents();
+    QM::RegisterToolComponents();
     if (!engine::PackageFiles::Init()) return Fail("the package reader has no folder", kStartFailed);
     // The built-in resources (screen templates, the "lua/boot" scripts) ship in the package.
     engine::Resources::SetRoot(engine::PackageFiles::Root() + "/" + kBuiltinResources);
@@ -312,6 +331,10 @@ int main(int argc, char** argv) {
         return Fail(std::string("no first scene (\"") + kFirstScene + "\" in the package)", kStartFailed);
     outcome = CheckGame();  // the configuration is read while the scene is built
     if (outcome.status != kOk) return Fail(outcome.reason, outcome.status);
+    for (const auto& tool : options.tools) {
+        if (!QM::StartTool(tool, error)) return Fail(error);
+        std::printf("[qm-client] tool %s started\n", tool.c_str());
+    }
     engine::Log::Infof("[qm-client] running (frames {}, seconds {})", options.frames, options.seconds);
     {
         char clock[64] = "real time";
