@@ -180,7 +180,8 @@ bool HeadFollow::IdleStep(float dt) {
             }
             const Vector3 d = (target->position() - bonePos).normalized();
             dir2 = Vector3(d.x, 0, d.z).normalized();
-            const Vector3 forward = person->forward();
+            const Transform* root = person ? person.get() : transform();  // a destroyed person reads as none
+            const Vector3 forward = root->forward();
             const float angle = Vector3::Angle(forward, dir2);
             _turnHeadAngle = angle;
             if (std::fabs(angle - 180) > 1 && Vector3::Cross(dir2, forward).y < 0) _turnHeadAngle = -angle;

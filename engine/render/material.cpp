@@ -14,6 +14,18 @@ const nlohmann::json* StoredNumbers(const nlohmann::json& props, std::string_vie
 }
 }  // namespace
 
+void Material::CopyPropertiesFromMaterial(const Material& other) {
+    if (&other == this) return;
+    properties_ = other.properties_;
+    colors_ = other.colors_;
+    floats_ = other.floats_;
+    vectors_ = other.vectors_;
+    textures_ = other.textures_;
+    scales_ = other.scales_;
+    offsets_ = other.offsets_;
+    keywords_ = other.keywords_;
+}
+
 std::shared_ptr<Material> Material::Instantiate() const {
     auto m = std::make_shared<Material>(name(), shader_, properties_);
     m->colors_ = colors_;

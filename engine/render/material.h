@@ -39,6 +39,9 @@ class Material : public Asset {
 
     // A copy with the same name, shader, properties and run-time state.
     std::shared_ptr<Material> Instantiate() const;
+    // Takes every property (stored and run-time values) and keyword of `other`; the shader and
+    // the name stay.
+    void CopyPropertiesFromMaterial(const Material& other);
 
     // The main colour ("_Color"); white unless set or stored.
     Color color() const { return GetColor("_Color"); }
