@@ -29,6 +29,22 @@ Vector3 ApplyAt(const Transform* parent, const Vector3& origin, const Vector3& l
     return origin + parent->localToWorldMatrix().MultiplyVector(local);
 }
 
+// Stiffness: pulls pos back to within restLen x (1 - stiffness) x 2 of its rest position.
+void PullTowardsRest(Vector3& pos, const Vector3& rest, float restLen, float stiffness) {
+    if (stiffness <= 0) return;
+    const Vector3 d = rest - pos;
+    const float len = d.magnitude();
+    const float maxLen = restLen * (1 - stiffness) * 2;
+    if (len > maxLen) pos += d * ((len - maxLen) / len);
+}
+
+// Keeps pos at restLen from its parent particle.
+void KeepLength(Vector3& pos, const Vector3& parentPos, float restLen) {
+    const Vector3 dd = parentPos - pos;
+    const float len = dd.magnitude();
+    if (len > 0) pos += dd * ((len - restLen) / len);
+}
+
 }  // namespace
 
 void BoneChain::Start() {
@@ -414,12 +430,7 @@ void BoneChain::UpdateParticles2() {
         if (stiffness > 0 || p.m_Elasticity > 0) {
             const Vector3 rest = PoseInParent(p, p0);
             p.m_Position += (rest - p.m_Position) * p.m_Elasticity;
-            if (stiffness > 0) {
-                const Vector3 d = rest - p.m_Position;
-                const float len = d.magnitude();
-                const float maxLen = restLen * (1 - stiffness) * 2;
-                if (len > maxLen) p.m_Position += d * ((len - maxLen) / len);
-            }
+            PullTowardsRest(p.m_Position, rest, restLen, stiffness);
         }
         if (m_FreezeAxis != FreezeAxis::None) {
             const Transform* pb = p0.m_Transform.get();
@@ -427,9 +438,7 @@ void BoneChain::UpdateParticles2() {
             n = n.normalized();
             p.m_Position -= n * Vector3::Dot(p.m_Position - p0.m_Position, n);
         }
-        const Vector3 dd = p0.m_Position - p.m_Position;
-        const float len = dd.magnitude();
-        if (len > 0) p.m_Position += dd * ((len - restLen) / len);
+        KeepLength(p.m_Position, p0.m_Position, restLen);
     }
 }
 
@@ -446,15 +455,8 @@ void BoneChain::SkipUpdateParticles() {
         p.m_Position += m_ObjectMove;
         const float restLen = RestLength(p, p0);
         const float stiffness = 1 + (p.m_Stiffness - 1) * m_Weight;
-        if (stiffness > 0) {
-            const Vector3 d = PoseInParent(p, p0) - p.m_Position;
-            const float len = d.magnitude();
-            const float maxLen = restLen * (1 - stiffness) * 2;
-            if (len > maxLen) p.m_Position += d * ((len - maxLen) / len);
-        }
-        const Vector3 dd = p0.m_Position - p.m_Position;
-        const float len = dd.magnitude();
-        if (len > 0) p.m_Position += dd * ((len - restLen) / len);
+        if (stiffness > 0) PullTowardsRest(p.m_Position, PoseInParent(p, p0), restLen, stiffness);
+        KeepLength(p.m_Position, p0.m_Position, restLen);
     }
 }
 
