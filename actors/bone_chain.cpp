@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
+#include "engine/render/camera.h"
 
 namespace QM {
 
@@ -216,6 +217,9 @@ bool BoneChain::BonesAlive() const {
 
 void BoneChain::CheckDistance() {
     const Transform* reference = m_ReferenceObject.get();
+    if (!reference) {
+        if (engine::Camera* cam = engine::Camera::main()) reference = cam->transform();
+    }
     if (!reference) return;
     const float d2 = (reference->position() - transform()->position()).sqrMagnitude();
     const bool stopped = d2 > m_DistanceToObject * m_DistanceToObject;

@@ -12,6 +12,7 @@
 #include "actors/bone_chain.h"
 #include "actors/bone_colliders.h"
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 
@@ -275,6 +276,21 @@ TEST_F(BoneChainTest, CollidersGatheredOncePerFrameAndPushParticles) {
     EXPECT_EQ(chain->colliderLookups(), before + 1);
     // The tip (rest at (0, 0.5, 0)) stays out of the ball.
     EXPECT_GE(Vector3::Distance(Tip(), ball->transform()->position()), 0.35f - 1e-3f);
+}
+
+TEST_F(BoneChainTest, FarFromTheMainCameraTheChainStops) {
+    auto* cam = GameObject::Create("cam");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<engine::Camera>();
+    cam->transform()->SetPosition({30, 0, 0});
+    chain->m_DistantDisable = true;
+    StepFrames(1);
+    EXPECT_TRUE(chain->m_DistantDisabled);
+    EXPECT_EQ(chain->lastSteps(), 0);
+    cam->transform()->SetPosition({5, 0, 0});
+    StepFrames(1);
+    EXPECT_FALSE(chain->m_DistantDisabled);
+    EXPECT_GT(chain->lastSteps(), 0);
 }
 
 TEST_F(BoneChainTest, SwayWithoutItsCurveIsGuarded) {
