@@ -701,6 +701,15 @@ class Class : public detail::ClassBuilder {
         return *this;
     }
 
+    // Overloads of static functions whose first parameter is the object, bound as one instance
+    // member (tried in the order given).
+    template <class... Specs>
+    Class& ExtensionOverloads(std::string_view name) {
+        using D = detail::DispatchFn<T, false, typename detail::InvokerOf<detail::Mode::Extension, T, Specs>::type...>;
+        AddMember(name, Kind::Method, &D::Raw);
+        return *this;
+    }
+
     // An operator (op_Addition, op_Equality, ...): a static function serving Lua's metamethod.
     template <auto F>
     Class& Operator(std::string_view opName) {

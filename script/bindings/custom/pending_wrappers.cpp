@@ -142,7 +142,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
     void Wrapper::reg(lua_State* L) { Enum<Type>(L, LuaName); }
 
 // clang-format off
-QM_PENDING(Lua_QM_AudioObject, QM::AudioObject, "QM.AudioObject", engine::Component)
 QM_PENDING(Lua_QM_UIPlayAudio, Pending_QM_UIPlayAudio, "QM.UIPlayAudio", engine::Component)
 QM_PENDING(Lua_QM_UICamera, Pending_QM_UICamera, "QM.UICamera", engine::Component)
 QM_PENDING(Lua_QM_UIRoot, QM::UIRoot, "QM.UIRoot", engine::Component)
@@ -162,21 +161,11 @@ QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.Shade
 QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
 QM_PENDING(Lua_QM_ToolController, Pending_QM_ToolController, "QM.ToolController", engine::Component)
 QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)
-QM_PENDING_ROOT(Lua_TweenParamsForwarder, QM::TweenParamsForwarder, "TweenParamsForwarder")
-// The sandbox base is in no list: declared with its own base, so the trigger links past it.
-void Lua_QM_BigWorldTrigger::reg(lua_State* L) {
-    engine::lua::DeclareBase<QM::SandboxBase, engine::Component>();
-    QM_PENDING_BASE(QM::BigWorldTrigger, "QM.BigWorldTrigger", QM::SandboxBase)
-}
 QM_PENDING(Lua_QM_MonsterController, Pending_QM_MonsterController, "QM.MonsterController", engine::Component)
-QM_PENDING_VALUE(Lua_QM_SceneStatus, QM::SceneStatus, "QM.SceneStatus")
-QM_PENDING_VALUE(Lua_QM_BigWorldTriggerData, QM::BigWorldTriggerData, "QM.BigWorldTriggerData")
-QM_PENDING(Lua_QM_BigWorldManager, QM::BigWorldManager, "QM.BigWorldManager", engine::Component)
 QM_PENDING_VALUE(Lua_QM_DepthOfFieldParam, Pending_QM_DepthOfFieldParam, "QM.DepthOfFieldParam")
 QM_PENDING(Lua_QM_DynamicResolutionBehaviour, Pending_QM_DynamicResolutionBehaviour, "QM.DynamicResolutionBehaviour", engine::Component)
 QM_PENDING(Lua_QM_SceneSettingManager, Pending_QM_SceneSettingManager, "QM.SceneSettingManager", engine::Component)
 QM_PENDING(Lua_QM_SceneTest, Pending_QM_SceneTest, "QM.SceneTest", engine::Component)
-QM_PENDING(Lua_QM_SceneUtil, QM::SceneUtil, "QM.SceneUtil", engine::Component)
 QM_PENDING(Lua_QM_TileInfo, Pending_QM_TileInfo, "QM.TileInfo", engine::Component)
 QM_PENDING(Lua_QM_TileManager, Pending_QM_TileManager, "QM.TileManager", engine::Component)
 QM_PENDING(Lua_QM_TileMaterialManager, Pending_QM_TileMaterialManager, "QM.TileMaterialManager", engine::Component)
@@ -185,15 +174,11 @@ QM_PENDING(Lua_QM_UIMaterialProducer, Pending_QM_UIMaterialProducer, "QM.UIMater
 QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
-QM_PENDING(Lua_QM_StoryBillboard, QM::StoryBillboard, "QM.StoryBillboard", engine::Component)
-QM_PENDING_ROOT(Lua_QM_StoryTimelineUtil, QM::StoryTimelineUtil, "QM.StoryTimelineUtil")
 QM_PENDING(Lua_QM_AppointCheck, Pending_QM_AppointCheck, "QM.AppointCheck", engine::Component)
 QM_PENDING(Lua_QM_Test_LightProbeTest, Pending_QM_Test_LightProbeTest, "QM.Test.LightProbeTest", engine::Component)
 QM_PENDING(Lua_QM_MaterialChangeTest, Pending_QM_MaterialChangeTest, "QM.MaterialChangeTest", engine::Component)
 QM_PENDING(Lua_QM_ModelCheck, Pending_QM_ModelCheck, "QM.ModelCheck", engine::Component)
 QM_PENDING(Lua_QM_ModelEffectCheck, Pending_QM_ModelEffectCheck, "QM.ModelEffectCheck", engine::Component)
-QM_PENDING(Lua_QM_TriggerManager, QM::TriggerManager, "QM.TriggerManager", engine::Component)
-QM_PENDING(Lua_QM_TriggerReceiver, QM::TriggerReceiver, "QM.TriggerReceiver", engine::Component)
 QM_PENDING(Lua_QM_ContentSizeFitterExt, QM::ContentSizeFitterExt, "QM.ContentSizeFitterExt", engine::UIBehaviour)
 QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
@@ -246,7 +231,6 @@ QM_PENDING(Lua_QM_ImagePicker, Pending_QM_ImagePicker, "QM.ImagePicker", engine:
 QM_PENDING_ROOT(Lua_QM_MemoryInfo, Pending_QM_MemoryInfo, "QM.MemoryInfo")
 QM_PENDING_ROOT(Lua_QM_SetApplication, Pending_QM_SetApplication, "QM.SetApplication")
 QM_PENDING(Lua_QM_VoiceManager, Pending_QM_VoiceManager, "QM.VoiceManager", engine::Component)
-QM_PENDING(Lua_olvex_Actor, olvex::Actor, "olvex.Actor", engine::Component)
 QM_PENDING(Lua_engine_TweenAnimation, Pending_engine_TweenAnimation, "engine.TweenAnimation", engine::Component)
 QM_PENDING_ROOT(Lua_String, Pending_String, "String")
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)

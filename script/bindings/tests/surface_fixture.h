@@ -24,17 +24,19 @@
 
 namespace qmtest {
 
-class SurfaceBoot : public EngineTest, public LuaHarness {
+// Base: the engine fixture the area's world needs (EngineTest or one derived from it).
+template <class Base>
+class SurfaceBootOn : public Base, public LuaHarness {
   protected:
     using LuaHarness::Run;
     void SetUp() override {
-        EngineTest::SetUp();
+        Base::SetUp();
         StartLua();
         QM::Lua::RegisterBindLists();
     }
     void TearDown() override {
         StopLua();
-        EngineTest::TearDown();
+        Base::TearDown();
     }
 
     // Hands a host object to the scripts as a global (set before main() runs).
@@ -85,5 +87,7 @@ class SurfaceBoot : public EngineTest, public LuaHarness {
   private:
     std::vector<std::function<void(lua_State*)>> gifts_;
 };
+
+using SurfaceBoot = SurfaceBootOn<EngineTest>;
 
 }  // namespace qmtest
