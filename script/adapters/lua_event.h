@@ -94,12 +94,28 @@ struct LuaEvent {
     using Event = engine::UIEvent<A...>;
     using Listener = engine::lua::Callback<LuaEventListenerTag<A...>, void(typename detail::EventArg<A>::Lua...)>;
 
+    // A reopened table keeps its members: event classes registered earlier hold copies of them,
+    // which must stay the adapter's own (new copies would read as members of those classes).
     static void reg(lua_State* L) {
-        engine::lua::ClassRegistration r(L, LuaEventName<A...>::kName, engine::lua::ClassOf<Event>());
-        r.AddStatusMethod("AddListener", &AddListener);
-        r.AddStatusMethod("RemoveListener", &RemoveListener);
-        r.AddStatusMethod("Invoke", &Invoke);
+        engine::lua::ClassInfo& cls = engine::lua::ClassOf<Event>();
+        bool reopened = engine::lua::IsRegistered(L, &cls);
+        engine::lua::ClassRegistration r(L, LuaEventName<A...>::kName, cls);
+        if (!reopened) {
+            r.AddStatusMethod("AddListener", &AddListener);
+            r.AddStatusMethod("RemoveListener", &RemoveListener);
+            r.AddStatusMethod("Invoke", &Invoke);
+        }
         r.Finish(nullptr, nullptr);
+        if (!reopened) {
+            using K = engine::lua::MemberDecl::Kind;
+            engine::lua::ClassDecl decl;
+            decl.luaName = LuaEventName<A...>::kName;
+            decl.cls = &cls;
+            decl.members = {{"AddListener", K::Method, &AddListener},
+                            {"RemoveListener", K::Method, &RemoveListener},
+                            {"Invoke", K::Method, &Invoke}};
+            engine::lua::NoteDecl(decl);
+        }
     }
 
     // The listener of the Lua function at p (made on first use).

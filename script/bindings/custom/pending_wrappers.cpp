@@ -4,19 +4,6 @@
 // line here and defines the wrapper's reg in their own wrapper file. Classes not built yet stand
 // here as empty types of the right kind.
 
-#include "actions/actor.h"
-#include "actions/story_timeline_util.h"
-#include "actions/tween_params_forwarder.h"
-#include "actors/anim_extension.h"
-#include "actors/hero_input_controller.h"
-#include "actors/look_on_model_controller.h"
-#include "actors/move_controller.h"
-#include "actors/move_controller_with_agent.h"
-#include "actors/moving_status.h"
-#include "actors/play_fight_joystick.h"
-#include "actors/player_controller.h"
-#include "actors/position_stabilizer.h"
-#include "actors/small_behaviours.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
@@ -24,23 +11,6 @@
 #include "engine/ui/ui_behaviour.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
-#include "ui/ext_button.h"
-#include "ui/ext_input_field.h"
-#include "ui/grid_layout_group.h"
-#include "ui/layer.h"
-#include "ui/localization_mananger.h"
-#include "ui/loop_scroll_rect.h"
-#include "ui/progress_bar_9sprite.h"
-#include "ui/qm_selectable.h"
-#include "ui/radio_button.h"
-#include "ui/rich_text.h"
-#include "ui/scalable_scroll_rect.h"
-#include "ui/screen_fit.h"
-#include "world/audio_object.h"
-#include "world/big_world_manager.h"
-#include "world/big_world_trigger.h"
-#include "world/scene_util.h"
-#include "world/trigger.h"
 
 namespace QM::Lua {
 namespace {
@@ -144,8 +114,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
 // clang-format off
 QM_PENDING(Lua_QM_UIPlayAudio, Pending_QM_UIPlayAudio, "QM.UIPlayAudio", engine::Component)
 QM_PENDING(Lua_QM_UICamera, Pending_QM_UICamera, "QM.UICamera", engine::Component)
-QM_PENDING(Lua_QM_UIRoot, QM::UIRoot, "QM.UIRoot", engine::Component)
-QM_PENDING_EVENT(Lua_QM_UIRoot_OnTouchEvent, QM::UIRoot::OnTouchEvent, "QM.UIRoot.OnTouchEvent", engine::Vector3)
 QM_PENDING(Lua_QM_MaterialQueueSetter, Pending_QM_MaterialQueueSetter, "QM.MaterialQueueSetter", engine::Component)
 QM_PENDING(Lua_QM_RadiasBlurEffects, Pending_QM_RadiasBlurEffects, "QM.RadiasBlurEffects", engine::Component)
 QM_PENDING(Lua_QM_RainFX, Pending_QM_RainFX, "QM.RainFX", engine::Component)
@@ -179,52 +147,12 @@ QM_PENDING(Lua_QM_Test_LightProbeTest, Pending_QM_Test_LightProbeTest, "QM.Test.
 QM_PENDING(Lua_QM_MaterialChangeTest, Pending_QM_MaterialChangeTest, "QM.MaterialChangeTest", engine::Component)
 QM_PENDING(Lua_QM_ModelCheck, Pending_QM_ModelCheck, "QM.ModelCheck", engine::Component)
 QM_PENDING(Lua_QM_ModelEffectCheck, Pending_QM_ModelEffectCheck, "QM.ModelEffectCheck", engine::Component)
-QM_PENDING(Lua_QM_ContentSizeFitterExt, QM::ContentSizeFitterExt, "QM.ContentSizeFitterExt", engine::UIBehaviour)
 QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_HeadObjectSyncPos, Pending_QM_HeadObjectSyncPos, "QM.HeadObjectSyncPos", Pending_QM_HeadObjectBase)
-QM_PENDING(Lua_QM_Layer, QM::Layer, "QM.Layer", engine::Selectable)
-QM_PENDING_ROOT(Lua_QM_LocalizationMananger, QM::LocalizationMananger, "QM.LocalizationMananger")
-QM_PENDING_ROOT(Lua_QM_LoopScrollPrefabSource, QM::LoopScrollPrefabSource, "QM.LoopScrollPrefabSource")
 QM_PENDING(Lua_QM_RenderTarget, Pending_QM_RenderTarget, "QM.RenderTarget", engine::Component)
-QM_PENDING(Lua_QM_ScreenAutoFitBorder, QM::ScreenAutoFitBorder, "QM.ScreenAutoFitBorder", engine::Component)
-QM_PENDING(Lua_QM_ScreenAutoFitBase, QM::ScreenAutoFitBase, "QM.ScreenAutoFitBase", engine::Component)
-QM_PENDING_ENUM(Lua_QM_ScreenAutoFitType, QM::ScreenAutoFitType, "QM.ScreenAutoFitType")
-QM_PENDING(Lua_QM_ScreenAutoFitByType, QM::ScreenAutoFitByType, "QM.ScreenAutoFitByType", QM::ScreenAutoFitBase)
-QM_PENDING(Lua_QM_QMSelectable, QM::QMSelectable, "QM.QMSelectable", engine::UIBehaviour)
-QM_PENDING(Lua_QM_CanvasScaler, QM::CanvasScaler, "QM.CanvasScaler", engine::UIBehaviour)
 QM_PENDING(Lua_QM_DrawingBoard, Pending_QM_DrawingBoard, "QM.DrawingBoard", engine::UIBehaviour)
 QM_PENDING_EVENT(Lua_QM_DrawingBoard_DrawPointEvent, Pending_QM_DrawingBoard_DrawPointEvent, "QM.DrawingBoard.DrawPointEvent", engine::Vector2)
-QM_PENDING(Lua_QM_ExtButton, QM::ExtButton, "QM.ExtButton", QM::QMSelectable)
-QM_PENDING(Lua_QM_ExtButton_ButtonClickedEvent, QM::ExtButton::ButtonClickedEvent, "QM.ExtButton.ButtonClickedEvent", engine::UIEvent<>)
-QM_PENDING_EVENT(Lua_QM_ExtButton_ButtonClickedTouchEventData, QM::ExtButton::ButtonClickedTouchEventData, "QM.ExtButton.ButtonClickedTouchEventData", engine::Vector3)
-QM_PENDING(Lua_QM_ExtButton_LongClickEvent, QM::ExtButton::LongClickEvent, "QM.ExtButton.LongClickEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_ExtButton_LongClickStartEvent, QM::ExtButton::LongClickStartEvent, "QM.ExtButton.LongClickStartEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_ExtButton_DoubleClickedEvent, QM::ExtButton::DoubleClickedEvent, "QM.ExtButton.DoubleClickedEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_ExtButton_PointerExitEvent, QM::ExtButton::PointerExitEvent, "QM.ExtButton.PointerExitEvent", engine::UIEvent<>)
-QM_PENDING_EVENT(Lua_QM_ExtButton_PointUpEvent, QM::ExtButton::PointUpEvent, "QM.ExtButton.PointUpEvent", engine::Vector3)
-QM_PENDING_EVENT(Lua_QM_ExtButton_ButtonPointDownEvent, QM::ExtButton::ButtonPointDownEvent, "QM.ExtButton.ButtonPointDownEvent", engine::Vector3)
-QM_PENDING(Lua_QM_ExtDragButton, QM::ExtDragButton, "QM.ExtDragButton", QM::ExtButton)
-QM_PENDING_EVENT(Lua_QM_ExtDragButton_ButtonOnDragEventData, QM::ExtDragButton::ButtonOnDragEventData, "QM.ExtDragButton.ButtonOnDragEventData", engine::PointerEventData&)
-QM_PENDING(Lua_QM_ExtInputField, QM::ExtInputField, "QM.ExtInputField", engine::Selectable)
-QM_PENDING_EVENT(Lua_QM_ExtInputField_SubmitEvent, QM::ExtInputField::SubmitEvent, "QM.ExtInputField.SubmitEvent", std::u16string)
-QM_PENDING_EVENT(Lua_QM_ExtInputField_OnChangeEvent, QM::ExtInputField::OnChangeEvent, "QM.ExtInputField.OnChangeEvent", std::u16string)
-QM_PENDING(Lua_QM_ExtText, QM::ExtText, "QM.ExtText", engine::Text)
-QM_PENDING(Lua_QM_LoopScrollRect, QM::LoopScrollRect, "QM.LoopScrollRect", engine::UIBehaviour)
-QM_PENDING(Lua_QM_LoopHorizontalScrollRect, QM::LoopHorizontalScrollRect, "QM.LoopHorizontalScrollRect", QM::LoopScrollRect)
-QM_PENDING_ENUM(Lua_QM_ScrollDirection, QM::LoopScrollRect::ScrollDirection, "QM.ScrollDirection")
-QM_PENDING(Lua_QM_LoopScrollRect_ScrollClickedEvent, QM::LoopScrollRect::ScrollClickedEvent, "QM.LoopScrollRect.ScrollClickedEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_LoopScrollRect_ScrollMoveEndEvent, QM::LoopScrollRect::ScrollMoveEndEvent, "QM.LoopScrollRect.ScrollMoveEndEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_LoopVerticalScrollRect, QM::LoopVerticalScrollRect, "QM.LoopVerticalScrollRect", QM::LoopScrollRect)
-QM_PENDING(Lua_QM_ProgressBar9Sprite, QM::ProgressBar9Sprite, "QM.ProgressBar9Sprite", engine::Component)
-QM_PENDING_EVENT(Lua_QM_ProgressBar9Sprite_ProgessUpdatePercentEventData, QM::ProgressBar9Sprite::ProgessUpdatePercentEventData, "QM.ProgressBar9Sprite.ProgessUpdatePercentEventData", float)
-QM_PENDING(Lua_QM_RadioButton, QM::RadioButton, "QM.RadioButton", engine::Component)
-QM_PENDING(Lua_QM_RadioButton_RadioButtonClickEvent, QM::RadioButton::RadioButtonClickEvent, "QM.RadioButton.RadioButtonClickEvent", engine::UIEvent<>)
-QM_PENDING(Lua_QM_RawSizeImage, QM::RawSizeImage, "QM.RawSizeImage", engine::Image)
-QM_PENDING(Lua_QM_RichText, QM::RichText, "QM.RichText", QM::ExtText)
-QM_PENDING(Lua_QM_ScalableScrollRect, QM::ScalableScrollRect, "QM.ScalableScrollRect", QM::LoopScrollRect)
-QM_PENDING_EVENT(Lua_QM_ScalableScrollRect_ScrollDragEvent, QM::ScalableScrollRect::ScrollDragEvent, "QM.ScalableScrollRect.ScrollDragEvent", engine::PointerEventData&)
-QM_PENDING_EVENT(Lua_QM_ScalableScrollRect_ScrollDragEndEvent, QM::ScalableScrollRect::ScrollDragEndEvent, "QM.ScalableScrollRect.ScrollDragEndEvent", engine::PointerEventData&)
 QM_PENDING(Lua_QM_UIPolygon, Pending_QM_UIPolygon, "QM.UIPolygon", engine::Graphic)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
 QM_PENDING(Lua_QM_ImagePicker, Pending_QM_ImagePicker, "QM.ImagePicker", engine::Component)
