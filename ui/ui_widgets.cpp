@@ -8,6 +8,7 @@
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
 #include "ui/rich_text.h"
+#include "ui/ui_model_components.h"
 #include "ui/ui_polygon.h"
 
 namespace QM {
@@ -115,6 +116,10 @@ void RegisterUiWidgets() {
             return true;
         });
     engine::RegisterComponent<DrawingBoard>("QM.DrawingBoard");
+    engine::RegisterComponent<UIPlayerController>("QM.UIPlayerController");
+    engine::RegisterComponent<UIPlayAudio>("QM.UIPlayAudio").Field("AudioName", &UIPlayAudio::AudioName);
+    engine::RegisterComponent<UICamera>("QM.UICamera").Field("mCamera", &UICamera::mCamera);
+    engine::RegisterComponent<UIPos>("UIPos");
 }
 
 }  // namespace QM
