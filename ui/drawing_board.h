@@ -41,7 +41,6 @@ class DrawingBoard : public engine::UIBehaviour,
   public:
     enum class PaintType { Draw = 0, Erase = 1 };
     class DrawPointEvent : public engine::UIEvent<engine::Vector2> {};
-    class EndDrawEvent : public engine::UIEvent<> {};
 
     static constexpr int DEFAULT_SIZE = 6;
     static constexpr int DEFAULT_SAVE_STEP = 10;
@@ -56,7 +55,7 @@ class DrawingBoard : public engine::UIBehaviour,
     int saveStepCount = DEFAULT_SAVE_STEP;
     bool drawEnable = true;
     std::shared_ptr<DrawPointEvent> onDrawPoint = std::make_shared<DrawPointEvent>();
-    std::shared_ptr<EndDrawEvent> endDrawEvent = std::make_shared<EndDrawEvent>();
+    std::shared_ptr<engine::UIEvent<>> endDrawEvent = std::make_shared<engine::UIEvent<>>();
 
     int paintSize() const { return m_paintSize; }
     void SetPaintSize(int size) { m_paintSize = size; }
