@@ -4,7 +4,12 @@
 
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"
+#include "engine/assets/asset.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/ui/canvas.h"
 
 namespace engine {
 
@@ -37,9 +42,11 @@ float Camera::CullDistanceOf(int layer) const {
 }
 
 int Camera::targetWidth() const {
+    if (targetTexture) return targetTexture->width();
     return pixelWidth > 0 ? pixelWidth : Screen::width();
 }
 int Camera::targetHeight() const {
+    if (targetTexture) return targetTexture->height();
     return pixelHeight > 0 ? pixelHeight : Screen::height();
 }
 
@@ -109,6 +116,70 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
     const float w = targetWidth() > 0 ? static_cast<float>(targetWidth()) : 1.0f;
     const float h = targetHeight() > 0 ? static_cast<float>(targetHeight()) : 1.0f;
     return {screen.x / w, screen.y / h, screen.z};
+}
+
+void Camera::SetReplacementShader(std::shared_ptr<Shader> shader, std::string replacementTag) {
+    replacementShader_ = std::move(shader);
+    replacementTag_ = std::move(replacementTag);
+}
+
+void Camera::ResetReplacementShader() {
+    replacementShader_.reset();
+    replacementTag_.clear();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    if (orthographic) {
+        const float h = orthographicSize, w = orthographicSize * aspect();
+        return Matrix4x4::Ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
+    }
+    return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    const Transform* t = transform();
+    Matrix4x4 view = Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one()).inverse();
+    for (int c = 0; c < 4; ++c) view(2, c) = -view(2, c);
+    return view;
+}
+
+Matrix4x4 Camera::GetGPUProjectionMatrix(const Matrix4x4& projection, bool /*renderIntoTexture*/) {
+    return projection;
+}
+
+void Camera::Render() {
+    Canvas::SendWillRenderCanvases();
+    ++renderCount_;
+    lastRender_.clear();
+    for (Renderer* r : World::FindObjectsOfType<Renderer>()) {
+        if (!r->enabled()) continue;
+        GameObject* go = r->gameObject();
+        const int layer = go->layer();
+        if (layer < 0 || layer > 31 || (cullingMask & (1 << layer)) == 0) continue;
+        std::string shader;
+        if (replacementShader_)
+            shader = replacementShader_->name();
+        else if (const auto& m = r->sharedMaterial())
+            shader = m->shader();
+        lastRender_.push_back(Drawn{go, layer, std::move(shader)});
+    }
+}
+
+bool Camera::IsVisibleToAnyCamera(const Renderer& renderer) {
+    const GameObject* go = renderer.gameObject();
+    if (!go || !renderer.enabled() || !go->activeInHierarchy()) return false;
+    const int layer = go->layer();
+    if (layer < 0 || layer > 31) return false;
+    const Vector3 at = go->transform()->position();
+    for (Camera* cam : allCameras()) {
+        if (!cam->isActiveAndEnabled() || (cam->cullingMask & (1 << layer)) == 0) continue;
+        const Vector3 p = cam->WorldToScreenPoint(at);
+        if (p.z < cam->nearClipPlane || p.z > cam->farClipPlane) continue;
+        if (p.x >= 0 && p.x <= static_cast<float>(cam->targetWidth()) && p.y >= 0 &&
+            p.y <= static_cast<float>(cam->targetHeight()))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/canvas.h"
 
 #include "engine/core/transform.h"
+#include "engine/loop/loop.h"
 #include "engine/render/camera.h"
 
 namespace engine {
@@ -28,6 +29,22 @@ Camera* Canvas::eventCamera() const {
     const Canvas* root = rootCanvas();
     if (root->renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
     return root->worldCamera();
+}
+
+Canvas::WillRenderCanvases& Canvas::willRenderCanvases() {
+    static WillRenderCanvases* list = [] {
+        auto* made = new WillRenderCanvases();
+        Loop::AddResetHook([made] { made->clear(); });
+        return made;
+    }();
+    return *list;
+}
+
+void Canvas::SendWillRenderCanvases() {
+    // A callback may change the list: call a snapshot.
+    const WillRenderCanvases snapshot = willRenderCanvases();
+    for (const auto& fn : snapshot)
+        if (fn) fn();
 }
 
 }  // namespace engine

@@ -5,6 +5,9 @@
 // ScreenSpaceOverlay: world units are screen pixels (no camera is used). ScreenSpaceCamera and
 // WorldSpace: screen points go through worldCamera (overlay rules when it is unset).
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/object.h"
 #include "engine/ui/ui_behaviour.h"
 
@@ -28,6 +31,13 @@ class Canvas final : public UIBehaviour {
     Canvas* rootCanvas() const;
     // The camera that screen points of this canvas go through: none for overlay canvases.
     Camera* eventCamera() const;
+
+    // The class-wide callbacks run before canvases are rendered; every camera render runs them
+    // first (so a render brings canvases up to date). Code may take the list away around a
+    // render of its own and put it back afterwards. Reset with the engine world.
+    using WillRenderCanvases = std::vector<std::function<void()>>;
+    static WillRenderCanvases& willRenderCanvases();
+    static void SendWillRenderCanvases();
 
   private:
     Ref<Camera> worldCamera_;
