@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "resources/resources_manager.h"
+#include "world/scene_setting_manager.h"
 
 namespace QM {
 namespace {
@@ -163,7 +164,8 @@ engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
     const std::int32_t before = _status == SceneStatus::SwitchingScene ? SceneStatus::TwoScenes : _status;
     _status = SceneStatus::SwitchingScene;
     if (switchSceneStart) switchSceneStart(data);
-    engine::Ref<engine::GameObject> weather = weatherSource ? weatherSource() : nullptr;
+    engine::Ref<engine::GameObject> weather =
+        weatherSource ? weatherSource() : SceneSettingManager::GetCurrentWeatherGameObject();
     MoveToMiddleScene(weather.get(), data.MiddleScene);
     SetDungeonRootsActive(data.MiddleScene, data.FromDungeon, data.ToDungeon, true);
     SetSceneActive(data.MiddleScene);

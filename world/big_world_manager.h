@@ -81,7 +81,7 @@ class BigWorldManager : public engine::Component {
     using SwitchSceneEnd =
         std::function<void(const BigWorldTriggerData&, engine::GameObject* weatherGo, bool success)>;
     using OnTryToSwitchScene = std::function<void(const BigWorldTriggerData&)>;
-    // Where the current weather object comes from (the scene settings' current weather).
+    // Where the current weather object comes from; unset, the scene settings' current weather.
     using WeatherSource = std::function<engine::GameObject*()>;
 
     std::string SceneSettingName = "SceneSettings";
