@@ -84,7 +84,8 @@ bool RainFX::StepImage(int width, int height) {
     m->SetFloat("_TimeX", TimeX);
     m->SetFloat("_Value", Fade);
     m->SetFloat("_Speed", Speed);
-    m->SetVector("_ScreenResolution", engine::Vector4(static_cast<float>(width), static_cast<float>(height), 0, 0));
+    m->SetVector("_ScreenResolution",
+                 engine::Vector4(static_cast<float>(width), static_cast<float>(height), 0, 0));
     static constexpr const char* kNames[4] = {"Coord1", "Coord2", "Coord3", "Coord4"};
     for (std::size_t i = 0; i < Coord.size(); ++i) {
         engine::Vector4& c = Coord[i];
@@ -108,7 +109,8 @@ void RainLighting::Start() {
 
 void RainLighting::Update() {
     mTime += engine::Time::deltaTime();
-    const float k = static_cast<float>(LogBase(std::exp(1.0), static_cast<double>(mFrequency * std::sin(mTime))));
+    const float k =
+        static_cast<float>(LogBase(std::exp(1.0), static_cast<double>(mFrequency * std::sin(mTime))));
     const float L = mMinIntensity - mLastTime * k;
     bool flash = false;
     if (L <= mTreeLightIntensity) {  // a NaN fails the test

@@ -31,8 +31,10 @@ double LogBase(double x, double base);
 class RainFX : public engine::Component {
   public:
     static constexpr const char* kShaderName = "k7/k7_rain_fx";
-    static constexpr const char* kTexture2Path = "Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm2.png";
-    static constexpr const char* kTexture3Path = "Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm.jpg";
+    static constexpr const char* kTexture2Path =
+        "Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm2.png";
+    static constexpr const char* kTexture3Path =
+        "Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm.jpg";
     // The random source of reborn drops: a float in [lo, hi] and an integer in [0, n).
     static std::function<float(float lo, float hi)> randomFloat;
     static std::function<int(int n)> randomInt;

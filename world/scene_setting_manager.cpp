@@ -21,12 +21,12 @@
 
 namespace QM {
 
+using ABTools::ResourcesManager;
 using engine::Color;
 using engine::GameObject;
 using engine::Ref;
 using engine::Shader;
 using engine::Vector4;
-using ABTools::ResourcesManager;
 
 namespace {
 
@@ -70,10 +70,16 @@ Vector4 FogInfo(float startDistance, float opacity, float height, float density)
     return {startDistance, opacity * 0.001f, height * 0.001f, density * 0.01f};
 }
 
-float Mix(float from, float to, float p) { return (1.0f - p) * from + p * to; }
-Color Mix(const Color& from, const Color& to, float p) { return from * (1.0f - p) + to * p; }
+float Mix(float from, float to, float p) {
+    return (1.0f - p) * from + p * to;
+}
+Color Mix(const Color& from, const Color& to, float p) {
+    return from * (1.0f - p) + to * p;
+}
 
-Color WithAlpha(const Color& c, float a) { return {c.r, c.g, c.b, a}; }
+Color WithAlpha(const Color& c, float a) {
+    return {c.r, c.g, c.b, a};
+}
 
 engine::PostProcessingBehaviour* Stack(GameObject* go) {
     return go ? go->GetComponent<engine::PostProcessingBehaviour>() : nullptr;
@@ -164,13 +170,15 @@ void RemoveAllChildrenExcept(engine::Transform* parent, GameObject* exceptGo) {
     if (!parent) return;
     std::vector<Ref<GameObject>> doomed;
     for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->GetChild(i)->gameObject() != exceptGo) doomed.emplace_back(parent->GetChild(i)->gameObject());
+        if (parent->GetChild(i)->gameObject() != exceptGo)
+            doomed.emplace_back(parent->GetChild(i)->gameObject());
     for (auto& d : doomed) engine::Object::DestroyImmediate(d.get());
 }
 
 // ---- weather selection ----
 
-void SceneSettingManager::SetSceneSetting(int weatherXid, GameObject* camera, float changeTime, GameObject* from) {
+void SceneSettingManager::SetSceneSetting(int weatherXid, GameObject* camera, float changeTime,
+                                          GameObject* from) {
     S().camera = camera;
     GameObject* setting = GetCurrentSceneSetting();
     if (!setting) return;
@@ -183,8 +191,8 @@ void SceneSettingManager::SetSceneSetting(int weatherXid, GameObject* camera, fl
         weatherXid = first->Xid;
     }
     SetShadowParam(setting->GetComponent<ShadowParam>());
-    LoadWeather(weatherXid, engine::SceneManager::GetActiveScene().name, setting->GetComponent<WeatherParam>(), camera,
-                changeTime, from);
+    LoadWeather(weatherXid, engine::SceneManager::GetActiveScene().name,
+                setting->GetComponent<WeatherParam>(), camera, changeTime, from);
 }
 
 void SceneSettingManager::ChangeWeather(int xid, float changeTime) {
@@ -209,7 +217,7 @@ void SceneSettingManager::LoadWeather(int xid, const std::string& sceneName, Wea
         stopped = true;
     }
     auto tmpl = ResourcesManager::Load<engine::TemplateAsset>(s.path + sceneName + "/" + std::to_string(xid) +
-                                                               ".prefab");
+                                                              ".prefab");
     if (!tmpl) {
         SetDefaultEnvMap();
         // The surviving target of a stopped blend would keep half-blended globals and light.
@@ -233,20 +241,20 @@ void SceneSettingManager::LoadWeather(int xid, const std::string& sceneName, Wea
     s.weatherCoroutine = param->StartRoutine(BlendRoutine(from, weather, camera, changeTime));
 }
 
-engine::Routine SceneSettingManager::BlendRoutine(Ref<GameObject> from, Ref<GameObject> weather, Ref<GameObject> camera,
-                                           float changeTime) {
+engine::Routine SceneSettingManager::BlendRoutine(Ref<GameObject> from, Ref<GameObject> weather,
+                                                  Ref<GameObject> camera, float changeTime) {
     State& s = S();
-    Weather* record = weather ? weather->GetComponent<Weather>() : nullptr;
+    Ref<Weather> record = weather ? weather->GetComponent<Weather>() : nullptr;
     s.currentWeather = record;
     if (record) weather->SetName(std::to_string(record->Xid) + "_" + record->Description);
-    if (SceneSettingManager::onWeatherLoad) SceneSettingManager::onWeatherLoad(weather.get());
+    if (onWeatherLoad) onWeatherLoad(weather.get());
     if (!weather) co_return;
 
     GameObject* cam = camera ? camera.get() : GameObject::Find("MainCamera");
-    if (cam) SceneSettingManager::SetPostProcess(weather->GetComponent<PostProcessParam>(), cam);
+    if (cam) SetPostProcess(weather->GetComponent<PostProcessParam>(), cam);
 
     // The copy is fresh: its light still holds the template's values, the blend's target.
-    Ref<GameObject> light = SceneSettingManager::GetMainLightInChildren(weather.get());
+    Ref<GameObject> light = GetMainLightInChildren(weather.get());
     s.blendTarget = weather;
     s.blendTargetHasLight = false;
     if (engine::Light* l = light ? light->GetComponent<engine::Light>() : nullptr) {
@@ -255,25 +263,26 @@ engine::Routine SceneSettingManager::BlendRoutine(Ref<GameObject> from, Ref<Game
         s.targetColor = l->color;
         s.targetIntensity = l->intensity;
     }
-    SceneSettingManager::SetWeatherEffect(std::to_string(record ? record->Xid : 0), light.get(), cam);
+    SetWeatherEffect(std::to_string(record ? record->Xid : 0), light.get(), cam);
 
     if (!from || changeTime < std::numeric_limits<float>::denorm_min()) {
         if (from) engine::Object::DestroyImmediate(from.get());
-        SceneSettingManager::SetWeather(record, 1.0f, nullptr);
+        SetWeather(record.get(), 1.0f, nullptr);
         s.weatherCoroutine = engine::RoutineHandle();
         co_return;
     }
     from->SetActive(false);
     float time = 0.0f;
     Ref<Weather> fromRecord = from->GetComponent<Weather>();
-    Ref<GameObject> fromLight = SceneSettingManager::GetMainLightInChildren(from.get());
+    Ref<GameObject> fromLight = GetMainLightInChildren(from.get());
     while (time < changeTime) {
-        if (!weather || !record->alive()) co_return;
+        if (!weather) co_return;
         time += engine::Time::deltaTime();
         const float p = std::min(time / changeTime, 1.0f);
-        SetWeather(record, p, fromRecord.get());
+        SetWeather(record.get(), p, fromRecord.get());
         if (s.blendTargetHasLight && light && fromLight)
-            BlendLight(fromLight.get(), LightValues{s.targetRotation, s.targetColor, s.targetIntensity}, light.get(), p);
+            BlendLight(fromLight.get(), LightValues{s.targetRotation, s.targetColor, s.targetIntensity},
+                       light.get(), p);
         co_await engine::NextFrame{};
     }
     if (from) engine::Object::DestroyImmediate(from.get());
@@ -306,7 +315,9 @@ int SceneSettingManager::GetWeatherXid() {
     return w ? w->Xid : 0;
 }
 
-Ref<Weather> SceneSettingManager::GetCurrentWeather() { return S().currentWeather; }
+Ref<Weather> SceneSettingManager::GetCurrentWeather() {
+    return S().currentWeather;
+}
 
 GameObject* SceneSettingManager::GetCurrentWeatherGameObject() {
     Weather* w = S().currentWeather.get();
@@ -350,7 +361,9 @@ void SceneSettingManager::SetUIWeather(const std::string& npcWea, const std::str
     S().uiWeatherNamePlayer = playerWea;
 }
 
-void SceneSettingManager::SetRainEffectPath(const std::string& path) { S().rainEffectPath = path; }
+void SceneSettingManager::SetRainEffectPath(const std::string& path) {
+    S().rainEffectPath = path;
+}
 
 // ---- shader state ----
 
@@ -358,33 +371,36 @@ void SceneSettingManager::SetWeather(Weather* to, float p, Weather* from) {
     if (!engine::IsAlive(to)) return;
     if (engine::IsAlive(from)) {
         const Color e = Mix(from->EntireColor, to->EntireColor, p);
-        Shader::SetGlobalVector("_FogInfo", FogInfo(Mix(from->StartDistance, to->StartDistance, p),
-                                                    Mix(from->FogOpacity, to->FogOpacity, p),
-                                                    Mix(from->FogHeight, to->FogHeight, p),
-                                                    Mix(from->FogDensity, to->FogDensity, p)));
+        Shader::SetGlobalVector(
+            "_FogInfo",
+            FogInfo(Mix(from->StartDistance, to->StartDistance, p), Mix(from->FogOpacity, to->FogOpacity, p),
+                    Mix(from->FogHeight, to->FogHeight, p), Mix(from->FogDensity, to->FogDensity, p)));
         Shader::SetGlobalColor("_FogColor", WithAlpha(Mix(from->FogColor, to->FogColor, p), e.r));
         Shader::SetGlobalColor("_FogColor2", WithAlpha(Mix(from->FogColor2, to->FogColor2, p), e.g));
         Shader::SetGlobalColor("_FogColor3", WithAlpha(Mix(from->FogColor3, to->FogColor3, p), e.b));
         Shader::SetGlobalColor("_VirtualLitColor", Mix(from->VirtualLitColor, to->VirtualLitColor, p));
         Shader::SetGlobalFloat("_VirtualLitIntensity",
                                Mix(from->MaxVirtualLitIntensity, to->MaxVirtualLitIntensity, p));
-        Shader::SetGlobalFloat("_MainLightIntensity", Mix(from->MainLightIntensity, to->MainLightIntensity, p));
-        Shader::SetGlobalVector("_EnvInfo", Vector4(Mix(from->Rain, to->Rain, p),
-                                                    Mix(from->NormalScale, to->NormalScale, p),
-                                                    Mix(from->Brightness, to->Brightness, p),
-                                                    Mix(from->Reflection, to->Reflection, p)));
+        Shader::SetGlobalFloat("_MainLightIntensity",
+                               Mix(from->MainLightIntensity, to->MainLightIntensity, p));
+        Shader::SetGlobalVector(
+            "_EnvInfo",
+            Vector4(Mix(from->Rain, to->Rain, p), Mix(from->NormalScale, to->NormalScale, p),
+                    Mix(from->Brightness, to->Brightness, p), Mix(from->Reflection, to->Reflection, p)));
     } else {
         to->FogColor.a = to->EntireColor.r;
         to->FogColor2.a = to->EntireColor.g;
         to->FogColor3.a = to->EntireColor.b;
-        Shader::SetGlobalVector("_FogInfo", FogInfo(to->StartDistance, to->FogOpacity, to->FogHeight, to->FogDensity));
+        Shader::SetGlobalVector("_FogInfo",
+                                FogInfo(to->StartDistance, to->FogOpacity, to->FogHeight, to->FogDensity));
         Shader::SetGlobalColor("_FogColor", to->FogColor);
         Shader::SetGlobalColor("_FogColor2", to->FogColor2);
         Shader::SetGlobalColor("_FogColor3", to->FogColor3);
         Shader::SetGlobalColor("_VirtualLitColor", to->VirtualLitColor);
         Shader::SetGlobalFloat("_VirtualLitIntensity", to->MaxVirtualLitIntensity);
         Shader::SetGlobalFloat("_MainLightIntensity", to->MainLightIntensity);
-        Shader::SetGlobalVector("_EnvInfo", Vector4(to->Rain, to->NormalScale, to->Brightness, to->Reflection));
+        Shader::SetGlobalVector("_EnvInfo",
+                                Vector4(to->Rain, to->NormalScale, to->Brightness, to->Reflection));
     }
     Shader::SetGlobalFloat("_LightingIntensity", 1.0f);
     if (!to->EnvMap)
@@ -408,31 +424,35 @@ void SceneSettingManager::SetDefaultWeather() {
 
 void SceneSettingManager::SetDefaultEnvMap() {
     const std::string scene = engine::SceneManager::GetActiveScene().name;
-    Shader::SetGlobalTexture(
-        "_K7_CUBE_MAP",
-        ResourcesManager::Load<engine::Texture>("Assets/Res/Scenes/SceneOnly/" + scene + "/ReflectionProbe-0.exr"));
+    Shader::SetGlobalTexture("_K7_CUBE_MAP",
+                             ResourcesManager::Load<engine::Texture>("Assets/Res/Scenes/SceneOnly/" + scene +
+                                                                     "/ReflectionProbe-0.exr"));
 }
 
 void SceneSettingManager::SetMainLight(GameObject* from, GameObject* to, GameObject* mainLight, float p) {
     if (!engine::IsAlive(from) || !engine::IsAlive(to) || !engine::IsAlive(mainLight)) return;
     engine::Light* target = to->GetComponent<engine::Light>();
     if (!target) return;
-    BlendLight(from, LightValues{to->transform()->rotation(), target->color, target->intensity}, mainLight, p);
+    BlendLight(from, LightValues{to->transform()->rotation(), target->color, target->intensity}, mainLight,
+               p);
 }
 
-void SceneSettingManager::BlendLight(GameObject* from, const LightValues& to, GameObject* mainLight, float p) {
+void SceneSettingManager::BlendLight(GameObject* from, const LightValues& to, GameObject* mainLight,
+                                     float p) {
     engine::Light* src = from->GetComponent<engine::Light>();
     engine::Light* dst = mainLight->GetComponent<engine::Light>();
     if (!src || !dst) return;
     const float q = 1.0f - p;
     // Along the shortest arc: angles compared per axis would swing 350 -> 10 through 180.
-    mainLight->transform()->SetRotation(engine::Quaternion::Slerp(from->transform()->rotation(), to.rotation, p));
+    mainLight->transform()->SetRotation(
+        engine::Quaternion::Slerp(from->transform()->rotation(), to.rotation, p));
     dst->color = src->color * q + to.color * p;
     dst->intensity = q * src->intensity + p * to.intensity;
     if (auto* rain = mainLight->GetComponent<RainLighting>()) rain->SetBaseIntensity(dst->intensity);
 }
 
-void SceneSettingManager::SetWeatherEffect(const std::string& weatherName, GameObject* light, GameObject* camera) {
+void SceneSettingManager::SetWeatherEffect(const std::string& weatherName, GameObject* light,
+                                           GameObject* camera) {
     if (!engine::IsAlive(camera)) return;
     State& s = S();
     RainFX* fx = camera->GetComponent<RainFX>();
@@ -442,7 +462,8 @@ void SceneSettingManager::SetWeatherEffect(const std::string& weatherName, GameO
     }
     if (IsRainy(weatherName)) {
         if (fx) fx->SetEnabled(true);
-        if (engine::IsAlive(light) && !light->GetComponent<RainLighting>()) light->AddComponent<RainLighting>();
+        if (engine::IsAlive(light) && !light->GetComponent<RainLighting>())
+            light->AddComponent<RainLighting>();
         Shader::EnableKeyword("RAIN");
         Shader::DisableKeyword("NO_RAIN");
         if (!s.rainEffect) {
@@ -476,7 +497,8 @@ Weather* SceneSettingManager::CurrentSettingWeather() {
     GameObject* setting = GetCurrentSceneSetting();
     if (!setting) return nullptr;
     for (int i = 0; i < setting->transform()->childCount(); ++i)
-        if (Weather* w = setting->transform()->GetChild(i)->gameObject()->GetComponentInChildren<Weather>()) return w;
+        if (Weather* w = setting->transform()->GetChild(i)->gameObject()->GetComponentInChildren<Weather>())
+            return w;
     return nullptr;
 }
 
@@ -513,7 +535,9 @@ void SceneSettingManager::SetPostProcess(PostProcessParam* param, GameObject* ca
     stack->profile = param->Profile;
 }
 
-void SceneSettingManager::EnableAntialias(bool enable) { S().enableAntialias = enable; }
+void SceneSettingManager::EnableAntialias(bool enable) {
+    S().enableAntialias = enable;
+}
 
 void SceneSettingManager::EnableBloom(bool enable) {
     S().enableBloom = enable;
@@ -573,8 +597,8 @@ std::optional<DepthOfFieldParam> SceneSettingManager::GetCameraDepthOfFieldParam
     auto* dof = DepthOfField(camera);
     if (!dof) return std::nullopt;
     const auto& s = dof->settings;
-    return DepthOfFieldParam{s.focusDistance, s.aperture,  s.focalLength,
-                             s.useCameraFov,  static_cast<int>(s.kernelSize), s.size};
+    return DepthOfFieldParam{
+        s.focusDistance, s.aperture, s.focalLength, s.useCameraFov, static_cast<int>(s.kernelSize), s.size};
 }
 
 void SceneSettingManager::SetFakeLightSetting(float value, engine::Camera* camera) {
@@ -600,10 +624,20 @@ void SceneSettingManager::SetVignetteSetting(engine::Camera* camera, bool enable
     if (stack && stack->profile) stack->profile->vignette.enabled = enable;
 }
 
-const std::string& SceneSettingManager::uiWeatherNameNpc() { return S().uiWeatherNameNpc; }
-const std::string& SceneSettingManager::uiWeatherNamePlayer() { return S().uiWeatherNamePlayer; }
-const std::string& SceneSettingManager::rainEffectPath() { return S().rainEffectPath; }
-bool SceneSettingManager::blending() { return S().weatherCoroutine.running(); }
-GameObject* SceneSettingManager::rainEffect() { return S().rainEffect.get(); }
+const std::string& SceneSettingManager::uiWeatherNameNpc() {
+    return S().uiWeatherNameNpc;
+}
+const std::string& SceneSettingManager::uiWeatherNamePlayer() {
+    return S().uiWeatherNamePlayer;
+}
+const std::string& SceneSettingManager::rainEffectPath() {
+    return S().rainEffectPath;
+}
+bool SceneSettingManager::blending() {
+    return S().weatherCoroutine.running();
+}
+GameObject* SceneSettingManager::rainEffect() {
+    return S().rainEffect.get();
+}
 
 }  // namespace QM

@@ -63,8 +63,8 @@ class SceneSettingManager {
     static void SetSceneSetting(int weatherXid, engine::GameObject* camera, float changeTime,
                                 engine::GameObject* from);
     static void ChangeWeather(int xid, float changeTime);
-    static void LoadWeather(int xid, const std::string& sceneName, WeatherParam* param, engine::GameObject* camera,
-                            float changeTime, engine::GameObject* from);
+    static void LoadWeather(int xid, const std::string& sceneName, WeatherParam* param,
+                            engine::GameObject* camera, float changeTime, engine::GameObject* from);
     static engine::GameObject* GetCurrentSceneSetting();
     static int GetWeatherXid();
     static engine::Ref<Weather> GetCurrentWeather();
@@ -115,9 +115,11 @@ class SceneSettingManager {
         engine::Color color;
         float intensity = 0.0f;
     };
-    static engine::Routine BlendRoutine(engine::Ref<engine::GameObject> from, engine::Ref<engine::GameObject> weather,
+    static engine::Routine BlendRoutine(engine::Ref<engine::GameObject> from,
+                                        engine::Ref<engine::GameObject> weather,
                                         engine::Ref<engine::GameObject> camera, float changeTime);
-    static void BlendLight(engine::GameObject* from, const LightValues& to, engine::GameObject* mainLight, float p);
+    static void BlendLight(engine::GameObject* from, const LightValues& to, engine::GameObject* mainLight,
+                           float p);
     static void FinishStoppedBlend();
     static Weather* CurrentSettingWeather();
 };

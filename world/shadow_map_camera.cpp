@@ -56,10 +56,13 @@ void ShadowMapCamera::SetPlayer(GameObject* player) {
 
 void ShadowMapCamera::ReculateHitOffset(engine::Transform* trans) {
     if (!trans) return;
-    if (engine::Transform* hit = trans->Find(_hitNodeName)) _hitOffset.y = trans->position().y - hit->position().y;
+    if (engine::Transform* hit = trans->Find(_hitNodeName))
+        _hitOffset.y = trans->position().y - hit->position().y;
 }
 
-void ShadowMapCamera::AddTarget(GameObject* go) { _targets.emplace_back(go); }
+void ShadowMapCamera::AddTarget(GameObject* go) {
+    _targets.emplace_back(go);
+}
 
 void ShadowMapCamera::RemoveTarget(GameObject* go) {
     auto it = std::find_if(_targets.begin(), _targets.end(), [go](const auto& t) { return t.get() == go; });
@@ -99,7 +102,8 @@ void ShadowMapCamera::OnEnable() {
 }
 
 void ShadowMapCamera::OnDisable() {
-    if (_cameraControllerRef && _zoomListener != 0) _cameraController->ZoomedEvent().RemoveListener(_zoomListener);
+    if (_cameraControllerRef && _zoomListener != 0)
+        _cameraController->ZoomedEvent().RemoveListener(_zoomListener);
     _zoomListener = 0;
 }
 
@@ -115,9 +119,9 @@ void ShadowMapCamera::OnCameraZoomed(float d) {
 
 void ShadowMapCamera::SetProjectionMatrix(engine::Camera* lightCamera) {
     if (!lightCamera) return;
-    const engine::Matrix4x4 m = _transformMatrix *
-                                engine::Camera::GetGPUProjectionMatrix(lightCamera->projectionMatrix(), false) *
-                                lightCamera->worldToCameraMatrix();
+    const engine::Matrix4x4 m =
+        _transformMatrix * engine::Camera::GetGPUProjectionMatrix(lightCamera->projectionMatrix(), false) *
+        lightCamera->worldToCameraMatrix();
     Shader::SetGlobalMatrix("_LightProjection", m);
     Shader::SetGlobalVector("_ShadowColor", Vector4::zero());
 }
@@ -169,7 +173,9 @@ void ShadowMapCamera::ChangeNpcToShadowMap() {
                 GameObject* part = model->GetChild(j)->gameObject();
                 auto* smr = part->GetComponent<engine::SkinnedMeshRenderer>();
                 if (!smr || !engine::Camera::IsVisibleToAnyCamera(*smr)) continue;
-                if (auto* dissolve = part->GetComponent<DissolveState>(); dissolve && dissolve->isDissolving()) continue;
+                if (auto* dissolve = part->GetComponent<DissolveState>();
+                    dissolve && dissolve->isDissolving())
+                    continue;
                 if (CheckMeshBoundsPoints(part->transform(), smr->localBounds)) Move(part);
             }
         }
@@ -195,7 +201,7 @@ bool ShadowMapCamera::CheckCameraScreen(const Vector3& pos) const {
 bool ShadowMapCamera::CheckMeshBoundsPoints(engine::Transform* t, const engine::Bounds& b) const {
     if (!t) return false;
     const Vector3 c = b.center, e = b.extents;
-    static constexpr float kSigns[8][3] = {{1, 1, 1},  {1, -1, 1},  {1, 1, -1},  {-1, 1, 1},
+    static constexpr float kSigns[8][3] = {{1, 1, 1},   {1, -1, 1},  {1, 1, -1},  {-1, 1, 1},
                                            {-1, -1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, -1}};
     for (const auto& s : kSigns) {
         const Vector3 local(c.x + s[0] * e.x, c.y + s[1] * e.y, c.z + s[2] * e.z);

@@ -40,8 +40,8 @@ void ShadowUtils::SetLightCamera(engine::Camera* mainCamera, engine::Camera* lig
     Vector3 centres[2];
     for (int k = 0; k < 2; ++k) {
         const float d = depths[k];
-        const Vector3 local[4] = {{-r * t * d, t * d, d}, {r * t * d, t * d, d}, {-r * t * d, -t * d, d},
-                                  {r * t * d, -t * d, d}};
+        const Vector3 local[4] = {
+            {-r * t * d, t * d, d}, {r * t * d, t * d, d}, {-r * t * d, -t * d, d}, {r * t * d, -t * d, d}};
         Vector3 sum;
         for (int i = 0; i < 4; ++i) {
             corners[k * 4 + i] = toWorld.MultiplyPoint(local[i]);
@@ -63,7 +63,8 @@ void ShadowUtils::SetLightCamera(const engine::Bounds& b, engine::Camera* lightC
     const engine::Matrix4x4 toLight = lightCamera->transform()->worldToLocalMatrix();
     const Vector3 lo = b.min(), hi = b.max();
     for (int i = 0; i < 8; ++i)
-        list.push_back(ToLocal(toLight, Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z)));
+        list.push_back(
+            ToLocal(toLight, Vector3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z)));
     Fit(lightCamera);
 }
 

@@ -68,7 +68,8 @@ void LightProbesController::Update() {
     Weather* weather = SceneSettingManager::GetCurrentWeather().get();
     if (!weather) return;
     for (const auto& m : Mats)
-        for (int i = 0; i < 6; ++i) m->SetColor(kPointClouds[i], Results[static_cast<std::size_t>(kResultOf[i])]);
+        for (int i = 0; i < 6; ++i)
+            m->SetColor(kPointClouds[i], Results[static_cast<std::size_t>(kResultOf[i])]);
     // The weather's upper bound, as authored; the probe's own brightness does not drive it.
     Shader::SetGlobalFloat("_VirtualLitIntensity", weather->MaxVirtualLitIntensity);
 }

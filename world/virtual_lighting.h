@@ -52,7 +52,8 @@ class RenderTarget : public engine::Component {
 // colours into its model's materials while a weather is current.
 class LightProbesController : public engine::Component {
   public:
-    std::array<engine::Vector3, 6> Directions{{{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}}};
+    std::array<engine::Vector3, 6> Directions{
+        {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}}};
     std::array<engine::Color, 6> Results{};
 
     void Start() override;

@@ -43,7 +43,8 @@ void WeatherParam::AddWeather(int xid) {
 }
 
 void WeatherParam::RemoveWeather(int xid) {
-    if (auto it = std::find(_weathers.begin(), _weathers.end(), xid); it != _weathers.end()) _weathers.erase(it);
+    if (auto it = std::find(_weathers.begin(), _weathers.end(), xid); it != _weathers.end())
+        _weathers.erase(it);
 }
 
 const std::vector<Vector4>& WeatherController::snowLevelCfg() {

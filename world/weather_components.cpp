@@ -66,10 +66,14 @@ void RegisterWeatherComponents() {
                 return p.Profile != nullptr;
             },
             // Copies share the profile, as placed copies of one template share its asset.
-            [](PostProcessParam& clone, const PostProcessParam& original) { clone.Profile = original.Profile; });
+            [](PostProcessParam& clone, const PostProcessParam& original) {
+                clone.Profile = original.Profile;
+            });
     engine::RegisterComponent<WeatherParam>("QM.WeatherParam").Field("_weathers", &WeatherParam::_weathers);
     engine::RegisterComponent<WeatherController>("QM.WeatherController");
-    engine::RegisterComponent<RainFX>("QM.RainFX").Field("Speed", &RainFX::Speed).Field("Fade", &RainFX::Fade);
+    engine::RegisterComponent<RainFX>("QM.RainFX")
+        .Field("Speed", &RainFX::Speed)
+        .Field("Fade", &RainFX::Fade);
     engine::RegisterComponent<RainLighting>("QM.RainLighting")
         .Field("mAdditiveIntensity", &RainLighting::mAdditiveIntensity)
         .Field("mTreeLightIntensity", &RainLighting::mTreeLightIntensity)
@@ -95,7 +99,8 @@ void RegisterWeatherComponents() {
                 clone.depthCaptureShader = original.depthCaptureShader;
             });
     engine::RegisterComponent<VirtualLightFollow>("QM.VirtualLightFollow");
-    engine::RegisterComponent<RenderTarget>("QM.RenderTarget").Field("_model_node", &RenderTarget::_model_node);
+    engine::RegisterComponent<RenderTarget>("QM.RenderTarget")
+        .Field("_model_node", &RenderTarget::_model_node);
     engine::RegisterComponent<LightProbesController>("QM.LightProbesController");
     engine::RegisterComponent<TMPFogInfo>("QM.TMPFogInfo");
     engine::RegisterComponent<RenderController>("QM.RenderController");

@@ -44,7 +44,8 @@ void SphericalHarmonicsL2::AddAmbientLight(const Color& c) {
 void SphericalHarmonicsL2::AddDirectionalLight(const Vector3& direction, const Color& c, float intensity) {
     const auto basis = Basis(direction);
     for (int ch = 0; ch < 3; ++ch)
-        for (int i = 0; i < kCoefficients; ++i) (*this)(ch, i) += c[ch] * intensity * basis[static_cast<std::size_t>(i)];
+        for (int i = 0; i < kCoefficients; ++i)
+            (*this)(ch, i) += c[ch] * intensity * basis[static_cast<std::size_t>(i)];
 }
 
 Color SphericalHarmonicsL2::Evaluate(const Vector3& direction) const {
@@ -75,8 +76,12 @@ SphericalHarmonicsL2 operator*(const SphericalHarmonicsL2& a, float s) {
     return r;
 }
 
-void LightProbes::SetProbes(std::vector<Probe> probes) { Probes() = std::move(probes); }
-const std::vector<LightProbes::Probe>& LightProbes::probes() { return Probes(); }
+void LightProbes::SetProbes(std::vector<Probe> probes) {
+    Probes() = std::move(probes);
+}
+const std::vector<LightProbes::Probe>& LightProbes::probes() {
+    return Probes();
+}
 
 void LightProbes::GetInterpolatedProbe(const Vector3& position, SphericalHarmonicsL2& out) {
     out.Clear();

@@ -39,7 +39,9 @@ class SphericalHarmonicsL2 {
 
     friend SphericalHarmonicsL2 operator+(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b);
     friend SphericalHarmonicsL2 operator*(const SphericalHarmonicsL2& a, float s);
-    friend bool operator==(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b) { return a.c_ == b.c_; }
+    friend bool operator==(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b) {
+        return a.c_ == b.c_;
+    }
 
   private:
     static int Index(int channel, int coefficient) { return channel * kCoefficients + coefficient; }

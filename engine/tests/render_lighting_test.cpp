@@ -72,7 +72,8 @@ TEST_F(LightProbesTest, WorldResetForgetsProbesAndAmbientSettings) {
 
 TEST(PostProcessingProfileTest, JsonFormKeepsDefaultsAndRejectsBadValues) {
     std::string error;
-    auto p = engine::ProfileFromJson({{"bloom", {{"enabled", true}}}, {"depthOfField", {{"kernelSize", 3}}}}, &error);
+    auto p = engine::ProfileFromJson({{"bloom", {{"enabled", true}}}, {"depthOfField", {{"kernelSize", 3}}}},
+                                     &error);
     ASSERT_TRUE(p) << error;
     EXPECT_TRUE(p->bloom.enabled);
     EXPECT_FALSE(p->vignette.enabled);
@@ -88,7 +89,8 @@ class CameraRenderTest : public qmtest::EngineTest {
     static engine::GameObject* Drawable(const char* name, int layer) {
         auto* go = engine::GameObject::Create(name);
         go->SetLayer(layer);
-        go->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(std::make_shared<engine::Material>(name, "k7/scene"));
+        go->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+            std::make_shared<engine::Material>(name, "k7/scene"));
         return go;
     }
 };

@@ -127,7 +127,8 @@ TEST_F(RainFXTest, DomeTurnsBackToNoRotationAndPublishesItsClock) {
     EXPECT_NEAR(p.y, 3 * 2 * kFrame, 1e-5);
     EXPECT_FLOAT_EQ(p.z, 0.65f);
     EXPECT_EQ(p.x, 0.0f);
-    EXPECT_LT(engine::Quaternion::Angle(dome->transform()->rotation(), engine::Quaternion::identity()), 1e-3f);
+    EXPECT_LT(engine::Quaternion::Angle(dome->transform()->rotation(), engine::Quaternion::identity()),
+              1e-3f);
 }
 
 }  // namespace

@@ -32,8 +32,12 @@ class SceneSettingTest : public qmtest::WeatherSceneTest {
         settings = GameObject::Find("SceneSettings");
         ASSERT_TRUE(camera && settings);
     }
-    static engine::Transform* SettingsT() { return SceneSettingManager::GetCurrentSceneSetting()->transform(); }
-    static GameObject* Light(GameObject* weather) { return SceneSettingManager::GetMainLightInChildren(weather); }
+    static engine::Transform* SettingsT() {
+        return SceneSettingManager::GetCurrentSceneSetting()->transform();
+    }
+    static GameObject* Light(GameObject* weather) {
+        return SceneSettingManager::GetMainLightInChildren(weather);
+    }
     static float FogW() { return Shader::GetGlobalVector("_FogInfo").w; }
 
     GameObject* camera = nullptr;
@@ -86,7 +90,8 @@ TEST_P(SetWeatherTest, BlendsEveryValueChannelByChannelWithTheFogScaling) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetWeatherTest,
     ::testing::Values(BlendCase{"Start", 0.0f, {10, 0.03f, -0.001f, 0.0f}, {0, 0, 0, 0}},
-                      BlendCase{"Quarter", 0.25f, {12.5f, 0.035f, -0.00125f, 0.25f}, {0.25f, 0.125f, 0, 0.25f}},
+                      BlendCase{
+                          "Quarter", 0.25f, {12.5f, 0.035f, -0.00125f, 0.25f}, {0.25f, 0.125f, 0, 0.25f}},
                       BlendCase{"End", 1.0f, {20, 0.05f, -0.002f, 1.0f}, {1, 0.5f, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -111,8 +116,9 @@ TEST_P(RainyIdTest, IdsEndingInZeroThreeAreRainy) {
     EXPECT_EQ(SceneSettingManager::IsRainy(GetParam().id), GetParam().rainy);
 }
 INSTANTIATE_TEST_SUITE_P(Ids, RainyIdTest,
-                         ::testing::Values(RainyCase{"100103", true}, RainyCase{"103", true}, RainyCase{"3", false},
-                                           RainyCase{"1030", false}, RainyCase{"100130", false}),
+                         ::testing::Values(RainyCase{"100103", true}, RainyCase{"103", true},
+                                           RainyCase{"3", false}, RainyCase{"1030", false},
+                                           RainyCase{"100130", false}),
                          [](const auto& info) { return std::string("Id") + info.param.id; });
 
 // ---- placing and blending ----
@@ -251,7 +257,8 @@ TEST_F(SceneSettingTest, RainGoesOnThePlacedCopysLightAndOffWithTheNextWeather) 
     EXPECT_TRUE(Shader::IsKeywordEnabled("NO_RAIN"));
     EXPECT_FALSE(fx->enabled());
     EXPECT_EQ(SceneSettingManager::rainEffect(), nullptr);
-    auto tmpl = QM::ABTools::ResourcesManager::Load<engine::TemplateAsset>("Assets/Res/PluginRes/Weather/Town/6003.prefab");
+    auto tmpl = QM::ABTools::ResourcesManager::Load<engine::TemplateAsset>(
+        "Assets/Res/PluginRes/Weather/Town/6003.prefab");
     GameObject* fresh = engine::Instantiate(tmpl->tree());
     EXPECT_EQ(Light(fresh)->GetComponent<QM::RainLighting>(), nullptr);
     EXPECT_FLOAT_EQ(Light(fresh)->GetComponent<engine::Light>()->intensity, 2.0f);
@@ -260,11 +267,13 @@ TEST_F(SceneSettingTest, RainGoesOnThePlacedCopysLightAndOffWithTheNextWeather) 
 TEST_F(SceneSettingTest, SettingsObjectIsTheActiveScenesEvenWhenAnotherSceneHasOneFoundFirst) {
     LoadNow(qmtest::kWeatherField, LoadSceneMode::Single);
     LoadNow(qmtest::kWeatherTown, LoadSceneMode::Additive);
-    ASSERT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByPath(qmtest::kWeatherTown)));
+    ASSERT_TRUE(
+        engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByPath(qmtest::kWeatherTown)));
     GameObject* found = SceneSettingManager::GetCurrentSceneSetting();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->scene(), engine::SceneManager::GetActiveScene().handle);
-    EXPECT_NE(found->GetComponent<QM::ShadowParam>(), nullptr) << "the town's settings carry the shadow blend";
+    EXPECT_NE(found->GetComponent<QM::ShadowParam>(), nullptr)
+        << "the town's settings carry the shadow blend";
 }
 
 TEST_F(SceneSettingTest, SceneSettingWithoutWeatherIdOrChildrenOnlyKeepsTheCamera) {
@@ -340,15 +349,16 @@ TEST_P(PostProcessSwitchTest, NamesAreMatchedExactly) {
     EXPECT_EQ(!camera->GetComponent<engine::Camera>()->allowHDR, c.hdr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PostProcessSwitchTest,
-                         ::testing::Values(SwitchCase{"bloom", true, false, false, false, false, false},
-                                           SwitchCase{"colorgrading", false, true, false, false, false, false},
-                                           SwitchCase{"antialiasing", false, false, true, false, false, false},
-                                           SwitchCase{"dof", false, false, false, true, false, false},
-                                           SwitchCase{"whole", false, false, false, false, true, false},
-                                           SwitchCase{"hdr", false, false, false, false, false, true},
-                                           SwitchCase{"Bloom", false, false, false, false, false, false}),
-                         [](const auto& info) { return std::string(info.param.name) + "Off"; });
+INSTANTIATE_TEST_SUITE_P(
+    Names, PostProcessSwitchTest,
+    ::testing::Values(SwitchCase{"bloom", true, false, false, false, false, false},
+                      SwitchCase{"colorgrading", false, true, false, false, false, false},
+                      SwitchCase{"antialiasing", false, false, true, false, false, false},
+                      SwitchCase{"dof", false, false, false, true, false, false},
+                      SwitchCase{"whole", false, false, false, false, true, false},
+                      SwitchCase{"hdr", false, false, false, false, false, true},
+                      SwitchCase{"Bloom", false, false, false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name) + "Off"; });
 
 TEST_F(SceneSettingTest, WeatherProfileTakesTheWantedBloomAndAntialiasing) {
     SceneSettingManager::EnableAntialias(true);

@@ -72,17 +72,20 @@ class ShadowMapCameraTest : public qmtest::EngineTest {
         go->transform()->SetPosition(at);
         return go;
     }
-    static GameObject* Part(GameObject* model, const char* name, int layer, Vector3 extents = {0.1f, 0.1f, 0.1f}) {
+    static GameObject* Part(GameObject* model, const char* name, int layer,
+                            Vector3 extents = {0.1f, 0.1f, 0.1f}) {
         auto* go = GameObject::Create(name);
         go->transform()->SetParent(model->transform(), false);
         go->SetLayer(layer);
-        go->AddComponent<engine::SkinnedMeshRenderer>()->localBounds = engine::Bounds(Vector3(), extents * 2.0f);
+        go->AddComponent<engine::SkinnedMeshRenderer>()->localBounds =
+            engine::Bounds(Vector3(), extents * 2.0f);
         return go;
     }
     // A target character at `at`: character root, model (its first child), one skinned part.
     GameObject* Npc(const char* name, Vector3 at, Vector3 extents = {0.1f, 0.1f, 0.1f}) {
         GameObject* root = Model(npcs, name, at);
-        return Part(Model(root, "model", at), (std::string(name) + "_mesh").c_str(), ShadowMapCamera::kNpcLayer, extents);
+        return Part(Model(root, "model", at), (std::string(name) + "_mesh").c_str(),
+                    ShadowMapCamera::kNpcLayer, extents);
     }
     std::vector<std::string> DrawnNames(const ShadowMapCamera* s) const {
         std::vector<std::string> out;
@@ -184,7 +187,8 @@ TEST_F(ShadowMapCameraTest, RenderSwapsLayersAroundOneManualRenderAndRestoresEac
     int later = 0;
     engine::Canvas::willRenderCanvases().push_back([&] { ++later; });
     StepFrames(1);
-    ASSERT_EQ(engine::Canvas::willRenderCanvases().size(), 2u) << "a registration made between renders survives";
+    ASSERT_EQ(engine::Canvas::willRenderCanvases().size(), 2u)
+        << "a registration made between renders survives";
     engine::Canvas::SendWillRenderCanvases();
     EXPECT_EQ(canvasRebuilds, 1);
     EXPECT_EQ(later, 1);

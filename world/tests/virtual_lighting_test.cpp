@@ -19,7 +19,8 @@ using engine::Vector3;
 using engine::Vector4;
 
 std::shared_ptr<engine::Material> ShadowedMaterial(const char* name) {
-    return std::make_shared<engine::Material>(name, "k7/character", nlohmann::json{{"_ShadowColor", {0, 0, 0, 1}}});
+    return std::make_shared<engine::Material>(name, "k7/character",
+                                              nlohmann::json{{"_ShadowColor", {0, 0, 0, 1}}});
 }
 
 class VirtualLightingTest : public qmtest::WeatherSceneTest {

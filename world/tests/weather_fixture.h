@@ -31,7 +31,8 @@ class WeatherSceneTest : public StoreTest {
             {"name":"MainCamera","components":[{"type":"Engine.Camera"}]},
             {"name":"mainPlayer"},
             {"name":"UIRoot"}]})");
-        WriteSource(kWeatherField, R"({"objects":[{"name":"SceneSettings","components":[{"type":"QM.WeatherParam"}]}]})");
+        WriteSource(kWeatherField,
+                    R"({"objects":[{"name":"SceneSettings","components":[{"type":"QM.WeatherParam"}]}]})");
         WriteSource("Assets/Res/PluginRes/Weather/Town/6001.prefab", R"({"name":"w6001",
             "components":[{"type":"QM.Weather","fields":{"Xid":6001,"Description":"sun","StartDistance":10,
                 "FogOpacity":30,"FogHeight":-1,"FogDensity":0,"EntireColor":[0.5,0.6,0.7,1],"Rain":0,
@@ -46,10 +47,12 @@ class WeatherSceneTest : public StoreTest {
             "children":[{"name":"fill"},
                         {"name":"MainLight","rotation":[0,10,0],
                          "components":[{"type":"Engine.Light","fields":{"intensity":2,"color":[0.5,0.5,1,1]}}]}]})");
-        WriteSource("Assets/Res/PluginRes/Weather/6666/666600.prefab",
-                    R"({"name":"npc_ui","components":[{"type":"QM.Weather","fields":{"Xid":666600,"FogDensity":5}}]})");
-        WriteSource("Assets/Res/PluginRes/Weather/9001/900104.prefab",
-                    R"({"name":"player_ui","components":[{"type":"QM.Weather","fields":{"Xid":900104,"FogDensity":7}}]})");
+        WriteSource(
+            "Assets/Res/PluginRes/Weather/6666/666600.prefab",
+            R"({"name":"npc_ui","components":[{"type":"QM.Weather","fields":{"Xid":666600,"FogDensity":5}}]})");
+        WriteSource(
+            "Assets/Res/PluginRes/Weather/9001/900104.prefab",
+            R"({"name":"player_ui","components":[{"type":"QM.Weather","fields":{"Xid":900104,"FogDensity":7}}]})");
         WriteSource("Assets/Res/PluginRes/Weather/weather_effect/e_rain.prefab", R"({"name":"e_rain"})");
         WriteSource("Assets/Res/Scenes/SceneOnly/Town/ReflectionProbe-0.exr", R"({"width":8,"height":8})");
         Pack({{"main",
