@@ -18,7 +18,6 @@
 
 namespace engine {
 class Material;
-class RenderTexture;
 class Shader;
 }  // namespace engine
 
@@ -45,8 +44,6 @@ class RainFX : public engine::Component {
 
     void Start() override;
     void OnDisable() override;
-    // The camera's finished image: copied through the rain material (unchanged without a shader).
-    void OnRenderImage(engine::RenderTexture* source, engine::RenderTexture* destination);
     // One image's worth of effect state: the running time, the drops and the material values
     // for a source of width x height pixels. False (nothing changed) without a shader.
     bool StepImage(int width, int height);
