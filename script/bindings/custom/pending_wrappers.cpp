@@ -15,8 +15,6 @@
 namespace QM::Lua {
 namespace {
 // Classes not built yet.
-struct Pending_QM_UIPlayAudio : engine::Component {};
-struct Pending_QM_UICamera : engine::Component {};
 struct Pending_QM_MaterialQueueSetter : engine::Component {};
 struct Pending_QM_RadiasBlurEffects : engine::Component {};
 struct Pending_QM_RainFX : engine::Component {};
@@ -54,9 +52,6 @@ struct Pending_QM_HeadObjectBase : engine::Component {};
 struct Pending_QM_HeadObjectBillboard : Pending_QM_HeadObjectBase {};
 struct Pending_QM_HeadObjectSyncPos : Pending_QM_HeadObjectBase {};
 struct Pending_QM_RenderTarget : engine::Component {};
-struct Pending_QM_DrawingBoard : engine::UIBehaviour {};
-struct Pending_QM_DrawingBoard_DrawPointEvent : engine::UIEvent<engine::Vector2> {};
-struct Pending_QM_UIPolygon : engine::Graphic {};
 struct Pending_QM_UIMaskGauss : engine::Component {};
 struct Pending_QM_ImagePicker : engine::Component {};
 struct Pending_QM_MemoryInfo {};
@@ -112,8 +107,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
     void Wrapper::reg(lua_State* L) { Enum<Type>(L, LuaName); }
 
 // clang-format off
-QM_PENDING(Lua_QM_UIPlayAudio, Pending_QM_UIPlayAudio, "QM.UIPlayAudio", engine::Component)
-QM_PENDING(Lua_QM_UICamera, Pending_QM_UICamera, "QM.UICamera", engine::Component)
 QM_PENDING(Lua_QM_MaterialQueueSetter, Pending_QM_MaterialQueueSetter, "QM.MaterialQueueSetter", engine::Component)
 QM_PENDING(Lua_QM_RadiasBlurEffects, Pending_QM_RadiasBlurEffects, "QM.RadiasBlurEffects", engine::Component)
 QM_PENDING(Lua_QM_RainFX, Pending_QM_RainFX, "QM.RainFX", engine::Component)
@@ -151,9 +144,6 @@ QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase"
 QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_HeadObjectSyncPos, Pending_QM_HeadObjectSyncPos, "QM.HeadObjectSyncPos", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_RenderTarget, Pending_QM_RenderTarget, "QM.RenderTarget", engine::Component)
-QM_PENDING(Lua_QM_DrawingBoard, Pending_QM_DrawingBoard, "QM.DrawingBoard", engine::UIBehaviour)
-QM_PENDING_EVENT(Lua_QM_DrawingBoard_DrawPointEvent, Pending_QM_DrawingBoard_DrawPointEvent, "QM.DrawingBoard.DrawPointEvent", engine::Vector2)
-QM_PENDING(Lua_QM_UIPolygon, Pending_QM_UIPolygon, "QM.UIPolygon", engine::Graphic)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
 QM_PENDING(Lua_QM_ImagePicker, Pending_QM_ImagePicker, "QM.ImagePicker", engine::Component)
 QM_PENDING_ROOT(Lua_QM_MemoryInfo, Pending_QM_MemoryInfo, "QM.MemoryInfo")

@@ -1,0 +1,69 @@
+// The interface graphics and model components as the scripts see them: the golden surface, a
+// boot script that paints on a drawing board and hears its points, shapes a polygon, and waits
+// for a panel backdrop's frame.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "script/bindings/tests/surface_fixture.h"
+#include "testing/ui_scene.h"
+#include "ui/drawing_board.h"
+#include "ui/ui_polygon.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+
+// The area's classes in the order of the own list.
+const std::vector<std::string> kStoryUiClasses = {
+    "QM.UIPlayAudio", "QM.UICamera",    "QM.DrawingBoard", "QM.DrawingBoard.DrawPointEvent",
+    "QM.UIPolygon",   "QM.UIMaskGauss",
+};
+
+class StoryUiSurface : public qmtest::SurfaceBoot {};
+
+TEST_F(StoryUiSurface, LiveRegistryMatchesTheGoldenFile) {
+    CheckGolden("story_ui_surface.txt", kStoryUiClasses);
+}
+
+TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
+    qmtest::UiScene scene = qmtest::UiScene::Create();
+    auto* boardObj = scene.Element("board", Vector2(64, 32))->gameObject();
+    boardObj->AddComponent<engine::RawImage>();
+    auto* board = boardObj->AddComponent<QM::DrawingBoard>();
+    auto* poly = scene.Element("poly", Vector2(10, 10))->gameObject()->AddComponent<QM::UIPolygon>();
+    Give("board", board);
+    Give("poly", poly);
+    ASSERT_TRUE(Boot(R"(
+        points = {}
+        shown = 0
+        function main()
+            board.onDrawPoint:AddListener(function(p) points[#points + 1] = p.x .. "," .. p.y end)
+            board.paintSize = 2
+            board:AddPoint({x = 5, y = 6, z = 0})
+            board:AddPoint({x = 10, y = 6, z = 0}, false)
+            board:AddPoint({x = 20, y = 6, z = 0}, {x = 10, y = 6, z = 0}, false)
+            picture = board:GetImageData()
+            board:Clean()
+            loaded = board:SetImageData(picture)
+            refused = board:SetImageData("AAAA")
+            same = board:GetImageData() == picture
+            poly:AddVertex({x = 0, y = 0}); poly:AddVertex({x = 4, y = 0}); poly:AddVertex({x = 0, y = 4})
+            poly.drawType = 1
+        end
+    )"));
+    EXPECT_EQ(poly->vertexList.size(), 3u);
+    EXPECT_EQ(poly->drawType, QM::UIPolygon::TriangleType::Triangles);
+    EXPECT_TRUE(Bool("loaded"));
+    EXPECT_FALSE(Bool("refused"));
+    EXPECT_TRUE(Bool("same"));
+    ASSERT_TRUE(Run("n = #points; first, second = points[1], points[2]"));
+    EXPECT_EQ(Integer("n"), 2);
+    EXPECT_EQ(String("first"), "10.0,6.0");
+    EXPECT_EQ(String("second"), "20.0,6.0");
+    EXPECT_EQ(board->paintSize(), 2);
+}
+
+}  // namespace
