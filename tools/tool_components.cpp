@@ -4,6 +4,7 @@
 #include "tools/actor_sample_actions.h"
 #include "tools/model_effect_check.h"
 #include "tools/prefab_play.h"
+#include "tools/scene_test.h"
 
 namespace QM {
 
@@ -34,6 +35,7 @@ const Startable kStartable[] = {
     {"QM.ModelEffectCheck", &StartRunner<ModelEffectCheck>},
     {"QM.ModelCheck", &StartRunner<ModelCheck>},
     {"QM.AppointCheck", &StartRunner<AppointCheck>},
+    {"QM.SceneTest", &StartRunner<SceneTest>},
     {"QM.PrefabPlay", [](engine::GameObject* go) { go->AddComponent<PrefabPlay>(); }},
 };
 }  // namespace
@@ -51,6 +53,7 @@ void RegisterToolComponents() {
     engine::RegisterComponent<PrefabPlay>("QM.PrefabPlay")
         .Field("particlesMax", &PrefabPlay::particlesMax)
         .Field("path", &PrefabPlay::path);
+    engine::RegisterComponent<SceneTest>("QM.SceneTest").Field("speed", &SceneTest::speed);
     engine::RegisterComponent<ActorSampleActions>("QM.ActorSampleActions");
 }
 

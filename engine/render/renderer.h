@@ -44,7 +44,12 @@ class Renderer : public Component {
     bool isPartOfStaticBatch() const { return staticBatched_; }
     void MarkStaticBatched() { staticBatched_ = true; }
 
+    // Whether some camera showed the renderer in its last frame (recorded, not computed).
+    bool isVisible() const { return visible_; }
+    void SetVisible(bool visible) { visible_ = visible; }
+
   private:
+    bool visible_ = true;
     std::vector<std::shared_ptr<Material>> slots_;
     std::vector<bool> own_;  // per slot: the renderer's own copy
     bool staticBatched_ = false;
