@@ -2,9 +2,11 @@
 
 #include "engine/core/template.h"
 #include "tools/actor_sample_actions.h"
+#include "tools/debug_graph.h"
 #include "tools/model_effect_check.h"
 #include "tools/prefab_play.h"
 #include "tools/scene_test.h"
+#include "tools/test_menu.h"
 
 namespace QM {
 
@@ -55,6 +57,10 @@ void RegisterToolComponents() {
         .Field("path", &PrefabPlay::path);
     engine::RegisterComponent<SceneTest>("QM.SceneTest").Field("speed", &SceneTest::speed);
     engine::RegisterComponent<ActorSampleActions>("QM.ActorSampleActions");
+    engine::RegisterComponent<DebugGraph>("QM.DebugGraph");
+    engine::RegisterComponent<ui_test_menu>("QM.ui_test_menu");
+    engine::RegisterComponent<SkillEditor::RuntimeInputDetector>("QM.SkillEditor.RuntimeInputDetector");
+    engine::RegisterComponent<DebugShortcut>("QM.DebugShortcut");
 }
 
 std::vector<std::string> StartableTools() {

@@ -11,6 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 #include "engine/ui/utf16.h"
 
 namespace engine {
@@ -18,13 +19,20 @@ namespace engine {
 namespace {
 template <class T>
 void GraphicFields(ComponentRegistration<T>&& r) {
-    r.Setter("color", [](T& g, const nlohmann::json& v) {
-         g.SetColor(v.get<Color>());
-         return true;
-     }).Setter("raycastTarget", [](T& g, const nlohmann::json& v) {
-        g.SetRaycastTarget(v.get<bool>());
-        return true;
-    });
+    r.Setter(
+         "color",
+         [](T& g, const nlohmann::json& v) {
+             g.SetColor(v.get<Color>());
+             return true;
+         },
+         [](T& clone, const T& original) { clone.SetColor(original.color()); })
+        .Setter(
+            "raycastTarget",
+            [](T& g, const nlohmann::json& v) {
+                g.SetRaycastTarget(v.get<bool>());
+                return true;
+            },
+            [](T& clone, const T& original) { clone.SetRaycastTarget(original.raycastTarget()); });
 }
 }  // namespace
 
@@ -89,20 +97,26 @@ void RegisterUiComponents() {
     GraphicFields(RegisterComponent<Image>("UI.Image"));
     GraphicFields(RegisterComponent<RawImage>("UI.RawImage"));
     auto text = RegisterComponent<Text>("UI.Text");
-    text.Setter("text",
-                [](Text& t, const nlohmann::json& v) {
-                    t.SetText(Utf8ToUtf16(v.get<std::string>()));
-                    return true;
-                })
-        .Setter("fontSize", [](Text& t, const nlohmann::json& v) {
-            t.SetFontSize(v.get<int>());
-            return true;
-        });
+    text.Setter(
+            "text",
+            [](Text& t, const nlohmann::json& v) {
+                t.SetText(Utf8ToUtf16(v.get<std::string>()));
+                return true;
+            },
+            [](Text& clone, const Text& original) { clone.SetText(original.text()); })
+        .Setter(
+            "fontSize",
+            [](Text& t, const nlohmann::json& v) {
+                t.SetFontSize(v.get<int>());
+                return true;
+            },
+            [](Text& clone, const Text& original) { clone.SetFontSize(original.fontSize()); });
     GraphicFields(std::move(text));
     RegisterComponent<Button>("UI.Button").Setter("interactable", [](Button& b, const nlohmann::json& v) {
         b.SetInteractable(v.get<bool>());
         return true;
     });
+    RegisterComponent<Toggle>("UI.Toggle").Field("isOn", &Toggle::isOn_);
     RegisterComponent<EventSystem>("UI.EventSystem")
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
     RegisterComponent<LayoutElement>("UI.LayoutElement")

@@ -39,6 +39,7 @@ class ToolTest : public StoreTest {
 
     // Packs every source file below "Assets/Res" into one bundle and launches the manager.
     void PackAndLaunch() {
+        WriteSource("Assets/Res/readme.txt", "test store");
         Pack({{"main",
                {{"version", 1},
                 {"variants", {"HD"}},
