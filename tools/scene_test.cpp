@@ -17,7 +17,7 @@ namespace QM {
 
 namespace {
 // World box of a renderer that draws a mesh; false for other renderers.
-bool MeshWorldBounds(const engine::Renderer& r, engine::Bounds& out) {
+bool MeshWorldBounds(const engine::MeshRenderer& r, engine::Bounds& out) {
     auto* filter = r.GetComponent<engine::MeshFilter>();
     if (!filter || !filter->mesh) return false;
     const engine::Bounds local = filter->mesh->bounds();
@@ -44,7 +44,7 @@ int Trunc(float v) {
 engine::Bounds SceneTest::GetCurrentSceneBound() const {
     engine::Bounds box{engine::Vector3(), engine::Vector3()};
     bool taken = false;
-    for (engine::Renderer* r : engine::World::FindObjectsOfType<engine::Renderer>()) {
+    for (engine::MeshRenderer* r : engine::World::FindObjectsOfType<engine::MeshRenderer>()) {
         engine::Bounds b;
         if (!MeshWorldBounds(*r, b)) continue;
         engine::GameObject* go = r->gameObject();

@@ -3,10 +3,13 @@
 #include "engine/core/template.h"
 #include "tools/actor_sample_actions.h"
 #include "tools/debug_graph.h"
+#include "tools/material_change_test.h"
+#include "tools/mipmap_tool.h"
 #include "tools/model_effect_check.h"
 #include "tools/prefab_play.h"
 #include "tools/scene_test.h"
 #include "tools/test_menu.h"
+#include "tools/tool_controller.h"
 
 namespace QM {
 
@@ -58,6 +61,11 @@ void RegisterToolComponents() {
     engine::RegisterComponent<SceneTest>("QM.SceneTest").Field("speed", &SceneTest::speed);
     engine::RegisterComponent<ActorSampleActions>("QM.ActorSampleActions");
     engine::RegisterComponent<DebugGraph>("QM.DebugGraph");
+    engine::RegisterComponent<ToolController>("QM.ToolController");
+    engine::RegisterComponent<MipmapTool>("QM.MipmapTool");
+    engine::RegisterComponent<MaterialChangeTest>("QM.MaterialChangeTest")
+        .Field("Length", &MaterialChangeTest::Length)
+        .Field("Part", &MaterialChangeTest::Part);
     engine::RegisterComponent<ui_test_menu>("QM.ui_test_menu");
     engine::RegisterComponent<SkillEditor::RuntimeInputDetector>("QM.SkillEditor.RuntimeInputDetector");
     engine::RegisterComponent<DebugShortcut>("QM.DebugShortcut");

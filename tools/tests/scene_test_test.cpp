@@ -35,7 +35,7 @@ class SceneTestTest : public qmtest::ToolTest {
     engine::GameObject* Drawn(const std::string& name, Vector3 lo, Vector3 hi, bool visible = true) {
         auto* go = engine::GameObject::Create(name);
         go->AddComponent<engine::MeshFilter>()->mesh = std::make_shared<engine::Mesh>(std::vector<Vector3>{lo, hi});
-        go->AddComponent<engine::Renderer>()->SetVisible(visible);
+        go->AddComponent<engine::MeshRenderer>()->SetVisible(visible);
         return go;
     }
     void Ground(Vector3 centre, Vector3 size, int layer, bool trigger = false) {
