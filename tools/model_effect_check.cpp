@@ -60,6 +60,45 @@ void LoadTestBase::EndRun() {
     engine::Object::Destroy(this);
 }
 
+engine::ValueRoutine<bool> LoadTestBase::StartReport(int fpsLimit) {
+    ConcealNpc();
+    if (!report_.Open(Path_txt + types)) co_return false;
+    co_await engine::WaitForSeconds{3};
+    fps = FrameRateSample();
+    report_.Token(fpsLimit);
+    report_.Token(fps);
+    co_return true;
+}
+
+engine::ValueRoutine<int> LoadTestBase::PlaceBatches(std::shared_ptr<engine::TemplateAsset> tpl, const int& every,
+                                                     const int& times, const int& fpsLimit, const int& numLimit,
+                                                     const float& wait, bool silentParticles) {
+    int num = 0, time = 0;
+    fps = fps_start = FrameRateSample();
+    while (time < times && num < numLimit) {
+        if (fps_start - fps < fpsLimit) {
+            time = 0;
+            for (int k = 0; k < every; ++k) {
+                engine::GameObject* go = GetPrefab(*tpl);
+                ++num;
+                // Stored templates are read-only here, so each placed copy gets the silent
+                // particle system that the template would otherwise carry.
+                if (go && silentParticles && !go->GetComponent<engine::ParticleSystem>()) {
+                    if (auto* ps = go->AddComponent<engine::ParticleSystem>())
+                        ps->emission.enabled = ps->shape.enabled = false;
+                }
+            }
+        } else {
+            ++time;
+        }
+        fps = FrameRateSample();
+        co_await engine::WaitForSeconds{wait};
+    }
+    DestroyPlaced();
+    report_.Token(num);
+    co_return num;
+}
+
 // ---- ModelEffectCheck and ModelCheck ----
 
 ListLoadTest::ListLoadTest(const Kind& kind, float distance) : Distance(distance), kind_(kind) {
@@ -100,50 +139,22 @@ engine::Routine ListLoadTest::Posi() {
     center_orginal = {x, y, z};
     FacePoint(camera->transform(), center_orginal);
     z = camera->transform()->position().z - Distance;
-    ConcealNpc();
-    if (!report_.Open(Path_txt + types)) co_return;
-    co_await engine::WaitForSeconds{3};
-
-    fps = FrameRateSample();
-    report_.Token(FpsLimit);
-    report_.Token(fps);
+    const bool started = co_await StartReport(FpsLimit);
+    if (!started) co_return;
 
     for (std::size_t i = 0; i < path_list.size(); ++i) {
         const std::string s = path_list[i];
-        int num = 0, time = 0;
         auto tpl = LoadTemplate(s);
         if (!tpl) continue;
         report_.Token(s);
         co_await engine::WaitForSeconds{kind_.waitAfterLoad};
-        fps = fps_start = FrameRateSample();
-        while (true) {
-            if (time >= Times || num >= NumLimit) {
-                DestroyPlaced();
-                report_.Token(num);
-                engine::Log::Info(s);
-                gos.clear();
-                engine::Resources::UnloadUnused();
-                ++testNumber();
-                break;
-            }
-            if (fps_start - fps < FpsLimit) {
-                time = 0;
-                for (int k = 0; k < EveryNumber; ++k) {
-                    engine::GameObject* go = GetPrefab(*tpl);
-                    ++num;
-                    // Stored templates are read-only here, so each placed copy gets the silent
-                    // particle system that the template would otherwise carry.
-                    if (go && kind_.addParticleSystem && !go->GetComponent<engine::ParticleSystem>()) {
-                        if (auto* ps = go->AddComponent<engine::ParticleSystem>())
-                            ps->emission.enabled = ps->shape.enabled = false;
-                    }
-                }
-            } else {
-                ++time;
-            }
-            fps = FrameRateSample();
-            co_await engine::WaitForSeconds{FTime};
-        }
+        const int placed = co_await PlaceBatches(tpl, EveryNumber, Times, FpsLimit, NumLimit, FTime,
+                                                 kind_.addParticleSystem);
+        (void)placed;
+        engine::Log::Info(s);
+        gos.clear();
+        engine::Resources::UnloadUnused();
+        ++testNumber();
     }
 
     report_.Close();
@@ -197,44 +208,20 @@ engine::Routine AppointCheck::Posi() {
     center_orginal = {x, y, z};
     FacePoint(camera->transform(), center_orginal);
     z = own.z - 5;
-    ConcealNpc();
-    if (!report_.Open(Path_txt + types)) co_return;
-    co_await engine::WaitForSeconds{3};
-
-    fps = FrameRateSample();
-    report_.Token(fpsLimit);
-    report_.Token(fps);
+    const bool started = co_await StartReport(fpsLimit);
+    if (!started) co_return;
 
     const std::string path = "Assets/Res/Models/" + s;
     auto tpl = LoadTemplate(path);
     if (!tpl) {
         engine::Log::Error("error:文件路径不存在" + path);
     } else {
-        int num = 0, time = 0;
         report_.Token(path);
         co_await engine::WaitForSeconds{1};
-        fps = fps_start = FrameRateSample();
-        while (true) {
-            if (time >= times || num >= numLimit) {
-                DestroyPlaced();
-                report_.Token(num);
-                engine::Log::Info(tpl->name() + " : " + std::to_string(num));
-                gos.clear();
-                engine::Resources::UnloadUnused();
-                break;
-            }
-            if (fps_start - fps < fpsLimit) {
-                time = 0;
-                for (int k = 0; k < EvNum; ++k) {
-                    GetPrefab(*tpl);
-                    ++num;
-                }
-            } else {
-                ++time;
-            }
-            fps = FrameRateSample();
-            co_await engine::WaitForSeconds{FTime};
-        }
+        const int placed = co_await PlaceBatches(tpl, EvNum, times, fpsLimit, numLimit, FTime, false);
+        engine::Log::Info(tpl->name() + " : " + std::to_string(placed));
+        gos.clear();
+        engine::Resources::UnloadUnused();
     }
     report_.Close();
     engine::Log::Info("测试完成");

@@ -35,6 +35,15 @@ class LoadTestBase : public engine::Component {
     bool CheckEveryNumber(const char* cls, const char* field, int value) const;
     // The end of a run: report closed, routines stopped, component removed (the object stays).
     void EndRun();
+    // Hides the characters, creates the report, waits 3 s and writes the limit and the first
+    // sample; false when the report cannot be created.
+    engine::ValueRoutine<bool> StartReport(int fpsLimit);
+    // Places batches of the template while the frame rate holds, until `times` steps in a row
+    // fell too far or `numLimit` is reached; destroys the instances, writes and returns the count.
+    // The limits are read at every step, as scripts may change them.
+    engine::ValueRoutine<int> PlaceBatches(std::shared_ptr<engine::TemplateAsset> tpl, const int& every,
+                                           const int& times, const int& fpsLimit, const int& numLimit,
+                                           const float& wait, bool silentParticles);
 
     engine::Vector3 center_orginal{};
     engine::Vector3 random_orginal{};
