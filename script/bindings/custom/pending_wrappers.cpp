@@ -28,13 +28,11 @@ struct Pending_QM_CameraZoomParameters {};
 struct Pending_QM_HeadFollow : engine::Component {};
 struct Pending_QM_ShaderLODController : engine::Component {};
 struct Pending_QM_ShadowMapCamera : engine::Component {};
-struct Pending_QM_ToolController : engine::Component {};
 struct Pending_QM_VirtualLightFollow : engine::Component {};
 struct Pending_QM_MonsterController : engine::Component {};
 struct Pending_QM_DepthOfFieldParam {};
 struct Pending_QM_DynamicResolutionBehaviour : engine::Component {};
 struct Pending_QM_SceneSettingManager : engine::Component {};
-struct Pending_QM_SceneTest : engine::Component {};
 struct Pending_QM_TileInfo : engine::Component {};
 struct Pending_QM_TileManager : engine::Component {};
 struct Pending_QM_TileMaterialManager : engine::Component {};
@@ -43,11 +41,7 @@ struct Pending_QM_UIMaterialProducer : engine::Component {};
 struct Pending_QM_WeatherController : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
-struct Pending_QM_AppointCheck : engine::Component {};
 struct Pending_QM_Test_LightProbeTest : engine::Component {};
-struct Pending_QM_MaterialChangeTest : engine::Component {};
-struct Pending_QM_ModelCheck : engine::Component {};
-struct Pending_QM_ModelEffectCheck : engine::Component {};
 struct Pending_QM_HeadObjectBase : engine::Component {};
 struct Pending_QM_HeadObjectBillboard : Pending_QM_HeadObjectBase {};
 struct Pending_QM_HeadObjectSyncPos : Pending_QM_HeadObjectBase {};
@@ -120,13 +114,11 @@ QM_PENDING_VALUE(Lua_QM_CameraZoomParameters, Pending_QM_CameraZoomParameters, "
 QM_PENDING(Lua_QM_HeadFollow, Pending_QM_HeadFollow, "QM.HeadFollow", engine::Component)
 QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
 QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
-QM_PENDING(Lua_QM_ToolController, Pending_QM_ToolController, "QM.ToolController", engine::Component)
 QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)
 QM_PENDING(Lua_QM_MonsterController, Pending_QM_MonsterController, "QM.MonsterController", engine::Component)
 QM_PENDING_VALUE(Lua_QM_DepthOfFieldParam, Pending_QM_DepthOfFieldParam, "QM.DepthOfFieldParam")
 QM_PENDING(Lua_QM_DynamicResolutionBehaviour, Pending_QM_DynamicResolutionBehaviour, "QM.DynamicResolutionBehaviour", engine::Component)
 QM_PENDING(Lua_QM_SceneSettingManager, Pending_QM_SceneSettingManager, "QM.SceneSettingManager", engine::Component)
-QM_PENDING(Lua_QM_SceneTest, Pending_QM_SceneTest, "QM.SceneTest", engine::Component)
 QM_PENDING(Lua_QM_TileInfo, Pending_QM_TileInfo, "QM.TileInfo", engine::Component)
 QM_PENDING(Lua_QM_TileManager, Pending_QM_TileManager, "QM.TileManager", engine::Component)
 QM_PENDING(Lua_QM_TileMaterialManager, Pending_QM_TileMaterialManager, "QM.TileMaterialManager", engine::Component)
@@ -135,11 +127,7 @@ QM_PENDING(Lua_QM_UIMaterialProducer, Pending_QM_UIMaterialProducer, "QM.UIMater
 QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
-QM_PENDING(Lua_QM_AppointCheck, Pending_QM_AppointCheck, "QM.AppointCheck", engine::Component)
 QM_PENDING(Lua_QM_Test_LightProbeTest, Pending_QM_Test_LightProbeTest, "QM.Test.LightProbeTest", engine::Component)
-QM_PENDING(Lua_QM_MaterialChangeTest, Pending_QM_MaterialChangeTest, "QM.MaterialChangeTest", engine::Component)
-QM_PENDING(Lua_QM_ModelCheck, Pending_QM_ModelCheck, "QM.ModelCheck", engine::Component)
-QM_PENDING(Lua_QM_ModelEffectCheck, Pending_QM_ModelEffectCheck, "QM.ModelEffectCheck", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_HeadObjectSyncPos, Pending_QM_HeadObjectSyncPos, "QM.HeadObjectSyncPos", Pending_QM_HeadObjectBase)
