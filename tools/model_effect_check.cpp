@@ -1,5 +1,6 @@
 #include "tools/model_effect_check.h"
 
+#include "actors/camera_controller.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/builtin_resources.h"
 #include "engine/core/template.h"
@@ -123,12 +124,12 @@ engine::Routine ListLoadTest::Posi() {
 
     engine::Ref<engine::GameObject> camera;
     while (!(camera = FindActiveByName("MainCamera"))) co_await engine::NextFrame{};
-    ToolFollowCamera* follow = FollowCameraOf(camera.get());
+    CameraController* follow = FollowCameraOf(camera.get());
     if (!follow) {
         engine::Log::Errorf("{}: \"MainCamera\" has no follow camera; the test stops", kind_.className);
         co_return;
     }
-    follow->SetFollowImmediate(true);
+    follow->SetIsFollowImmidiate(true);
     const engine::Vector3 cp = camera->transform()->position();
     x = cp.x;
     y = cp.y;
@@ -198,13 +199,13 @@ engine::Routine AppointCheck::Posi() {
     engine::Log::Info("测试开始");
 
     engine::GameObject* camera = FindActiveByName("MainCamera");
-    ToolFollowCamera* follow = FollowCameraOf(camera);
+    CameraController* follow = FollowCameraOf(camera);
     if (!follow) {
         engine::Log::Error(camera ? "AppointCheck: \"MainCamera\" has no follow camera; the test stops"
                                   : "AppointCheck: no \"MainCamera\" object; the test stops");
         co_return;
     }
-    follow->SetFollowImmediate(true);
+    follow->SetIsFollowImmidiate(true);
     center_orginal = {x, y, z};
     FacePoint(camera->transform(), center_orginal);
     z = own.z - 5;

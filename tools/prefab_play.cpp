@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "actors/camera_controller.h"
 #include "engine/anim/animator.h"
 #include "engine/core/template.h"
 #include "engine/log/log.h"
@@ -44,8 +45,8 @@ void PrefabPlay::Start() {
 
 engine::Routine PrefabPlay::Count() {
     while (!(mainCamera = FindActiveByName("MainCamera"))) co_await engine::NextFrame{};
-    if (ToolFollowCamera* follow = FollowCameraOf(mainCamera.get()))
-        follow->SetFollowImmediate(true);
+    if (CameraController* follow = FollowCameraOf(mainCamera.get()))
+        follow->SetIsFollowImmidiate(true);
     else
         engine::Log::Warning("PrefabPlay: \"MainCamera\" has no follow camera; the camera is only turned");
     FacePoint(mainCamera->transform(), center_orginal);

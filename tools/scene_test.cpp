@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "actors/camera_controller.h"
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "engine/render/camera.h"
@@ -108,13 +109,13 @@ engine::Routine SceneTest::Posi() {
     co_await engine::WaitForSeconds{1};
 
     engine::Ref<engine::GameObject> camera = FindActiveByName("MainCamera");
-    ToolFollowCamera* follow = FollowCameraOf(camera.get());
+    CameraController* follow = FollowCameraOf(camera.get());
     if (!follow) {
         engine::Log::Error("SceneTest: no follow camera on \"MainCamera\"; the walk stops");
         RestoreWorldStreaming();
         co_return;
     }
-    follow->SetFollowImmediate(true);
+    follow->SetIsFollowImmidiate(true);
     const engine::Bounds extent = GetCurrentSceneBound();
     y = extent.max().y;
     const std::string sceneName = SafeFileName(myScene.name);
@@ -130,7 +131,7 @@ engine::Routine SceneTest::Posi() {
                 if (!HitGround(orginal, hit, y + 1)) continue;
                 transform()->SetPosition(hit.point);
                 if (dir == 4 && camera) {
-                    if ((follow = FollowCameraOf(camera.get()))) follow->SetFollowImmediate(false);
+                    if ((follow = FollowCameraOf(camera.get()))) follow->SetIsFollowImmidiate(false);
                     camera->transform()->SetPosition(hit.point + engine::Vector3(0, 6, -5));
                     FacePoint(camera->transform(), hit.point);
                     if (auto* cam = camera->GetComponent<engine::Camera>()) cam->farClipPlane = 30;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "actors/camera_controller.h"
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 
@@ -22,8 +23,8 @@ int FrameRateSample() {
     return SaturatingTruncate(1.0f / engine::Time::unscaledDeltaTime());
 }
 
-ToolFollowCamera* FollowCameraOf(engine::GameObject* go) {
-    return engine::IsAlive(go) ? go->GetComponent<ToolFollowCamera>() : nullptr;
+CameraController* FollowCameraOf(engine::GameObject* go) {
+    return engine::IsAlive(go) ? go->GetComponent<CameraController>() : nullptr;
 }
 
 engine::GameObject* FindActiveByName(std::string_view name) {

@@ -12,6 +12,8 @@
 
 namespace QM {
 
+class CameraController;
+
 // A float truncated toward zero into a 32-bit integer, saturating: infinities and values beyond
 // the range give the nearest limit, NaN gives 0 (a plain conversion of those is undefined).
 std::int32_t SaturatingTruncate(double v);
@@ -19,17 +21,8 @@ std::int32_t SaturatingTruncate(double v);
 // The tools' frame-rate sample: the integer part of 1 over this frame's unscaled duration.
 int FrameRateSample();
 
-// What the tools ask of the follow camera on the object "MainCamera": snapping its centre to
-// the followed object, and turning about the vertical through its centre.
-class ToolFollowCamera {
-  public:
-    virtual ~ToolFollowCamera() = default;
-    virtual void SetFollowImmediate(bool immediate) = 0;
-    virtual void RotateCameraInXZ(float degrees) = 0;
-};
-
-// The follow camera component on the object, or null.
-ToolFollowCamera* FollowCameraOf(engine::GameObject* go);
+// The follow camera (the character camera controller) on the object, or null.
+CameraController* FollowCameraOf(engine::GameObject* go);
 
 // First active object of that exact name in the loaded scenes (no path lookup), or null.
 engine::GameObject* FindActiveByName(std::string_view name);

@@ -64,7 +64,7 @@ TEST_F(LoadTestTest, ModelCheckReportHoldsLimitFirstSampleAndOneCountPerLoadedTe
     EXPECT_EQ(CountNamed("cube") + CountNamed("tree"), 0);
     EXPECT_FALSE(engine::GameObject::Find("npc")) << "characters stay hidden";
     EXPECT_FALSE(tester->transform()->Find("model")->gameObject()->activeSelf());
-    EXPECT_EQ(follow->calls, std::vector<std::string>{"immediate:on"});
+    EXPECT_TRUE(follow->IsFollowImmidiate());
     ExpectNear(engine::GameObject::Find("MainCamera")->transform()->forward(), {0, 0, -1});
 
     // A second run in the same application counts on from the first.

@@ -84,7 +84,7 @@ TEST_F(PrefabPlayTest, ReportsPeaksFromFortyFiveAndEmptyTrailsEachWatchedFiveHun
                                            "粒子数量检测结束"};
     EXPECT_EQ(ToolLines(), want);
     EXPECT_EQ(CountNamed("fx"), 0);
-    EXPECT_EQ(follow->calls, std::vector<std::string>{"immediate:on"});
+    EXPECT_TRUE(follow->IsFollowImmidiate());
     engine::Loop::Step(1.0 / 30);
     EXPECT_FALSE(engine::GameObject::Find("test"));
 }

@@ -1,5 +1,6 @@
 #include "tools/scene_test.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ class SceneTestTest : public qmtest::ToolTest {
         for (int i = 0; i < 10 && !ao->isDone(); ++i) StepFrames(1);
         ASSERT_EQ(engine::SceneManager::GetActiveScene().name, "field");
         camera = MakeCamera();
-        camera->AddComponent<engine::Camera>();
+
         player = engine::GameObject::Create("player");
         engine::GameObject::Create("model")->transform()->SetParent(player->transform());
         engine::GameObject::Create("npc");
@@ -74,7 +75,19 @@ TEST_F(SceneTestTest, FivePassesRecordEveryLayerElevenHitOfTheTruncatedGrid) {
     test->Start_Posi();
     EXPECT_FALSE(streaming->EnableBigWorld()) << "the scene's streaming is off while the object crosses it";
     EXPECT_FALSE(engine::GameObject::Find("npc"));
-    const int frames = RunUntil([&] { return !test; });
+    // The camera's heading in the middle of each pass: four a quarter turn apart.
+    std::vector<float> headings;
+    bool immediate = false;
+    int frame = 0;
+    const int frames = RunUntil([&] {
+        if (frame >= 64 && (frame - 64) % 8 == 4 && headings.size() < 4) {
+            headings.push_back(camera->transform()->eulerAngles().y);
+            immediate |= follow->IsFollowImmidiate();
+        }
+        ++frame;
+        return !test;
+    });
+    EXPECT_TRUE(immediate) << "immediate follow while the first passes walk";
     // 1 s at 64 frames a second, then one frame per hit: 8 points in each of five passes.
     EXPECT_EQ(frames, 64 + 5 * 8 + 1);
     const std::string want = "-3 0 -1 64 -3 0 0 64 10 0 -1 64 10 0 0 64 11 0 -1 64 11 0 0 64 12 0 -1 64 12 0 0 64 ";
@@ -82,10 +95,10 @@ TEST_F(SceneTestTest, FivePassesRecordEveryLayerElevenHitOfTheTruncatedGrid) {
     EXPECT_TRUE(streaming->EnableBigWorld());
     EXPECT_TRUE(engine::GameObject::Find("npc")) << "hidden objects are shown again";
     EXPECT_TRUE(player->transform()->Find("model")->gameObject()->activeSelf());
-    const std::vector<std::string> calls = {"immediate:on", "rotate:90", "rotate:90", "rotate:90", "rotate:90",
-                                            "immediate:off", "immediate:off", "immediate:off", "immediate:off",
-                                            "immediate:off", "immediate:off", "immediate:off", "immediate:off"};
-    EXPECT_EQ(follow->calls, calls);
+    ASSERT_EQ(headings.size(), 4u);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(std::fmod(headings[k] - headings[0] + 720.0f, 360.0f), 90.0f * static_cast<float>(k), 0.01f) << k;
+    EXPECT_FALSE(follow->IsFollowImmidiate()) << "the down pass leaves immediate follow off";
     qmtest::ExpectNear(camera->transform()->position(), Vector3(12, 6.5f, -5));
     EXPECT_EQ(camera->GetComponent<engine::Camera>()->farClipPlane, 30.0f);
     qmtest::ExpectNear(player->transform()->position(), Vector3(12, 0.5f, 0));

@@ -1,12 +1,14 @@
 #pragma once
 // Test scene for the developer tools: a real resource store packed from a source folder, a
-// "MainCamera" with a follow camera that records what it is asked, and a frame driver whose
+// "MainCamera" with the character camera controller, and a frame driver whose
 // frame time follows the load the tools place (so frame-rate samples are exact).
 
 #include <string>
 #include <vector>
 
+#include "actors/camera_controller.h"
 #include "engine/core/core.h"
+#include "engine/render/camera.h"
 #include "engine/math/random.h"
 #include "engine/ui/ui_components.h"
 #include "resources/tests/store_fixture.h"
@@ -14,20 +16,6 @@
 #include "tools/tool_support.h"
 
 namespace qmtest {
-
-// A follow camera that records the tools' requests.
-class RecordingFollowCamera final : public engine::Component, public QM::ToolFollowCamera {
-  public:
-    void SetFollowImmediate(bool immediate) override {
-        calls.push_back(immediate ? "immediate:on" : "immediate:off");
-    }
-    void RotateCameraInXZ(float degrees) override {
-        calls.push_back("rotate:" + std::to_string(static_cast<int>(degrees)));
-        transform()->SetRotation(engine::Quaternion::AngleAxis(degrees, engine::Vector3::up()) *
-                                 transform()->rotation());
-    }
-    std::vector<std::string> calls;
-};
 
 class ToolTest : public StoreTest {
   protected:
@@ -52,7 +40,8 @@ class ToolTest : public StoreTest {
     engine::GameObject* MakeCamera(engine::Vector3 at = {0, 2, 10}) {
         auto* cam = engine::GameObject::Create("MainCamera");
         cam->transform()->SetPosition(at);
-        follow = cam->AddComponent<RecordingFollowCamera>();
+        cam->AddComponent<engine::Camera>();
+        follow = cam->AddComponent<QM::CameraController>();
         return cam;
     }
 
@@ -86,7 +75,7 @@ class ToolTest : public StoreTest {
 
     std::string heavyName = "cube";
     int heavyCount = 10;
-    RecordingFollowCamera* follow = nullptr;
+    QM::CameraController* follow = nullptr;
     LogCapture log;
 };
 
