@@ -131,6 +131,7 @@ TEST_F(WorldSurface, ScriptsFillLevelObjectsAndListenToTriggers) {
                                           skyboxEndTransparent = 0.25, skyboxOffsetY = 40})
             refused = gate:OnImportData({xid = "seven"})
             kind = QM.BigWorldTrigger.SANDBOXTYPE
+            baseHidden = gate.Xid == nil and gate.GetGameObjectName == nil
             okKind = pcall(function() QM.BigWorldTrigger.SANDBOXTYPE = "x" end)
             local d = QM.BigWorldTriggerData(101, "a", 102, "b", "m", 2, 0, 0.5)
             d.ToDungeonId = "d7"
@@ -147,6 +148,7 @@ TEST_F(WorldSurface, ScriptsFillLevelObjectsAndListenToTriggers) {
     )"));
     EXPECT_EQ(String("kind"), "BigWorldTrigger");
     EXPECT_FALSE(Bool("okKind")) << "SANDBOXTYPE is read-only";
+    EXPECT_TRUE(Bool("baseHidden")) << "the level-object base is registered by no list";
     EXPECT_EQ(String("toScene"), "b");
     EXPECT_EQ(String("dungeonId"), "d7");
     EXPECT_EQ(Integer("enters"), 3) << "replaced, added once more, then one removed";
