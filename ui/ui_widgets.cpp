@@ -8,6 +8,7 @@
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
 #include "ui/rich_text.h"
+#include "ui/ui_material_producer.h"
 #include "ui/ui_model_components.h"
 #include "ui/ui_polygon.h"
 
@@ -120,6 +121,7 @@ void RegisterUiWidgets() {
     engine::RegisterComponent<UIPlayAudio>("QM.UIPlayAudio").Field("AudioName", &UIPlayAudio::AudioName);
     engine::RegisterComponent<UICamera>("QM.UICamera").Field("mCamera", &UICamera::mCamera);
     engine::RegisterComponent<UIPos>("UIPos");
+    engine::RegisterComponent<UIMaterialProducer>("QM.UIMaterialProducer");
 }
 
 }  // namespace QM

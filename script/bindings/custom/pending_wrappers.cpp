@@ -37,7 +37,6 @@ struct Pending_QM_TileInfo : engine::Component {};
 struct Pending_QM_TileManager : engine::Component {};
 struct Pending_QM_TileMaterialManager : engine::Component {};
 struct Pending_QM_TileNodeInfo : engine::Component {};
-struct Pending_QM_UIMaterialProducer : engine::Component {};
 struct Pending_QM_WeatherController : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
@@ -123,7 +122,6 @@ QM_PENDING(Lua_QM_TileInfo, Pending_QM_TileInfo, "QM.TileInfo", engine::Componen
 QM_PENDING(Lua_QM_TileManager, Pending_QM_TileManager, "QM.TileManager", engine::Component)
 QM_PENDING(Lua_QM_TileMaterialManager, Pending_QM_TileMaterialManager, "QM.TileMaterialManager", engine::Component)
 QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engine::Component)
-QM_PENDING(Lua_QM_UIMaterialProducer, Pending_QM_UIMaterialProducer, "QM.UIMaterialProducer", engine::Component)
 QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)

@@ -8,6 +8,7 @@
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "ui/drawing_board.h"
+#include "ui/ui_material_producer.h"
 #include "ui/ui_model_components.h"
 #include "ui/ui_polygon.h"
 
@@ -65,6 +66,13 @@ void Lua_QM_UICamera::reg(lua_State* L) {
     Class<UICamera>(L, "QM.UICamera")
         .Base<engine::Component>()
         .Property<&UICamera::mCamera>("mCamera")
+        .Finish();
+}
+
+void Lua_QM_UIMaterialProducer::reg(lua_State* L) {
+    Class<UIMaterialProducer>(L, "QM.UIMaterialProducer")
+        .Base<engine::Component>()
+        .Method<&UIMaterialProducer::SetIsNpc>("SetIsNpc")
         .Finish();
 }
 

@@ -9,6 +9,7 @@
 #include "script/bindings/tests/surface_fixture.h"
 #include "testing/ui_scene.h"
 #include "ui/drawing_board.h"
+#include "ui/ui_material_producer.h"
 #include "ui/ui_polygon.h"
 
 namespace {
@@ -18,8 +19,13 @@ using engine::Vector2;
 
 // The area's classes in the order of the own list.
 const std::vector<std::string> kStoryUiClasses = {
-    "QM.UIPlayAudio", "QM.UICamera",    "QM.DrawingBoard", "QM.DrawingBoard.DrawPointEvent",
-    "QM.UIPolygon",   "QM.UIMaskGauss",
+    "QM.UIPlayAudio",
+    "QM.UICamera",
+    "QM.UIMaterialProducer",
+    "QM.DrawingBoard",
+    "QM.DrawingBoard.DrawPointEvent",
+    "QM.UIPolygon",
+    "QM.UIMaskGauss",
 };
 
 class StoryUiSurface : public qmtest::SurfaceBoot {};
@@ -34,6 +40,8 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     boardObj->AddComponent<engine::RawImage>();
     auto* board = boardObj->AddComponent<QM::DrawingBoard>();
     auto* poly = scene.Element("poly", Vector2(10, 10))->gameObject()->AddComponent<QM::UIPolygon>();
+    auto* producer = GameObject::Create("model")->AddComponent<QM::UIMaterialProducer>();
+    Give("producer", producer);
     Give("board", board);
     Give("poly", poly);
     ASSERT_TRUE(Boot(R"(
@@ -41,6 +49,7 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
         shown = 0
         function main()
             board.onDrawPoint:AddListener(function(p) points[#points + 1] = p.x .. "," .. p.y end)
+            producer:SetIsNpc(false)
             board.paintSize = 2
             board:AddPoint({x = 5, y = 6, z = 0})
             board:AddPoint({x = 10, y = 6, z = 0}, false)
@@ -64,6 +73,7 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     EXPECT_EQ(String("first"), "10.0,6.0");
     EXPECT_EQ(String("second"), "20.0,6.0");
     EXPECT_EQ(board->paintSize(), 2);
+    EXPECT_FALSE(producer->isNpc);
 }
 
 }  // namespace
