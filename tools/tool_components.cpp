@@ -3,6 +3,7 @@
 #include "engine/core/template.h"
 #include "tools/actor_sample_actions.h"
 #include "tools/debug_graph.h"
+#include "tools/light_probe_test.h"
 #include "tools/material_change_test.h"
 #include "tools/mipmap_tool.h"
 #include "tools/model_effect_check.h"
@@ -61,6 +62,7 @@ void RegisterToolComponents() {
     engine::RegisterComponent<SceneTest>("QM.SceneTest").Field("speed", &SceneTest::speed);
     engine::RegisterComponent<ActorSampleActions>("QM.ActorSampleActions");
     engine::RegisterComponent<DebugGraph>("QM.DebugGraph");
+    engine::RegisterComponent<Test::LightProbeTest>("QM.Test.LightProbeTest").Field("Times", &Test::LightProbeTest::Times);
     engine::RegisterComponent<ToolController>("QM.ToolController");
     engine::RegisterComponent<MipmapTool>("QM.MipmapTool");
     engine::RegisterComponent<MaterialChangeTest>("QM.MaterialChangeTest")

@@ -78,6 +78,7 @@ SphericalHarmonicsL2 operator*(const SphericalHarmonicsL2& a, float s) {
 
 void LightProbes::SetProbes(std::vector<Probe> probes) {
     Probes() = std::move(probes);
+    SetCellCount(0);
 }
 const std::vector<LightProbes::Probe>& LightProbes::probes() {
     return Probes();
@@ -100,6 +101,25 @@ void LightProbes::GetInterpolatedProbe(const Vector3& position, SphericalHarmoni
         total += 1.0f / d2;
     }
     for (const auto& p : probes) out = out + p.sh * (1.0f / (p.position - position).sqrMagnitude() / total);
+}
+
+namespace {
+int& Cells() {
+    static int* cells = [] {
+        auto* made = new int(0);
+        Loop::AddResetHook([made] { *made = 0; });
+        return made;
+    }();
+    return *cells;
+}
+}  // namespace
+
+int LightProbes::cellCount() {
+    return Cells();
+}
+
+void LightProbes::SetCellCount(int cells) {
+    Cells() = cells;
 }
 
 }  // namespace engine

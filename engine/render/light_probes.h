@@ -57,6 +57,11 @@ class LightProbes {
     // Replaces the scene's probes (an empty set falls back to the flat ambient colour).
     static void SetProbes(std::vector<Probe> probes);
     static const std::vector<Probe>& probes();
+    static int count() { return static_cast<int>(probes().size()); }
+    // Cells of the baked arrangement (the volumes between probes), as the bake recorded them;
+    // SetProbes and the engine's reset put it back to 0.
+    static int cellCount();
+    static void SetCellCount(int cells);
     // The lighting at position: a probe's own harmonics when position lies on it, otherwise the
     // probes blended by inverse squared distance; without probes the ambient colour of
     // RenderSettings as a constant term. The renderer hint of engines that have one is not taken:

@@ -40,7 +40,6 @@ struct Pending_QM_TileNodeInfo : engine::Component {};
 struct Pending_QM_WeatherController : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
-struct Pending_QM_Test_LightProbeTest : engine::Component {};
 struct Pending_QM_HeadObjectBase : engine::Component {};
 struct Pending_QM_HeadObjectBillboard : Pending_QM_HeadObjectBase {};
 struct Pending_QM_HeadObjectSyncPos : Pending_QM_HeadObjectBase {};
@@ -125,7 +124,6 @@ QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engi
 QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
-QM_PENDING(Lua_QM_Test_LightProbeTest, Pending_QM_Test_LightProbeTest, "QM.Test.LightProbeTest", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase", engine::Component)
 QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_HeadObjectSyncPos, Pending_QM_HeadObjectSyncPos, "QM.HeadObjectSyncPos", Pending_QM_HeadObjectBase)

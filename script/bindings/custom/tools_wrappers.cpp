@@ -4,6 +4,7 @@
 #include "engine/core/core.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
+#include "tools/light_probe_test.h"
 #include "tools/material_change_test.h"
 #include "tools/model_effect_check.h"
 #include "tools/scene_test.h"
@@ -63,6 +64,16 @@ void Lua_QM_AppointCheck::reg(lua_State* L) {
         .Property<&T::distance>("distance")
         .Property<&T::delaytime>("delaytime")
         .Property<&T::s>("s")
+        .Finish();
+}
+
+void Lua_QM_Test_LightProbeTest::reg(lua_State* L) {
+    using T = QM::Test::LightProbeTest;
+    Class<T>(L, "QM.Test.LightProbeTest")
+        .Base<Component>()
+        .Property<&T::ProbeCount>("ProbeCount")
+        .Property<&T::ProbeCellCount>("ProbeCellCount")
+        .Property<&T::Times>("Times")
         .Finish();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/app/application.h"
 #include "engine/render/fog.h"
 #include "script/bindings/tests/surface_fixture.h"
+#include "tools/light_probe_test.h"
 #include "tools/material_change_test.h"
 #include "tools/model_effect_check.h"
 #include "tools/scene_test.h"
@@ -30,10 +31,12 @@ TEST_F(ToolSurface, BootScriptTunesAndStartsTheTools) {
     auto* camera = engine::GameObject::Create("MainCamera");
     auto* tools = camera->AddComponent<QM::ToolController>();
     auto* walk = camera->AddComponent<QM::SceneTest>();
+    auto* probes = camera->AddComponent<QM::Test::LightProbeTest>();
     auto* models = camera->AddComponent<QM::ModelCheck>();
     auto* effects = camera->AddComponent<QM::ModelEffectCheck>();
     Give("tools", tools);
     Give("walk", walk);
+    Give("probes", probes);
     Give("models", models);
     Give("effects", effects);
     ASSERT_TRUE(Boot(R"(
@@ -41,6 +44,7 @@ TEST_F(ToolSurface, BootScriptTunesAndStartsTheTools) {
             tools:OpenFog(true)
             tools:SetResolution(1)
             walk.speed = 3
+            probes.Times = 4
             models.NumLimit = 7
             models:AddList("Assets/Res/Models/tree.prefab", 2.5)
             effects.DelayTime = 1.5
@@ -53,6 +57,7 @@ TEST_F(ToolSurface, BootScriptTunesAndStartsTheTools) {
     EXPECT_TRUE(engine::Fog::enabled());
     EXPECT_EQ(engine::Screen::height(), 960);
     EXPECT_EQ(walk->speed, 3);
+    EXPECT_EQ(probes->Times, 4);
     EXPECT_EQ(models->NumLimit, 7);
     ASSERT_EQ(models->path_list.size(), 1u);
     EXPECT_EQ(models->path_list[0], "Assets/Res/Models/tree.prefab");
