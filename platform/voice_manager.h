@@ -54,7 +54,11 @@ class VoiceManager final : public engine::Component, private engine::VoiceSdkLis
 
     void SetLoginAccount(const std::string& account) { _loginAccount = account; }
     void Login(PendingAction pendingAction, const std::string& strParam, bool boolParam);
-    bool CheckLogin(PendingAction pendingAction, const std::string& strParam = "", bool boolParam = false);
+    bool CheckLogin(PendingAction pendingAction) { return CheckLogin(pendingAction, "", false); }
+    bool CheckLogin(PendingAction pendingAction, const std::string& strParam) {
+        return CheckLogin(pendingAction, strParam, false);
+    }
+    bool CheckLogin(PendingAction pendingAction, const std::string& strParam, bool boolParam);
     bool Logout();
     bool StartAudioSpeech(bool translate);
     bool StopAudioSpeech();

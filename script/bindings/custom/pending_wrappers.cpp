@@ -25,11 +25,9 @@ struct Pending_QM_CameraController : engine::Component {};
 struct Pending_QM_CameraControllerParameters {};
 struct Pending_QM_CameraDepthController : engine::Component {};
 struct Pending_QM_CameraZoomParameters {};
-struct Pending_QM_HeadFollow : engine::Component {};
 struct Pending_QM_ShaderLODController : engine::Component {};
 struct Pending_QM_ShadowMapCamera : engine::Component {};
 struct Pending_QM_VirtualLightFollow : engine::Component {};
-struct Pending_QM_MonsterController : engine::Component {};
 struct Pending_QM_DepthOfFieldParam {};
 struct Pending_QM_DynamicResolutionBehaviour : engine::Component {};
 struct Pending_QM_SceneSettingManager : engine::Component {};
@@ -48,7 +46,6 @@ struct Pending_QM_UIMaskGauss : engine::Component {};
 struct Pending_QM_ImagePicker : engine::Component {};
 struct Pending_QM_MemoryInfo {};
 struct Pending_QM_SetApplication {};
-struct Pending_QM_VoiceManager : engine::Component {};
 struct Pending_engine_TweenAnimation : engine::Component {};
 struct Pending_String {};
 struct Pending_TextKit_TextBase : engine::Graphic {};
@@ -109,11 +106,9 @@ QM_PENDING(Lua_QM_CameraController, Pending_QM_CameraController, "QM.CameraContr
 QM_PENDING_VALUE(Lua_QM_CameraControllerParameters, Pending_QM_CameraControllerParameters, "QM.CameraControllerParameters")
 QM_PENDING(Lua_QM_CameraDepthController, Pending_QM_CameraDepthController, "QM.CameraDepthController", engine::Component)
 QM_PENDING_VALUE(Lua_QM_CameraZoomParameters, Pending_QM_CameraZoomParameters, "QM.CameraZoomParameters")
-QM_PENDING(Lua_QM_HeadFollow, Pending_QM_HeadFollow, "QM.HeadFollow", engine::Component)
 QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
 QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
 QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)
-QM_PENDING(Lua_QM_MonsterController, Pending_QM_MonsterController, "QM.MonsterController", engine::Component)
 QM_PENDING_VALUE(Lua_QM_DepthOfFieldParam, Pending_QM_DepthOfFieldParam, "QM.DepthOfFieldParam")
 QM_PENDING(Lua_QM_DynamicResolutionBehaviour, Pending_QM_DynamicResolutionBehaviour, "QM.DynamicResolutionBehaviour", engine::Component)
 QM_PENDING(Lua_QM_SceneSettingManager, Pending_QM_SceneSettingManager, "QM.SceneSettingManager", engine::Component)
@@ -132,7 +127,6 @@ QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine:
 QM_PENDING(Lua_QM_ImagePicker, Pending_QM_ImagePicker, "QM.ImagePicker", engine::Component)
 QM_PENDING_ROOT(Lua_QM_MemoryInfo, Pending_QM_MemoryInfo, "QM.MemoryInfo")
 QM_PENDING_ROOT(Lua_QM_SetApplication, Pending_QM_SetApplication, "QM.SetApplication")
-QM_PENDING(Lua_QM_VoiceManager, Pending_QM_VoiceManager, "QM.VoiceManager", engine::Component)
 QM_PENDING(Lua_engine_TweenAnimation, Pending_engine_TweenAnimation, "engine.TweenAnimation", engine::Component)
 QM_PENDING_ROOT(Lua_String, Pending_String, "String")
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)
