@@ -323,3 +323,64 @@ TEST_F(BoneChainTest, SuccessiveSwayAmplitudesStayWithinTheirLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoneChainTest, EndParticlesAndExclusions) {
+    chain->m_EndLength = 1;
+    StepFrames(1);
+    ASSERT_EQ(chain->m_Particles.size(), 5u);  // four bones and one past the leaf
+    const auto& end = chain->m_Particles[4];
+    EXPECT_FALSE(end.m_HasBone);
+    EXPECT_EQ(end.m_ParentIndex, 3);
+    ExpectNear(end.m_Position, {0, 0, 0});  // one leaf length past (0, 0.5, 0)
+    EXPECT_NEAR(end.m_BoneLength, 2.0f, 1e-5f);
+
+    chain->m_EndLength = 0;
+    chain->m_Exclusions = {bones[2]};
+    chain->SetupParticles();
+    EXPECT_EQ(chain->m_Particles.size(), 2u);  // no end settings: the excluded sub-tree is left out
+    chain->m_EndOffset = {0, -0.2f, 0};
+    chain->SetupParticles();
+    ASSERT_EQ(chain->m_Particles.size(), 3u);  // it becomes an end particle
+    ExpectNear(chain->m_Particles[2].m_Position, bones[1]->position() + Vector3(0, -0.2f, 0));
+}
+
+TEST_F(BoneChainTest, WeightZeroRestsTheBonesAndStopsTheSimulation) {
+    StepFrames(1);
+    model->transform()->SetPosition({0.3f, 0, 0});
+    StepFrames(1);
+    ASSERT_GT(std::fabs(Tip().x - 0.3f), 0.01f);
+    chain->SetWeight(0);
+    ExpectNear(Tip(), {0.3f, 0.5f, 0});  // back to the rest pose at once
+    model->transform()->SetPosition({0.6f, 0, 0});
+    StepFrames(1);
+    ExpectNear(Tip(), {0.6f, 0.5f, 0});
+    chain->SetWeight(1);
+    ExpectNear(chain->m_Particles.back().m_Position, {0.6f, 0.5f, 0});  // particles restart from the bones
+    EXPECT_EQ(chain->GetWeight(), 1.0f);
+}
+
+struct FreezeCase {
+    std::string name;
+    BoneChain::FreezeAxis axis;
+    bool movesAlongX;
+};
+
+class BoneChainFreeze : public BoneChainTest, public ::testing::WithParamInterface<FreezeCase> {};
+
+TEST_P(BoneChainFreeze, IdleForcePushesOnlyOutsideTheFrozenPlane) {
+    chain->m_FreezeAxis = GetParam().axis;
+    chain->m_Force = {0.02f, 0, 0.02f};  // applied while idle
+    StepFrames(10);
+    EXPECT_EQ(std::fabs(Tip().x) > 0.01f, GetParam().movesAlongX) << Tip().x;
+    EXPECT_GT(std::fabs(Tip().z), 0.01f);
+    ExpectBoneLengths();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoneChainFreeze,
+                         ::testing::Values(FreezeCase{"Free", BoneChain::FreezeAxis::None, true},
+                                           FreezeCase{"FrozenAcrossX", BoneChain::FreezeAxis::X, false}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
