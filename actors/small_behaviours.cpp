@@ -107,6 +107,7 @@ void RegisterActorComponents() {
     engine::RegisterComponent<AnimEventReceiver>("QM.AnimEventReceiver");
     engine::RegisterComponent<MoveController>("QM.MoveController");
     engine::RegisterComponent<MoveControllerWithAgent>("QM.MoveControllerWithAgent");
+    RegisterCharacterEffectComponents();
 }
 
 }  // namespace QM

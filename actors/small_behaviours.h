@@ -95,5 +95,7 @@ class AnimEventReceiver final : public engine::Component {
 // Template names "QM.LandingIndicator", "QM.LineLink", "QM.LockRotation", "QM.MoveTowardsTarget",
 // "QM.NestedPrefab", "QM.AnimEventReceiver", "QM.MoveController", "QM.MoveControllerWithAgent".
 void RegisterActorComponents();
+// Head turning, bone chains and their colliders, monster effects (RegisterActorComponents runs it).
+void RegisterCharacterEffectComponents();
 
 }  // namespace QM

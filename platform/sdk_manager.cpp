@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "host/game_main_values.h"
+#include "platform/voice_manager.h"
 #include "resources/download_manager.h"
 
 namespace QM {
@@ -66,6 +67,11 @@ std::string FieldText(const nlohmann::json& o, const char* key) {
 
 void RegisterPlatformComponents() {
     engine::RegisterComponent<SdkManager>("QM.SdkManager");
+    // The voice service's key and secret come with the scene, not with the source.
+    engine::RegisterComponent<VoiceManager>("QM.VoiceManager")
+        .Field("appKey", &VoiceManager::appKey)
+        .Field("appSecret", &VoiceManager::appSecret)
+        .Field("serverZone", &VoiceManager::serverZone);
 }
 
 void SdkManager::CallActivity(const char* method, std::vector<JavaValue> args) {

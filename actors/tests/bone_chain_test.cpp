@@ -11,7 +11,10 @@
 
 #include "actors/bone_chain.h"
 #include "actors/bone_colliders.h"
+#include "actors/head_follow.h"
+#include "actors/small_behaviours.h"
 #include "engine/core/core.h"
+#include "engine/core/template.h"
 #include "engine/render/camera.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
@@ -382,5 +385,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoneChainFreeze,
                          ::testing::Values(FreezeCase{"Free", BoneChain::FreezeAxis::None, true},
                                            FreezeCase{"FrozenAcrossX", BoneChain::FreezeAxis::X, false}),
                          [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+class CharacterTemplates : public qmtest::EngineTest {};
+
+TEST_F(CharacterTemplates, ScenesSetChainsCollidersHeadsAndCurves) {
+    QM::RegisterActorComponents();
+    GameObject* go = engine::InstantiateFromText(R"({"name": "npc",
+        "components": [
+            {"type": "QM.BoneChain", "fields": {"m_Root": "hair", "m_Colliders": ["ball", "plate"],
+                "m_Exclusions": ["hair/tip"], "m_FreezeAxis": 2, "m_Gravity": [0, -1, 0],
+                "m_RandomForceTimeDistrib": [[0, 0], [1, 1, 0, 0]]}},
+            {"type": "QM.HeadFollow", "fields": {"skeletonList": ["hair", "hair/tip"], "turnHeadLeft": 50}}],
+        "children": [
+            {"name": "hair", "children": [{"name": "tip"}]},
+            {"name": "ball", "components": [{"type": "QM.BoneCapsuleCollider", "fields": {"m_Radius": 0.2}}]},
+            {"name": "plate", "components": [{"type": "QM.BonePlaneCollider",
+                "fields": {"m_Height": 1, "m_Weight": 2, "reverse": true}}]}]})");
+    ASSERT_NE(go, nullptr);
+    auto* chain = go->GetComponent<BoneChain>();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->m_Root.get(), go->transform()->Find("hair"));
+    ASSERT_EQ(chain->m_Colliders.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<BoneCapsuleCollider*>(chain->m_Colliders[0].get())->m_Radius, 0.2f);
+    EXPECT_TRUE(static_cast<BonePlaneCollider*>(chain->m_Colliders[1].get())->reverse);
+    ASSERT_EQ(chain->m_Exclusions.size(), 1u);
+    EXPECT_EQ(chain->m_Exclusions[0].get(), go->transform()->Find("hair/tip"));
+    EXPECT_EQ(chain->m_FreezeAxis, BoneChain::FreezeAxis::Y);
+    ExpectNear(chain->m_Gravity, {0, -1, 0});
+    EXPECT_NEAR(chain->m_RandomForceTimeDistrib.Evaluate(0.5f), 0.5f, 1e-5f);
+    auto* head = go->GetComponent<QM::HeadFollow>();
+    ASSERT_EQ(head->skeletonList.size(), 2u);
+    EXPECT_EQ(head->turnHeadLeft, 50);
+    // A clone carries the lists, pointed into its own tree.
+    GameObject* clone = engine::Instantiate(go);
+    ASSERT_NE(clone, nullptr);
+    auto* cloned = clone->GetComponent<BoneChain>();
+    ASSERT_EQ(cloned->m_Colliders.size(), 2u);
+    EXPECT_EQ(cloned->m_Colliders[0]->gameObject()->transform()->parent(), clone->transform());
+    EXPECT_NEAR(cloned->m_RandomForceTimeDistrib.Evaluate(0.5f), 0.5f, 1e-5f);
+}
 
 }  // namespace

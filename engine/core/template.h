@@ -116,6 +116,41 @@ template <class X>
 struct IsRef<Ref<X>> : std::true_type {
     using Target = X;
 };
+template <class M>
+struct IsRefList : std::false_type {};
+template <class X>
+struct IsRefList<std::vector<Ref<X>>> : std::true_type {
+    using Target = X;
+};
+
+// A reference field's value: a path string (the object, or its component X), or null for none.
+template <class X>
+bool ReadRef(const nlohmann::json& v, const TemplateContext& ctx, Ref<X>& out, std::string& error) {
+    if (v.is_null()) {
+        out = Ref<X>();
+        return true;
+    }
+    if (!v.is_string()) {
+        error = "a reference must be a path string";
+        return false;
+    }
+    GameObject* go = ctx.Resolve(v.get<std::string>());
+    if (!go) {
+        error = "no object at path \"" + v.get<std::string>() + "\"";
+        return false;
+    }
+    if constexpr (std::is_same_v<X, GameObject>) {
+        out = Ref<X>(go);
+    } else {
+        X* target = go->GetComponent<X>();
+        if (!target) {
+            error = "the object at \"" + v.get<std::string>() + "\" lacks the component";
+            return false;
+        }
+        out = Ref<X>(target);
+    }
+    return true;
+}
 }  // namespace detail
 
 // Fluent registration of a component type T and its serialized fields:
@@ -132,30 +167,17 @@ class ComponentRegistration {
                                                  const TemplateContext& ctx, std::string& error) {
             T& t = static_cast<T&>(c);
             if constexpr (detail::IsRef<M>::value) {
-                using Target = typename detail::IsRef<M>::Target;
-                if (v.is_null()) {
-                    t.*member = M();
-                    return true;
-                }
-                if (!v.is_string()) {
-                    error = "a reference must be a path string";
+                return detail::ReadRef(v, ctx, t.*member, error);
+            } else if constexpr (detail::IsRefList<M>::value) {
+                // A list of references: an array of paths, taken whole or not at all.
+                if (!v.is_array()) {
+                    error = "a reference list must be an array of path strings";
                     return false;
                 }
-                GameObject* go = ctx.Resolve(v.get<std::string>());
-                if (!go) {
-                    error = "no object at path \"" + v.get<std::string>() + "\"";
-                    return false;
-                }
-                if constexpr (std::is_same_v<Target, GameObject>) {
-                    t.*member = M(go);
-                } else {
-                    Target* target = go->GetComponent<Target>();
-                    if (!target) {
-                        error = "the object at \"" + v.get<std::string>() + "\" lacks the component";
-                        return false;
-                    }
-                    t.*member = M(target);
-                }
+                M list(v.size());
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    if (!detail::ReadRef(v[i], ctx, list[i], error)) return false;
+                t.*member = std::move(list);
                 return true;
             } else {
                 try {
@@ -171,6 +193,10 @@ class ComponentRegistration {
             const M& from = static_cast<const T&>(original).*member;
             if constexpr (detail::IsRef<M>::value) {
                 static_cast<T&>(clone).*member = M(map.Map(from.get()));
+            } else if constexpr (detail::IsRefList<M>::value) {
+                M list;
+                for (const auto& r : from) list.emplace_back(map.Map(r.get()));
+                static_cast<T&>(clone).*member = std::move(list);
             } else {
                 static_cast<T&>(clone).*member = from;
             }
