@@ -1,8 +1,11 @@
 #include "app/startup/app_components.h"
 
+#include "actors/small_behaviours.h"
 #include "app/startup/game_main.h"
 #include "app/startup/update_ui.h"
 #include "engine/core/template.h"
+#include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "host/host_components.h"
 #include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
@@ -15,6 +18,10 @@ void RegisterAppComponents() {
     RegisterUiWidgets();
     RegisterPlatformComponents();
     RegisterNetComponents();
+    // Level scenes out of the bundles carry colliders, navigation markers and character parts.
+    engine::RegisterPhysicsComponents();
+    engine::RegisterNavComponents();
+    RegisterActorComponents();
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
         .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);

@@ -519,7 +519,13 @@ void NavMeshAgent::OnEnable() {
     if (onMesh_) position_ = V(out);
 }
 
+void NavMeshData::Start() {
+    built_ = NavMesh::BuildFromScene(layerMask);
+    if (!built_) Log::Errorf("[Engine] the level \"{}\" gave no walkable ground", gameObject()->name());
+}
+
 void RegisterNavComponents() {
+    RegisterComponent<NavMeshData>("NavMeshData").Field("layerMask", &NavMeshData::layerMask);
     RegisterComponent<NavMeshModifierVolume>("NavMeshModifierVolume")
         .Field("size", &NavMeshModifierVolume::size)
         .Field("center", &NavMeshModifierVolume::center)

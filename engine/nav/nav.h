@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/layers.h"
 #include "engine/math/math.h"
 
 class dtNavMesh;
@@ -188,8 +189,21 @@ class NavMeshAgent final : public Component {
     int meshVersion_ = -1;
 };
 
+// The navigation data a level scene carries: when the scene's objects start, the current mesh is
+// built from every active object's colliders on `layerMask` (this level's and any loaded with it),
+// as a level's baked mesh would come with it. A build that finds no ground keeps the mesh there was.
+class NavMeshData final : public Component {
+  public:
+    int layerMask = LayerMask::kBlockLayers;
+    bool built() const { return built_; }
+    void Start() override;
+
+  private:
+    bool built_ = false;
+};
+
 // Template names "NavMeshModifierVolume" (size, center, area), "NavMeshLink" (startPoint,
-// endPoint, bidirectional, area) and "NavMeshAgent" (areaMask).
+// endPoint, bidirectional, area), "NavMeshAgent" (areaMask) and "NavMeshData" (layerMask).
 void RegisterNavComponents();
 
 }  // namespace engine

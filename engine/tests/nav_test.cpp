@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
+#include "engine/core/template.h"
 #include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "testing/engine_test.h"
 #include "testing/fixture_level.h"
 #include "testing/log_capture.h"
@@ -200,3 +202,33 @@ TEST_F(NavTest, AgentWarpsOntoTheMeshAndQueriesFromThere) {
 }
 
 }  // namespace
+
+// A level from a template carries its mesh: it is built when the level's objects start, from
+// the colliders of every level loaded; ground on no collider layer of the mask gives no mesh.
+using NavMeshDataTest = qmtest::EngineTest;
+
+TEST_F(NavMeshDataTest, ALevelTemplateBuildsTheMeshWhenItStarts) {
+    engine::RegisterPhysicsComponents();
+    engine::RegisterNavComponents();
+    NavMesh::Clear();
+    auto* level = engine::Instantiate(nlohmann::json::parse(R"({"name": "L", "children": [
+        {"name": "Ground", "layer": 11, "position": [0, -0.5, 0],
+         "components": [{"type": "BoxCollider", "fields": {"size": [10, 1, 10]}}]}],
+        "components": [{"type": "NavMeshData"}]})"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(NavMesh::hasMesh()) << "nothing is built before the level starts";
+    StepFrames(1);
+    EXPECT_TRUE(NavMesh::hasMesh());
+    EXPECT_TRUE(level->GetComponent<engine::NavMeshData>()->built());
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({2, 0, 2}, hit, 1.0f, NavMesh::AllAreas));
+
+    NavMesh::Clear();
+    qmtest::LogCapture log;
+    auto* off = engine::Instantiate(nlohmann::json::parse(R"({"name": "Off", "components": [
+        {"type": "NavMeshData", "fields": {"layerMask": 2}}]})"));
+    StepFrames(1);
+    EXPECT_FALSE(off->GetComponent<engine::NavMeshData>()->built());
+    EXPECT_FALSE(NavMesh::hasMesh());
+    EXPECT_TRUE(log.Contains("gave no walkable ground"));
+}
