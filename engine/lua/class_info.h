@@ -81,7 +81,9 @@ ClassInfo* MakeClassInfo() {
 
 template <class T>
 ClassInfo& ClassOf() {
-    return *detail::MakeClassInfo<std::remove_cv_t<T>>();
+    // One guard, read inline on every check of an argument or self; the making stays out of line.
+    static ClassInfo* const info = detail::MakeClassInfo<std::remove_cv_t<T>>();
+    return *info;
 }
 
 // Declares that D derives from B (B registered or not), so checks of D objects as B succeed and

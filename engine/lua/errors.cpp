@@ -47,6 +47,18 @@ void RaiseFailure(lua_State* L, std::string_view message) {
     std::abort();  // lua_error does not return
 }
 
+void RaiseHostFailure(lua_State* L, const std::exception_ptr& error) {
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = FullText(e);
+    } catch (...) {
+        message = "unknown host error";
+    }
+    RaiseFailure(L, message);
+}
+
 int ProtectPlain(lua_State* L, lua_CFunction body) {
     std::string message;
     try {

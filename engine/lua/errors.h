@@ -46,6 +46,8 @@ int Protect(lua_State* L, lua_CFunction body);
 // for it while a Lua error of the value checks stays a Lua error there. Call outside any catch
 // block.
 [[noreturn]] void RaiseFailure(lua_State* L, std::string_view message);
+// RaiseFailure with the full text of a caught host error (call it outside the catch block).
+[[noreturn]] void RaiseHostFailure(lua_State* L, const std::exception_ptr& error);
 // Runs a member body as scripts call it: a host error it throws is raised as its failure once
 // the handler has been left. One copy serves every member, so members carry no handler.
 int ProtectPlain(lua_State* L, lua_CFunction body);

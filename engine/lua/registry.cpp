@@ -63,10 +63,10 @@ int CallStatusLevel(lua_State* L) {
 // __index of instances: upvalue 1 the member table, where a method is its function and an
 // instance getter is the getter's address (light userdata), so either costs one lookup.
 int InstanceIndex(lua_State* L) {
-    lua_settop(L, 2);  // the key on top is consumed by the lookup; its answer takes slot 2
+    // Lua calls __index with exactly (object, key): the lookup turns the key into its answer.
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
-        lua_settop(L, 1);
+        lua_settop(L, 1);  // a getter sees only its object, as a call with no arguments
         return g(L);
     }
     return 1;  // a method, or nil

@@ -160,9 +160,17 @@ constexpr int kOk = 0;
     engine::lua::RaiseFailure(L, message);
 }
 // A member body behind the one shared handler: a host error becomes the member's failure.
+// Inlined, so the accessor's body is not reached through a function pointer; the failure path
+// is out of line and runs outside the handler (a Lua error is a C++ throw in this Lua build).
 template <class F>
 int Direct(lua_State* L, F body) {
-    return engine::lua::ProtectPlain(L, body);
+    std::exception_ptr failed;
+    try {
+        return body(L);
+    } catch (const std::exception&) {
+        failed = std::current_exception();
+    }
+    engine::lua::RaiseHostFailure(L, failed);
 }
 
 template <class C>
