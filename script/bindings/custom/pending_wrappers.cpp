@@ -21,10 +21,6 @@ struct Pending_QM_RainFX : engine::Component {};
 struct Pending_QM_TakePhoto : engine::Component {};
 struct Pending_QM_TakePhoto_SavePhotoEvent : engine::UIEvent<bool> {};
 struct Pending_QM_TakePhoto_CameraDistanceChange : engine::UIEvent<float> {};
-struct Pending_QM_CameraController : engine::Component {};
-struct Pending_QM_CameraControllerParameters {};
-struct Pending_QM_CameraDepthController : engine::Component {};
-struct Pending_QM_CameraZoomParameters {};
 struct Pending_QM_ShaderLODController : engine::Component {};
 struct Pending_QM_ShadowMapCamera : engine::Component {};
 struct Pending_QM_VirtualLightFollow : engine::Component {};
@@ -38,14 +34,8 @@ struct Pending_QM_TileNodeInfo : engine::Component {};
 struct Pending_QM_WeatherController : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
-struct Pending_QM_HeadObjectBase : engine::Component {};
-struct Pending_QM_HeadObjectBillboard : Pending_QM_HeadObjectBase {};
-struct Pending_QM_HeadObjectSyncPos : Pending_QM_HeadObjectBase {};
 struct Pending_QM_RenderTarget : engine::Component {};
 struct Pending_QM_UIMaskGauss : engine::Component {};
-struct Pending_QM_ImagePicker : engine::Component {};
-struct Pending_QM_MemoryInfo {};
-struct Pending_QM_SetApplication {};
 struct Pending_engine_TweenAnimation : engine::Component {};
 struct Pending_String {};
 struct Pending_TextKit_TextBase : engine::Graphic {};
@@ -102,10 +92,6 @@ QM_PENDING(Lua_QM_RainFX, Pending_QM_RainFX, "QM.RainFX", engine::Component)
 QM_PENDING(Lua_QM_TakePhoto, Pending_QM_TakePhoto, "QM.TakePhoto", engine::Component)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, Pending_QM_TakePhoto_SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, Pending_QM_TakePhoto_CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
-QM_PENDING(Lua_QM_CameraController, Pending_QM_CameraController, "QM.CameraController", engine::Component)
-QM_PENDING_VALUE(Lua_QM_CameraControllerParameters, Pending_QM_CameraControllerParameters, "QM.CameraControllerParameters")
-QM_PENDING(Lua_QM_CameraDepthController, Pending_QM_CameraDepthController, "QM.CameraDepthController", engine::Component)
-QM_PENDING_VALUE(Lua_QM_CameraZoomParameters, Pending_QM_CameraZoomParameters, "QM.CameraZoomParameters")
 QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
 QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
 QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)
@@ -119,14 +105,8 @@ QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engi
 QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
-QM_PENDING(Lua_QM_HeadObjectBase, Pending_QM_HeadObjectBase, "QM.HeadObjectBase", engine::Component)
-QM_PENDING(Lua_QM_HeadObjectBillboard, Pending_QM_HeadObjectBillboard, "QM.HeadObjectBillboard", Pending_QM_HeadObjectBase)
-QM_PENDING(Lua_QM_HeadObjectSyncPos, Pending_QM_HeadObjectSyncPos, "QM.HeadObjectSyncPos", Pending_QM_HeadObjectBase)
 QM_PENDING(Lua_QM_RenderTarget, Pending_QM_RenderTarget, "QM.RenderTarget", engine::Component)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
-QM_PENDING(Lua_QM_ImagePicker, Pending_QM_ImagePicker, "QM.ImagePicker", engine::Component)
-QM_PENDING_ROOT(Lua_QM_MemoryInfo, Pending_QM_MemoryInfo, "QM.MemoryInfo")
-QM_PENDING_ROOT(Lua_QM_SetApplication, Pending_QM_SetApplication, "QM.SetApplication")
 QM_PENDING(Lua_engine_TweenAnimation, Pending_engine_TweenAnimation, "engine.TweenAnimation", engine::Component)
 QM_PENDING_ROOT(Lua_String, Pending_String, "String")
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)

@@ -25,10 +25,6 @@ const std::vector<std::string> kActorClasses = {
     "QM.PositionStabilizerParameter",
     "QM.PositionStabilizer",
     "QM.PositionSyncMgr",
-    "QM.CameraController",
-    "QM.CameraControllerParameters",
-    "QM.CameraDepthController",
-    "QM.CameraZoomParameters",
     "QM.HeadFollow",
     "QM.HeroInputController",
     "QM.HeroInputController.OnJoystickMoveStartHandler",
@@ -47,9 +43,6 @@ const std::vector<std::string> kActorClasses = {
     "QM.LandingIndicator",
     "QM.LineLink",
     "QM.MoveTowardsTarget",
-    "QM.HeadObjectBase",
-    "QM.HeadObjectBillboard",
-    "QM.HeadObjectSyncPos",
     "QM.NestedPrefab",
 };
 
