@@ -9,6 +9,7 @@
 #include "actors/head_object.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
+#include "engine/tween/tween.h"
 #include "platform/device_services.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
@@ -101,6 +102,8 @@ void Lua_QM_CameraController::reg(lua_State* L) {
         .Method<&C::GetDistanceToCenter>("GetDistanceToCenter")
         .Method<&C::SetClipPlane>("SetClipPlane")
         .Method<&C::SetCameraFOV>("SetCameraFOV")
+        .Method<&C::RefreshCameraZoomCentreY>("RefreshCameraZoomCentreY")
+        .Method<&C::StopCameraTween>("StopCameraTween")
         .Method<&C::FollowPlayerImmidiate>("FollowPlayerImmidiate")
         .Method<&C::AdjustCameraWithPlayer>("AdjustCameraWithPlayer")
         .Method<&C::RotateCameraInXZ>("RotateCameraInXZ")
