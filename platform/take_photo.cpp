@@ -52,15 +52,11 @@ void WriteReplacing(const std::string& path, const std::vector<std::uint8_t>& by
 
 }  // namespace
 
-TakePhoto::SavePhotoEvent& TakePhoto::onSavePhotoEvent() {
-    static SavePhotoEvent event;
-    return event;
+namespace {
+void RaiseSaved(bool ok) {
+    if (const auto event = TakePhoto::onSavePhotoEvent) event->Invoke(ok);
 }
-
-TakePhoto::CameraDistanceChange& TakePhoto::onCameraDistanceChange() {
-    static CameraDistanceChange event;
-    return event;
-}
+}  // namespace
 
 void TakePhoto::OnEnable() {
     CameraZoomSource* camera = gameObject()->GetComponent<CameraZoomSource>();
@@ -68,7 +64,7 @@ void TakePhoto::OnEnable() {
     _cameraController = dynamic_cast<engine::Component*>(camera);
     _zoomedId = camera->CameraZoomedEvent().AddListener([this](float d) {
         NowDistance = d;
-        onCameraDistanceChange().Invoke(d);
+        if (const auto event = onCameraDistanceChange) event->Invoke(d);
     });
 }
 
@@ -104,11 +100,11 @@ void TakePhoto::SavePhoto(const std::shared_ptr<engine::Texture2D>& photo, const
         WriteReplacing(path_save, png);
         engine::JavaClass(engine::SimulatedActivity::kActivityClass).CallStaticWith("SaveImageToGallery", path_save);
     } catch (const std::exception& e) {
-        onSavePhotoEvent().Invoke(false);
+        RaiseSaved(false);
         engine::Log::Error(e.what());
         return;
     }
-    onSavePhotoEvent().Invoke(true);
+    RaiseSaved(true);
 }
 
 std::string TakePhoto::CheckPath(const std::string& fileName) {

@@ -25,16 +25,18 @@ namespace QM {
 class TakePhoto : public engine::Component {
   public:
     using CameraDistanceSetting = engine::UIEvent<float>;
-    using SavePhotoEvent = engine::UIEvent<bool>;
-    using CameraDistanceChange = engine::UIEvent<float>;
+    class SavePhotoEvent : public engine::UIEvent<bool> {};
+    class CameraDistanceChange : public engine::UIEvent<float> {};
 
     std::shared_ptr<engine::Texture2D> Photo;
     float NowDistance = 0;
     CameraDistanceSetting OnDistanceSetting;
 
-    // Made on first use; the scripts add their listeners.
-    static SavePhotoEvent& onSavePhotoEvent();
-    static CameraDistanceChange& onCameraDistanceChange();
+    // Made with the class; the scripts add their listeners (or replace the events; none raises
+    // nothing).
+    static inline std::shared_ptr<SavePhotoEvent> onSavePhotoEvent = std::make_shared<SavePhotoEvent>();
+    static inline std::shared_ptr<CameraDistanceChange> onCameraDistanceChange =
+        std::make_shared<CameraDistanceChange>();
     static inline std::string filepath;
     static inline std::string path_save;
     static inline std::string destination;

@@ -235,7 +235,7 @@ TEST_F(ZoomDrivingTest, ScreenshotComponentRelaysDistancesBothWays) {
     StartNear();
     auto* photo = camObj->AddComponent<QM::TakePhoto>();
     std::vector<float> changes;
-    auto id = QM::TakePhoto::onCameraDistanceChange().AddListener([&](float d) { changes.push_back(d); });
+    auto id = QM::TakePhoto::onCameraDistanceChange->AddListener([&](float d) { changes.push_back(d); });
     ctl->SetDistanceToSure(5);
     EXPECT_EQ(photo->NowDistance, 5.0f);
     EXPECT_EQ(changes, (std::vector<float>{5.0f}));
@@ -247,7 +247,7 @@ TEST_F(ZoomDrivingTest, ScreenshotComponentRelaysDistancesBothWays) {
     ctl->RemoveListenTakephoto();
     photo->SetDistance(2);
     EXPECT_EQ(ctl->PendingZoom(), 2.0f);
-    QM::TakePhoto::onCameraDistanceChange().RemoveListener(id);
+    QM::TakePhoto::onCameraDistanceChange->RemoveListener(id);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ class DeviceTest : public qmtest::EngineTest {
         EngineTest::SetUp();
         engine::Application::SetWritableDataPath(data.str());
         logSink = engine::Log::AddSink([this](const engine::LogRecord& r) { logs.push_back(r.message); }, false);
-        saveId = QM::TakePhoto::onSavePhotoEvent().AddListener([this](bool ok) { saves.push_back(ok); });
+        saveId = QM::TakePhoto::onSavePhotoEvent->AddListener([this](bool ok) { saves.push_back(ok); });
     }
     void TearDown() override {
-        QM::TakePhoto::onSavePhotoEvent().RemoveListener(saveId);
+        QM::TakePhoto::onSavePhotoEvent->RemoveListener(saveId);
         engine::Log::RemoveSink(logSink);
         EngineTest::TearDown();
     }

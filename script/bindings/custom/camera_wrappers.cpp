@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "platform/device_services.h"
+#include "platform/take_photo.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "ui/head_object_sync_pos.h"
@@ -26,6 +27,26 @@ int ZoomEntryCount(const CameraControllerParameters& p) {
     return p.cameraZoomParams ? static_cast<int>(p.cameraZoomParams->size()) : 0;
 }
 }  // namespace
+
+void Lua_QM_TakePhoto::reg(lua_State* L) {
+    using T = TakePhoto;
+    // Photo, CreateFile and SavePhoto take a texture or a rectangle, which no list registers.
+    Class<T>(L, "QM.TakePhoto")
+        .Base<Component>()
+        .Method<&T::CheckPath>("CheckPath")
+        .Method<&T::SetDistance>("SetDistance")
+        .Property<&T::NowDistance>("NowDistance")
+        .Property<&T::onSavePhotoEvent>("onSavePhotoEvent")
+        .Property<&T::onCameraDistanceChange>("onCameraDistanceChange")
+        .Property<&T::filepath>("filepath")
+        .Property<&T::path_save>("path_save")
+        .Property<&T::destination>("destination")
+        .Hidden("Photo")
+        .Hidden("CreateFile")
+        .Hidden("SavePhoto")
+        .Hidden("OnDistanceSetting")
+        .Finish();
+}
 
 void Lua_QM_CameraZoomParameters::reg(lua_State* L) {
     using P = CameraZoomParameters;

@@ -9,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_behaviour.h"
+#include "platform/take_photo.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -18,9 +19,6 @@ namespace {
 struct Pending_QM_MaterialQueueSetter : engine::Component {};
 struct Pending_QM_RadiasBlurEffects : engine::Component {};
 struct Pending_QM_RainFX : engine::Component {};
-struct Pending_QM_TakePhoto : engine::Component {};
-struct Pending_QM_TakePhoto_SavePhotoEvent : engine::UIEvent<bool> {};
-struct Pending_QM_TakePhoto_CameraDistanceChange : engine::UIEvent<float> {};
 struct Pending_QM_ShaderLODController : engine::Component {};
 struct Pending_QM_ShadowMapCamera : engine::Component {};
 struct Pending_QM_VirtualLightFollow : engine::Component {};
@@ -89,9 +87,10 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
 QM_PENDING(Lua_QM_MaterialQueueSetter, Pending_QM_MaterialQueueSetter, "QM.MaterialQueueSetter", engine::Component)
 QM_PENDING(Lua_QM_RadiasBlurEffects, Pending_QM_RadiasBlurEffects, "QM.RadiasBlurEffects", engine::Component)
 QM_PENDING(Lua_QM_RainFX, Pending_QM_RainFX, "QM.RainFX", engine::Component)
-QM_PENDING(Lua_QM_TakePhoto, Pending_QM_TakePhoto, "QM.TakePhoto", engine::Component)
-QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, Pending_QM_TakePhoto_SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
-QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, Pending_QM_TakePhoto_CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
+// The screenshot component's events: declared with their real types, their surface is the
+// typed-event adapter's (reached through the parent link) until the builder can declare one.
+QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
+QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
 QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
 QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
 QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)

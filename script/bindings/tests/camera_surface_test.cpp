@@ -14,6 +14,7 @@ namespace {
 
 // The area's classes in the order of the own list.
 const std::vector<std::string> kCameraClasses = {
+    "QM.TakePhoto", "QM.TakePhoto.SavePhotoEvent", "QM.TakePhoto.CameraDistanceChange",
     "QM.CameraController", "QM.CameraControllerParameters", "QM.CameraDepthController",
     "QM.CameraZoomParameters", "QM.HeadObjectBase", "QM.HeadObjectBillboard",
     "QM.HeadObjectSyncPos", "QM.ImagePicker", "QM.MemoryInfo",

@@ -48,9 +48,6 @@ const std::vector<std::string> kHostClasses = {
     "QM.Net.ClientSocketManager",
     "QM.Net.ClientSocket",
     "QM.NetworkDispatcher",
-    "QM.TakePhoto",
-    "QM.TakePhoto.SavePhotoEvent",
-    "QM.TakePhoto.CameraDistanceChange",
     "QM.PoolObject",
     "QM.PostUpdateBehaviour",
     "QM.PreUpdateBehaviour",
@@ -441,8 +438,8 @@ TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
         EXPECT_EQ(p ? p->luaName : "-", parent) << name;
     }
     // A placeholder is a type table without a surface: it reads "missing" until its wrapper lands.
-    EXPECT_EQ(QM::Lua::DescribeClass(L(), "QM.TakePhoto"), "missing QM.TakePhoto\n");
-    ASSERT_TRUE(Run("t = type(QM.TakePhoto); ok = pcall(function() return QM.TakePhoto() end)"));
+    EXPECT_EQ(QM::Lua::DescribeClass(L(), "QM.UICamera"), "missing QM.UICamera\n");
+    ASSERT_TRUE(Run("t = type(QM.UICamera); ok = pcall(function() return QM.UICamera() end)"));
     EXPECT_EQ(String("t"), "table");
     EXPECT_FALSE(Bool("ok"));
 }
