@@ -24,6 +24,7 @@
 #include <regex>
 #include <string>
 
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/loop/routine.h"
@@ -46,7 +47,9 @@ struct DepthOfFieldParam {
     float size = 0.0f;
 };
 
-class SceneSettingManager {
+// A component type only so that the scripts see it under the engine's component class; every
+// member is class-wide and no instance is ever made.
+class SceneSettingManager : public engine::Component {
   public:
     using OnWeatherLoad = std::function<void(engine::GameObject* weatherGo)>;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actors/camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/renderer.h"
@@ -49,6 +50,24 @@ void ShadowMapCameraRenderHacker::PostRender() {
     h.held = false;
 }
 
+namespace {
+// The characters' follow camera as the shadow camera reads it.
+class ControllerZoom final : public FollowCameraZoom {
+  public:
+    explicit ControllerZoom(CameraController* c) : c_(c) {}
+    float DistanceToCenter() const override { return c_->GetDistanceToCenter(); }
+    void ZoomRange(float& minDistance, float& maxDistance) const override {
+        const CameraControllerParameters p = c_->GetControllerParameters();
+        minDistance = p.minDistance;
+        maxDistance = p.maxDistance;
+    }
+    engine::UIEvent<float>& ZoomedEvent() override { return c_->OnCameraZoomed; }
+
+  private:
+    CameraController* c_;
+};
+}  // namespace
+
 void ShadowMapCamera::SetPlayer(GameObject* player) {
     _player = player;
     if (player) ReculateHitOffset(player->transform());
@@ -73,7 +92,13 @@ void ShadowMapCamera::Awake() {
     _cam = GetComponent<engine::Camera>();
     if (_cam) _cam->SetReplacementShader(depthCaptureShader, "");
     if (GameObject* main = GameObject::Find("MainCamera")) {
+        if (auto* controller = main->GetComponent<CameraController>()) {
+            _controllerAdapter = std::make_unique<ControllerZoom>(controller);
+            _cameraController = _controllerAdapter.get();
+            _cameraControllerRef = controller;
+        }
         for (const auto& c : main->components()) {
+            if (_cameraController) break;
             if (auto* zoom = c->As<FollowCameraZoom>(); zoom && c->alive()) {
                 _cameraController = zoom;
                 _cameraControllerRef = c.get();

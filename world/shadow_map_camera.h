@@ -14,6 +14,7 @@
 //
 // Main thread only. Between frames no object is on the shadow layer.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@
 namespace QM {
 
 // What the shadow camera reads of the follow camera on "MainCamera": the distance to its
-// centre, its zoom range and the event raised with the new distance after every zoom. The follow
-// camera lives in the characters subsystem; an adapter there or a test double implements this.
+// centre, its zoom range and the event raised with the new distance after every zoom. The
+// characters' CameraController is read through an adapter; any component implementing this
+// (a test double) serves as well.
 class FollowCameraZoom {
   public:
     virtual ~FollowCameraZoom() = default;
@@ -109,6 +111,7 @@ class ShadowMapCamera : public engine::Component {
     engine::Ref<engine::GameObject> _player;
     // The follow camera as found at creation; the component handle tells when it is gone.
     FollowCameraZoom* _cameraController = nullptr;
+    std::unique_ptr<FollowCameraZoom> _controllerAdapter;
     engine::Ref<engine::Component> _cameraControllerRef;
     engine::UIEvent<float>::ListenerId _zoomListener = 0;
     std::vector<engine::Ref<engine::GameObject>> _targets;

@@ -18,21 +18,14 @@ namespace {
 // Classes not built yet.
 struct Pending_QM_MaterialQueueSetter : engine::Component {};
 struct Pending_QM_RadiasBlurEffects : engine::Component {};
-struct Pending_QM_RainFX : engine::Component {};
 struct Pending_QM_ShaderLODController : engine::Component {};
-struct Pending_QM_ShadowMapCamera : engine::Component {};
-struct Pending_QM_VirtualLightFollow : engine::Component {};
-struct Pending_QM_DepthOfFieldParam {};
 struct Pending_QM_DynamicResolutionBehaviour : engine::Component {};
-struct Pending_QM_SceneSettingManager : engine::Component {};
 struct Pending_QM_TileInfo : engine::Component {};
 struct Pending_QM_TileManager : engine::Component {};
 struct Pending_QM_TileMaterialManager : engine::Component {};
 struct Pending_QM_TileNodeInfo : engine::Component {};
-struct Pending_QM_WeatherController : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
-struct Pending_QM_RenderTarget : engine::Component {};
 struct Pending_QM_UIMaskGauss : engine::Component {};
 struct Pending_engine_TweenAnimation : engine::Component {};
 struct Pending_String {};
@@ -86,25 +79,18 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
 // clang-format off
 QM_PENDING(Lua_QM_MaterialQueueSetter, Pending_QM_MaterialQueueSetter, "QM.MaterialQueueSetter", engine::Component)
 QM_PENDING(Lua_QM_RadiasBlurEffects, Pending_QM_RadiasBlurEffects, "QM.RadiasBlurEffects", engine::Component)
-QM_PENDING(Lua_QM_RainFX, Pending_QM_RainFX, "QM.RainFX", engine::Component)
 // The screenshot component's events: declared with their real types, their surface is the
 // typed-event adapter's (reached through the parent link) until the builder can declare one.
 QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
 QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
-QM_PENDING(Lua_QM_ShadowMapCamera, Pending_QM_ShadowMapCamera, "QM.ShadowMapCamera", engine::Component)
-QM_PENDING(Lua_QM_VirtualLightFollow, Pending_QM_VirtualLightFollow, "QM.VirtualLightFollow", engine::Component)
-QM_PENDING_VALUE(Lua_QM_DepthOfFieldParam, Pending_QM_DepthOfFieldParam, "QM.DepthOfFieldParam")
 QM_PENDING(Lua_QM_DynamicResolutionBehaviour, Pending_QM_DynamicResolutionBehaviour, "QM.DynamicResolutionBehaviour", engine::Component)
-QM_PENDING(Lua_QM_SceneSettingManager, Pending_QM_SceneSettingManager, "QM.SceneSettingManager", engine::Component)
 QM_PENDING(Lua_QM_TileInfo, Pending_QM_TileInfo, "QM.TileInfo", engine::Component)
 QM_PENDING(Lua_QM_TileManager, Pending_QM_TileManager, "QM.TileManager", engine::Component)
 QM_PENDING(Lua_QM_TileMaterialManager, Pending_QM_TileMaterialManager, "QM.TileMaterialManager", engine::Component)
 QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engine::Component)
-QM_PENDING(Lua_QM_WeatherController, Pending_QM_WeatherController, "QM.WeatherController", engine::Component)
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
-QM_PENDING(Lua_QM_RenderTarget, Pending_QM_RenderTarget, "QM.RenderTarget", engine::Component)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
 QM_PENDING(Lua_engine_TweenAnimation, Pending_engine_TweenAnimation, "engine.TweenAnimation", engine::Component)
 QM_PENDING_ROOT(Lua_String, Pending_String, "String")
