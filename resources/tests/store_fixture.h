@@ -10,6 +10,7 @@
 #include "host/code_manager.h"
 #include "host/game_main_values.h"
 #include "resources/asset_bundle_manager.h"
+#include "resources/resources_manager.h"
 #include "resources/store_builder.h"
 #include "testing/engine_test.h"
 #include "testing/temp_dir.h"
@@ -56,6 +57,16 @@ class StoreTest : public EngineTest {
         for (int i = 0; i < 20 && !m->WaitForLaunch(); ++i) StepFrames(1);
         EXPECT_TRUE(m->WaitForLaunch());
         return m;
+    }
+
+    // Loads a scene through the facade and runs frames until it is in.
+    engine::Scene LoadNow(const std::string& path, engine::LoadSceneMode mode) {
+        auto op = QM::ABTools::SceneResourcesManager::LoadSceneAsync(path, mode);
+        EXPECT_TRUE(op) << path;
+        if (!op) return {};
+        for (int i = 0; i < 20 && !op->isDone(); ++i) StepFrames(1);
+        EXPECT_TRUE(op->isDone()) << path;
+        return op->scene();
     }
 
     TempDir root;

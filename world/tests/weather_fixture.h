@@ -67,15 +67,6 @@ class WeatherSceneTest : public StoreTest {
         LaunchManager();
     }
 
-    // Loads a scene through the facade and runs frames until it is in.
-    engine::Scene LoadNow(const std::string& path, engine::LoadSceneMode mode) {
-        auto op = QM::ABTools::SceneResourcesManager::LoadSceneAsync(path, mode);
-        EXPECT_TRUE(op) << path;
-        if (!op) return {};
-        for (int i = 0; i < 20 && !op->isDone(); ++i) StepFrames(1);
-        EXPECT_TRUE(op->isDone()) << path;
-        return op->scene();
-    }
 };
 
 }  // namespace qmtest

@@ -44,15 +44,6 @@ class WorldTest : public StoreTest {
         LaunchManager();
     }
 
-    // Loads a scene through the facade and runs frames until it is in.
-    engine::Scene LoadNow(const std::string& path, engine::LoadSceneMode mode) {
-        auto op = QM::ABTools::SceneResourcesManager::LoadSceneAsync(path, mode);
-        EXPECT_TRUE(op) << path;
-        if (!op) return {};
-        for (int i = 0; i < 20 && !op->isDone(); ++i) StepFrames(1);
-        EXPECT_TRUE(op->isDone()) << path;
-        return op->scene();
-    }
     static bool Loaded(const std::string& path) {
         return engine::SceneManager::GetSceneByPath(path).IsValid();
     }
