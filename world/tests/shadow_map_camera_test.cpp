@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/camera_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
@@ -139,6 +140,21 @@ TEST_F(ShadowMapCameraTest, ZoomFollowsFromEnableAndNotWithoutAFollowCameraOrRan
     lone->OnCameraZoomed(12);
     EXPECT_FLOAT_EQ(lone->camera()->orthographicSize, 5.0f);
     EXPECT_FLOAT_EQ(lone->shadowDistanceSqr(), 100.0f);
+}
+
+TEST_F(ShadowMapCameraTest, CharactersFollowCameraDrivesTheSize) {
+    engine::Object::DestroyImmediate(GameObject::Find("MainCamera"));
+    auto* main = GameObject::Create("MainCamera");
+    main->AddComponent<engine::Camera>();
+    auto* follow = main->AddComponent<QM::CameraController>();
+    QM::CameraControllerParameters p;
+    p.minDistance = 2;
+    p.maxDistance = 12;
+    follow->SetControllerParameters(p, true);
+    ShadowMapCamera* s = MakeShadowCamera();
+    follow->OnCameraZoomed.Invoke(12);
+    EXPECT_FLOAT_EQ(s->camera()->orthographicSize, 18.0f);
+    EXPECT_FLOAT_EQ(s->shadowDistanceSqr(), 324.0f);
 }
 
 TEST_F(ShadowMapCameraTest, CastersAreChosenByDistanceViewAndDissolve) {

@@ -126,7 +126,10 @@ void Lua_QM_VirtualLightFollow::reg(lua_State* L) {
 
 void Lua_QM_RenderTarget::reg(lua_State* L) {
     using R = RenderTarget;
-    Class<R>(L, "QM.RenderTarget").Base<Component>().Method<&R::SetVirtualLitDir>("SetVirtualLitDir").Finish();
+    Class<R>(L, "QM.RenderTarget")
+        .Base<Component>()
+        .Method<&R::SetVirtualLitDir>("SetVirtualLitDir")
+        .Finish();
 }
 
 }  // namespace QM::Lua
