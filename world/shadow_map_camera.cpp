@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/camera_controller.h"
+#include "actors/monster_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/renderer.h"
@@ -198,8 +199,7 @@ void ShadowMapCamera::ChangeNpcToShadowMap() {
                 GameObject* part = model->GetChild(j)->gameObject();
                 auto* smr = part->GetComponent<engine::SkinnedMeshRenderer>();
                 if (!smr || !engine::Camera::IsVisibleToAnyCamera(*smr)) continue;
-                if (auto* dissolve = part->GetComponent<DissolveState>();
-                    dissolve && dissolve->isDissolving())
+                if (auto* monster = part->GetComponent<MonsterController>(); monster && monster->isDissolving)
                     continue;
                 if (CheckMeshBoundsPoints(part->transform(), smr->localBounds)) Move(part);
             }

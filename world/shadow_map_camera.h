@@ -40,13 +40,6 @@ class FollowCameraZoom {
     virtual engine::UIEvent<float>& ZoomedEvent() = 0;
 };
 
-// What the shadow camera reads of a monster: whether its dissolve effect runs.
-class DissolveState {
-  public:
-    virtual ~DissolveState() = default;
-    virtual bool isDissolving() const = 0;
-};
-
 // On the scene settings object: the value the scene settings write to "GShadowBlend".
 class ShadowParam : public engine::Component {
   public:

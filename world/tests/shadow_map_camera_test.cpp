@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/camera_controller.h"
+#include "actors/monster_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
@@ -28,12 +29,6 @@ class FakeZoom : public engine::Component, public QM::FollowCameraZoom {
         maxDistance = hi;
     }
     engine::UIEvent<float>& ZoomedEvent() override { return zoomed; }
-};
-
-class FakeDissolve : public engine::Component, public QM::DissolveState {
-  public:
-    bool on = true;
-    bool isDissolving() const override { return on; }
 };
 
 class ShadowMapCameraTest : public qmtest::EngineTest {
@@ -166,7 +161,7 @@ TEST_F(ShadowMapCameraTest, CastersAreChosenByDistanceViewAndDissolve) {
     Npc("near", {3, 0, 0});
     Npc("at_ten", {10, 0, 0});
     Npc("touching_edge", {4.5f, 0, 0}, {0.5f, 0.1f, 0.1f});  // a corner exactly at screen x = 512
-    Npc("dissolving", {-3, 0, 0})->AddComponent<FakeDissolve>();
+    Npc("dissolving", {-3, 0, 0})->AddComponent<QM::MonsterController>()->isDissolving = true;
     Npc("inside_view", {0, 0, 4});
     StepFrames(1);
     EXPECT_EQ(DrawnNames(s), (std::vector<std::string>{"body_mesh", "near_mesh", "inside_view_mesh"}));
