@@ -8,14 +8,6 @@
 
 namespace QM::Lua {
 
-namespace Custom {
-// QM.GameMain
-using GameMain_Event_OnApplicationPause = Cb<struct GameMainOnApplicationPauseTag, void(bool isPause)>;
-using GameMain_Event_OnApplicationFocus = Cb<struct GameMainOnApplicationFocusTag, void(bool hasFocus)>;
-using GameMain_Event_OnApplicationQuit = Cb<struct GameMainOnApplicationQuitTag, void()>;
-using GameMain_Event_OnLowMemory = Cb<struct GameMainOnLowMemoryTag, void()>;
-}  // namespace Custom
-
 void Lua_QM_GameMain::reg(lua_State* L) {
     Class<GameMain>(L, "QM.GameMain")
         .Base<engine::Component>()

@@ -5,7 +5,7 @@
 // reg registers the engine's event class of that argument list under "LuaEvent_<kind>" with the
 // three members and no constructor; an event class derived from it registers it first and
 // links to it (Class::TypedEvent), so the members reach the event objects through the parent
-// link. reg is idempotent: each further event class reopens the same table.
+// link. reg is idempotent: the first registration in a state makes the table, later ones keep it.
 // A listener is made once per Lua function and kept in the function's one cached-callback slot
 // (the slot the callback adapters use too), so RemoveListener(f) finds what AddListener(f)
 // added, and a function already cached as another callback type is refused (invalid cast).
@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/device/video_player.h"
 #include "engine/lua/callback.h"
 #include "engine/lua/registry.h"
 #include "engine/math/vector2.h"
@@ -25,8 +26,7 @@
 
 namespace QM::Lua {
 
-// The Lua name of the adapter of one argument list (specialised beside the argument's owner
-// for package events: see the video player's media-player event).
+// The Lua name of the adapter of one argument list.
 template <class... A>
 struct LuaEventName;
 template <>
@@ -60,6 +60,10 @@ struct LuaEventName<engine::BaseEventData&> {
 template <>
 struct LuaEventName<engine::PointerEventData&> {
     static constexpr const char* kName = "LuaEvent_PointerData";
+};
+template <>
+struct LuaEventName<engine::MediaPlayer*, engine::MediaPlayer::EventType, engine::MediaPlayer::ErrorCode> {
+    static constexpr const char* kName = "LuaEvent_MediaPlayerEvent";
 };
 
 namespace detail {

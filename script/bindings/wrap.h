@@ -702,9 +702,9 @@ class Class : public detail::ClassBuilder {
     }
 
     // A static function whose first parameter is the object, bound as an instance member.
-    template <auto F>
+    template <auto F, class... Opts>
     Class& Extension(std::string_view name) {
-        using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Extension, T, F>>;
+        using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Extension, T, F, Opts...>>;
         AddMember(name, Kind::Method, &D::Raw);
         return *this;
     }
@@ -785,6 +785,12 @@ class Class : public detail::ClassBuilder {
     // A write-only property with a setter of its own (status-first, value at position 2).
     Class& Setter(std::string_view name, lua_CFunction set, bool instance = true) {
         AddMember(name, instance ? Kind::Property : Kind::StaticProperty, nullptr, nullptr, set);
+        return *this;
+    }
+    // A member function written by hand (results, or RaiseFailure / a host error through
+    // ProtectPlain), for members whose arguments no converter reads (a type table, say).
+    Class& Function(std::string_view name, lua_CFunction fn, bool instance = true) {
+        AddMember(name, instance ? Kind::Method : Kind::StaticMethod, fn);
         return *this;
     }
     // A placeholder: type table and parent link only, its surface reads "missing" (see

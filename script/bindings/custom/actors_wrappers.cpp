@@ -19,6 +19,7 @@
 #include "engine/scenes/scene_manager.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -30,23 +31,22 @@ using engine::NavMeshPath;
 using engine::RaycastHit;
 using engine::Vector3;
 
-// Callback types of the callback properties (one per handler type, shared where the host
-// shares the handler type).
+// Callback types of the callback properties: the own family's (script/adapters/custom_callbacks.h).
 using MC = QM::MoveController;
-using StatusChanged = CallbackOf<struct MoveStatusChangedTag, MC::StatusChangedHandler>;
-using AutoPathingStart = CallbackOf<struct MoveAutoPathingStartTag, MC::AutoPathingStartHandler>;
-using AutoPathingEnd = CallbackOf<struct MoveAutoPathingEndTag, MC::AutoPathingEndHandler>;
-using AutoPathingStartRush = CallbackOf<struct MoveAutoPathingStartRushTag, MC::AutoPathingStartRushHandler>;
-using ExitCurrentStatus = CallbackOf<struct MoveExitCurrentStatusTag, MC::ExitCurrentStatusHandler>;
-using MovingCoroutineEnd = CallbackOf<struct MoveMovingCoroutineEndTag, MC::MovingCoroutineEndHandler>;
-using MoveChangeToSwim = CallbackOf<struct MoveChangeToSwimTag, MC::ChangeToSwimHandler>;
+using StatusChanged = Custom::MoveController_StatusChangedHandler;
+using AutoPathingStart = Custom::MoveController_AutoPathingStartHandler;
+using AutoPathingEnd = Custom::MoveController_AutoPathingEndHandler;
+using AutoPathingStartRush = Custom::MoveController_AutoPathingStartRushHandler;
+using ExitCurrentStatus = Custom::MoveController_ExitCurrentStatusHandler;
+using MovingCoroutineEnd = Custom::MoveController_MovingCoroutineEndHandler;
+using MoveChangeToSwim = Custom::MoveController_ChangeToSwimHandler;
 using PC = QM::PlayerController;
-using DropToEdge = CallbackOf<struct PlayerDropToEdgeTag, PC::DropToEdgeHandler>;
-using PositionChanged = CallbackOf<struct PlayerPositionChangedTag, PC::PositionChangedHandler>;
-using PlayerChangeToSwim = CallbackOf<struct PlayerChangeToSwimTag, PC::ChangeToSwimHandler>;
-using StartRush = CallbackOf<struct PlayerStartRushTag, PC::StartRushHandler>;
-using FirstTouch = CallbackOf<struct MoveTowardsFirstTouchTag, QM::MoveTowardsTarget::FirstTouchHandler>;
-using EaseCallback = engine::lua::Callback<struct AnimExtensionEaseTag, float(float, float, float, float)>;
+using DropToEdge = Custom::PlayerController_DropToEdgeHandler;
+using PositionChanged = Custom::PlayerController_PositionChangedHandler;
+using PlayerChangeToSwim = Custom::PlayerController_ChangeToSwimHandler;
+using StartRush = Custom::PlayerController_StartRushHandler;
+using FirstTouch = Custom::MoveTowardsTarget_FirstTouchHandler;
+using EaseCallback = Custom::Tween_EaseFunction;
 
 // The 43 jump values under their names, in the record's order.
 constexpr std::array<const char*, JumpParameters::kCount> kJumpNames = {
@@ -98,7 +98,7 @@ std::vector<Vector3> GetBezierPath(std::vector<Vector3> points, float time, std:
     return AnimExtension::GetBezierPath(points, time, EaseOf(ease));
 }
 std::shared_ptr<engine::Sequence> DOPath(engine::Transform* t, std::vector<Vector3> points,
-                                         std::shared_ptr<engine::lua::Action> done) {
+                                         std::shared_ptr<Custom::Tween_Callback> done) {
     AnimExtension::TweenCallback fn;
     if (done) fn = [done] { (*done)(); };
     return AnimExtension::DOPath(t, points, std::move(fn));

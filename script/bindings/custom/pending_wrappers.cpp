@@ -27,18 +27,10 @@ struct Pending_QM_TileNodeInfo : engine::Component {};
 struct Pending_QM_BillBoard : engine::Component {};
 struct Pending_QM_ScaleTrajectory : engine::Component {};
 struct Pending_QM_UIMaskGauss : engine::Component {};
-struct Pending_engine_TweenAnimation : engine::Component {};
-struct Pending_String {};
 struct Pending_TextKit_TextBase : engine::Graphic {};
 struct Pending_SceneText : Pending_TextKit_TextBase {};
 struct Pending_InterfaceText : Pending_TextKit_TextBase {};
 struct Pending_TextColorGradient {};
-struct Pending_CameraRig_RigBrain : engine::Component {};
-struct Pending_CameraRig_VirtualCameraBase : engine::Component {};
-struct Pending_VideoDisplayGraphic : engine::Graphic {};
-struct Pending_VideoMediaPlayer : engine::Component {};
-struct Pending_MediaPlayerEvent {};
-enum class Pending_MediaPlayerEvent_EventType {};
 
 // One shared registration per placeholder: no surface, no constructor, just the type table and
 // the parent link (so a placeholder costs a declaration, not a wrapper).
@@ -92,18 +84,10 @@ QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engi
 QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
 QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
-QM_PENDING(Lua_engine_TweenAnimation, Pending_engine_TweenAnimation, "engine.TweenAnimation", engine::Component)
-QM_PENDING_ROOT(Lua_String, Pending_String, "String")
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)
 QM_PENDING(Lua_SceneText, Pending_SceneText, "SceneText", Pending_TextKit_TextBase)
 QM_PENDING(Lua_InterfaceText, Pending_InterfaceText, "InterfaceText", Pending_TextKit_TextBase)
 QM_PENDING_ROOT(Lua_TextColorGradient, Pending_TextColorGradient, "TextColorGradient")
-QM_PENDING(Lua_CameraRig_RigBrain, Pending_CameraRig_RigBrain, "CameraRig.RigBrain", engine::Component)
-QM_PENDING(Lua_CameraRig_VirtualCameraBase, Pending_CameraRig_VirtualCameraBase, "CameraRig.VirtualCameraBase", engine::Component)
-QM_PENDING(Lua_VideoDisplayGraphic, Pending_VideoDisplayGraphic, "VideoDisplayGraphic", engine::Graphic)
-QM_PENDING(Lua_VideoMediaPlayer, Pending_VideoMediaPlayer, "VideoMediaPlayer", engine::Component)
-QM_PENDING_ROOT(Lua_MediaPlayerEvent, Pending_MediaPlayerEvent, "MediaPlayerEvent")
-QM_PENDING_ENUM(Lua_MediaPlayerEvent_EventType, Pending_MediaPlayerEvent_EventType, "MediaPlayerEvent.EventType")
 // clang-format on
 
 }  // namespace QM::Lua

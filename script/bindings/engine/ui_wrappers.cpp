@@ -1,8 +1,10 @@
 // Wrappers of the interface toolkit's base classes (the toolkit list) and the engine's
 // parameterless event class, the parents of the own interface classes and events.
 
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/scrollbar.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_behaviour.h"
@@ -81,6 +83,84 @@ void Lua_engine_Text::reg(lua_State* L) {
         .Property<&T::text, &T::SetText>("text")
         .Property<&T::fontSize, &T::SetFontSize>("fontSize")
         .Finish();
+}
+
+}  // namespace QM::Lua
+
+namespace QM::Lua {
+
+void Lua_engine_BaseEventData::reg(lua_State* L) {
+    using D = engine::BaseEventData;
+    Class<D>(L, "engine.BaseEventData")
+        .Method<&D::Use>("Use")
+        .Method<&D::Reset>("Reset")
+        .Property<&D::used, nullptr>("used")
+        .Property<&D::selectedObject, nullptr>("selectedObject")
+        .Finish();
+}
+
+void Lua_engine_PointerEventData::reg(lua_State* L) {
+    using D = engine::PointerEventData;
+    Class<D>(L, "engine.PointerEventData")
+        .Base<engine::BaseEventData>()
+        .Property<&D::pointerId>("pointerId")
+        .Property<&D::position>("position")
+        .Property<&D::delta>("delta")
+        .Property<&D::pressPosition>("pressPosition")
+        .Property<&D::scrollDelta>("scrollDelta")
+        .Property<&D::pointerEnter>("pointerEnter")
+        .Property<&D::pointerPress>("pointerPress")
+        .Property<&D::pointerDrag>("pointerDrag")
+        .Property<&D::eligibleForClick>("eligibleForClick")
+        .Property<&D::dragging>("dragging")
+        .Property<&D::clickCount>("clickCount")
+        .Property<&D::clickTime>("clickTime")
+        .Finish();
+}
+
+namespace {
+engine::Scrollbar::ScrollEvent* ScrollbarChanged(const engine::Scrollbar* s) {
+    return &const_cast<engine::Scrollbar*>(s)->onValueChanged();
+}
+}  // namespace
+
+void Lua_engine_Button::reg(lua_State* L) {
+    using B = engine::Button;
+    Class<B>(L, "engine.Button").Base<engine::Selectable>().Property<&B::onClick, &B::SetOnClick>("onClick").Finish();
+}
+
+// The click event derives from the engine's parameterless event class, in the engine list.
+void Lua_engine_Button_ButtonClickedEvent::reg(lua_State* L) {
+    Class<engine::Button::ButtonClickedEvent>(L, "engine.Button.ButtonClickedEvent")
+        .Base<engine::UIEvent<>>()
+        .Ctor<>()
+        .Finish();
+}
+
+void Lua_engine_Scrollbar::reg(lua_State* L) {
+    using S = engine::Scrollbar;
+    Class<S>(L, "engine.Scrollbar")
+        .Base<engine::UIBehaviour>()
+        .Method<&S::SetValueWithoutNotify>("SetValueWithoutNotify")
+        .Property<&S::value, &S::SetValue>("value")
+        .Property<&S::size, &S::SetSize>("size")
+        .Property<&S::direction>("direction")
+        .FreeProperty<&ScrollbarChanged, nullptr>("onValueChanged")
+        .Finish();
+}
+
+void Lua_engine_Scrollbar_Direction::reg(lua_State* L) {
+    using D = engine::Scrollbar::Direction;
+    Enum<D>(L, "engine.Scrollbar.Direction")
+        .Value(D::LeftToRight, "LeftToRight")
+        .Value(D::RightToLeft, "RightToLeft")
+        .Value(D::BottomToTop, "BottomToTop")
+        .Value(D::TopToBottom, "TopToBottom");
+}
+
+// A typed event of the toolkit: its adapter first, then itself linked to it.
+void Lua_engine_Scrollbar_ScrollEvent::reg(lua_State* L) {
+    Class<engine::Scrollbar::ScrollEvent>(L, "engine.Scrollbar.ScrollEvent").TypedEvent<float>().Ctor<>().Finish();
 }
 
 }  // namespace QM::Lua

@@ -179,8 +179,8 @@ RegActionList BindCustom::GetBindList() {
         QM_REG_ENTRY(Lua_SceneText),                                   // 167
         QM_REG_ENTRY(Lua_InterfaceText),                               // 168
         QM_REG_ENTRY(Lua_TextColorGradient),                           // 169
-        QM_REG_ENTRY(Lua_CameraRig_RigBrain),                          // 170
-        QM_REG_ENTRY(Lua_CameraRig_VirtualCameraBase),                 // 171
+        QM_REG_ENTRY(Lua_engine_CameraBrain),                          // 170
+        QM_REG_ENTRY(Lua_engine_VirtualCamera),                        // 171
         QM_REG_ENTRY(Lua_VideoDisplayGraphic),                         // 172
         QM_REG_ENTRY(Lua_VideoMediaPlayer),                            // 173
         QM_REG_ENTRY(Lua_MediaPlayerEvent),                            // 174

@@ -12,6 +12,12 @@ RegActionList BindEngine::GetBindList() {
         QM_REG_ENTRY(Lua_engine_Vector2),   QM_REG_ENTRY(Lua_engine_Vector3),
         QM_REG_ENTRY(Lua_engine_Vector4),   QM_REG_ENTRY(Lua_engine_Quaternion),
         QM_REG_ENTRY(Lua_engine_Color),     QM_REG_ENTRY(Lua_engine_UIEvent),
+        QM_REG_ENTRY(Lua_engine_RuntimePlatform), QM_REG_ENTRY(Lua_engine_Application),
+        QM_REG_ENTRY(Lua_engine_Time),      QM_REG_ENTRY(Lua_engine_AsyncOperation),
+        QM_REG_ENTRY(Lua_engine_LoadSceneMode), QM_REG_ENTRY(Lua_engine_Scene),
+        QM_REG_ENTRY(Lua_engine_SceneManager), QM_REG_ENTRY(Lua_engine_KeyCode),
+        QM_REG_ENTRY(Lua_engine_Input),     QM_REG_ENTRY(Lua_engine_Screen),
+        QM_REG_ENTRY(Lua_engine_Camera),    QM_REG_ENTRY(Lua_engine_RectTransform),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);

@@ -9,6 +9,10 @@ RegActionList BindEngineUI::GetBindList() {
     static const std::array kEntries = {
         QM_REG_ENTRY(Lua_engine_UIBehaviour), QM_REG_ENTRY(Lua_engine_Selectable), QM_REG_ENTRY(Lua_engine_Graphic),
         QM_REG_ENTRY(Lua_engine_Image),       QM_REG_ENTRY(Lua_engine_Text),
+        QM_REG_ENTRY(Lua_engine_EventSystem), QM_REG_ENTRY(Lua_engine_BaseEventData),
+        QM_REG_ENTRY(Lua_engine_PointerEventData), QM_REG_ENTRY(Lua_engine_Button),
+        QM_REG_ENTRY(Lua_engine_Button_ButtonClickedEvent), QM_REG_ENTRY(Lua_engine_Scrollbar),
+        QM_REG_ENTRY(Lua_engine_Scrollbar_Direction), QM_REG_ENTRY(Lua_engine_Scrollbar_ScrollEvent),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
