@@ -438,8 +438,8 @@ TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
         EXPECT_EQ(p ? p->luaName : "-", parent) << name;
     }
     // A placeholder is a type table without a surface: it reads "missing" until its wrapper lands.
-    EXPECT_EQ(QM::Lua::DescribeClass(L(), "CameraRig.RigBrain"), "missing CameraRig.RigBrain\n");
-    ASSERT_TRUE(Run("t = type(CameraRig.RigBrain); ok = pcall(function() return CameraRig.RigBrain() end)"));
+    EXPECT_EQ(QM::Lua::DescribeClass(L(), "TextKit.TextBase"), "missing TextKit.TextBase\n");
+    ASSERT_TRUE(Run("t = type(TextKit.TextBase); ok = pcall(function() return TextKit.TextBase() end)"));
     EXPECT_EQ(String("t"), "table");
     EXPECT_FALSE(Bool("ok"));
 }
