@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
+#include "actors/player_controller.h"
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
 #include "engine/loop/time.h"
@@ -108,6 +110,8 @@ void RegisterActorComponents() {
     engine::RegisterComponent<MoveController>("QM.MoveController");
     engine::RegisterComponent<MoveControllerWithAgent>("QM.MoveControllerWithAgent");
     RegisterCharacterEffectComponents();
+    engine::RegisterComponent<PlayerController>("QM.PlayerController");
+    engine::RegisterComponent<HeroInputController>("QM.HeroInputController");
 }
 
 }  // namespace QM

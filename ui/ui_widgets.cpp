@@ -5,6 +5,8 @@
 #include "engine/ui/utf16.h"
 #include "ui/drawing_board.h"
 #include "ui/ext_button.h"
+#include "ui/ext_input_field.h"
+#include "ui/loop_scroll_rect.h"
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
 #include "ui/rich_text.h"
@@ -71,6 +73,9 @@ void RegisterUiWidgets() {
             p.SetProgressDirection(static_cast<ProgressBar9Sprite::ProgressDirection>(v.get<int>()));
             return true;
         });
+    engine::RegisterComponent<ExtInputField>("QM.ExtInputField");
+    engine::RegisterComponent<LoopVerticalScrollRect>("QM.LoopVerticalScrollRect");
+    engine::RegisterComponent<LoopHorizontalScrollRect>("QM.LoopHorizontalScrollRect");
     engine::RegisterComponent<ExtText>("QM.ExtText")
         .Setter("textId",
                 [](ExtText& t, const nlohmann::json& v) {

@@ -1,5 +1,6 @@
 #include "app/startup/app_components.h"
 
+#include "actions/actor.h"
 #include "actors/small_behaviours.h"
 #include "app/startup/game_main.h"
 #include "app/startup/update_ui.h"
@@ -9,6 +10,7 @@
 #include "host/host_components.h"
 #include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
+#include "world/world_components.h"
 #include "ui/ui_widgets.h"
 
 namespace QM {
@@ -22,6 +24,8 @@ void RegisterAppComponents() {
     engine::RegisterPhysicsComponents();
     engine::RegisterNavComponents();
     RegisterActorComponents();
+    RegisterWorldComponents();
+    engine::RegisterComponent<olvex::Actor>("olvex.Actor");
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
         .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);

@@ -521,6 +521,7 @@ void NavMeshAgent::OnEnable() {
 
 void NavMeshData::Start() {
     built_ = NavMesh::BuildFromScene(layerMask);
+    if (built_) Log::Infof("[Engine] navigation mesh of \"{}\": {} polygons", gameObject()->name(), NavMesh::polygonCount());
     if (!built_) Log::Errorf("[Engine] the level \"{}\" gave no walkable ground", gameObject()->name());
 }
 

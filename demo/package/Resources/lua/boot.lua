@@ -36,17 +36,30 @@ local function gameServerAddress()
   return host, tonumber(port)
 end
 
-local function talk(host, port)
+-- The connection to the game server: says hello, then carries the session's lines (each sent
+-- as one frame; each echo handed to net.onLine) and says bye when the session is over.
+local function talk(host, port, net)
   local sock = QM.Net.ClientSocket()
-  local lines = { "hello", "move 3 4", "bye" }
-  local next = 1
+  local ready, waiting = false, {}
+  net.send = function(line)
+    if not ready then
+      waiting[#waiting + 1] = line
+      return
+    end
+    say("sending: " .. line)
+    sock:SendBytes(frame(line))
+  end
   sock.onMessage = function(id, typ, data)
     if typ == "Recv" then
-      say("game server says: " .. Tovel.ToString(data))
-      if next <= #lines then
-        say("sending: " .. lines[next])
-        sock:SendBytes(frame(lines[next]))
-        next = next + 1
+      local text = Tovel.ToString(data)
+      say("game server says: " .. text)
+      if not ready then
+        -- The server's welcome: the connection carries frames from now on.
+        ready = true
+        for _, line in ipairs(waiting) do net.send(line) end
+        waiting = {}
+      elseif net.onLine then
+        net.onLine(text)
       end
     else
       say("connection event: " .. typ)
@@ -55,15 +68,33 @@ local function talk(host, port)
   local err = sock:Connect(host, port)
   if err ~= nil then
     say("cannot connect: " .. tostring(err.msg))
-    return
+    return false
   end
   say("connecting to the game server at " .. host .. ":" .. port)
+  net.send("hello")
   LuaCoroutine.Start(function()
     while true do
       sock:DispatchMessage(15)
       Yield(0)
     end
   end)
+  return true
+end
+
+-- The session of the game out of the script bundles (version 2 brings it).
+local function playSession(net)
+  local bytes = QM.CodeManager.LoadLuaScriptFileData("demo/session.lua")
+  if bytes == nil then
+    say("no demo/session.lua in the script bundles; nothing to play")
+    return false
+  end
+  local chunk, err = load(Tovel.ToString(bytes), "=demo/session.lua")
+  if not chunk then
+    say("cannot load demo/session.lua: " .. tostring(err))
+    return false
+  end
+  chunk().run(net)
+  return true
 end
 
 function main()
@@ -71,9 +102,11 @@ function main()
   runBundledScript("demo/version.lua")
   runBundledScript("demo/update_note.lua")
   local host, port = gameServerAddress()
+  local net = {send = function(line) say("not connected; dropped: " .. line) end}
   if host == nil then
     say("no game server address")
-    return
+  else
+    talk(host, port, net)
   end
-  talk(host, port)
+  playSession(net)
 end
