@@ -2,8 +2,9 @@
 
 namespace QM {
 
-// Template names of the world's components ("QM.BigWorldManager", "QM.SceneUtil",
-// "QM.TriggerReceiver"), so that level scenes and scripts can add them by type.
+// Registers the world's components for templates, scenes and scripts by their full names:
+// streaming (BigWorldManager, SceneUtil, TriggerReceiver), tiles, tile materials, resolution,
+// image and scene effects ("QM.TileInfo").
 void RegisterWorldComponents();
 
 }  // namespace QM

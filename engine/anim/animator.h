@@ -1,6 +1,6 @@
 #pragma once
-// Animator and particle system stand-ins: they record what game code asks of them (trigger
-// states, plays) so behaviour can be checked headless. Main thread only.
+// Animator stand-in (particle systems: particles.h): it records what game code asks of it
+// (trigger states, plays) so behaviour can be checked headless. Main thread only.
 // The animator has one state per layer, entered by Play (at once) or CrossFade (through a
 // transition that lasts the fade time of scaled frame time, counted by the animator's own
 // per-frame step); a layer without a state plays no clip.
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/particles.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -33,9 +34,13 @@ struct AnimatorStateInfo {
     bool IsName(std::string_view n) const { return name == n; }
 };
 
+// Whether an animator keeps animating while its renderers are off-screen.
+enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+
 class Animator final : public Component {
   public:
     std::shared_ptr<RuntimeAnimatorController> runtimeAnimatorController;
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::CullUpdateTransforms;
 
     // Enters `state` on `layer` at once (no transition).
     void Play(std::string_view state, int layer = 0);
@@ -75,31 +80,6 @@ class Animator final : public Component {
     std::set<std::string> triggers_;
     std::vector<std::string> calls_;
     std::vector<Layer> layers_;
-};
-
-class ParticleSystem final : public Component {
-  public:
-    void Play() {
-        playing_ = true;
-        ++playCount_;
-    }
-    void Stop() { playing_ = false; }
-    bool isPlaying() const { return playing_; }
-    int playCount() const { return playCount_; }
-    // Playback time in seconds (set by timeline players to scrub the effect).
-    float time = 0.0f;
-
-    struct Module {
-        bool enabled = true;
-    };
-    Module emission;  // switched off: the system emits no particles
-    Module shape;
-    // Particles alive now. Nothing is simulated: whatever drives the effect sets the count.
-    int particleCount = 0;
-
-  private:
-    bool playing_ = false;
-    int playCount_ = 0;
 };
 
 }  // namespace engine
