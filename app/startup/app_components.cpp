@@ -10,8 +10,8 @@
 #include "host/host_components.h"
 #include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
-#include "world/world_components.h"
 #include "ui/ui_widgets.h"
+#include "world/world_components.h"
 
 namespace QM {
 
