@@ -16,16 +16,6 @@
 namespace QM::Lua {
 namespace {
 // Classes not built yet.
-struct Pending_QM_MaterialQueueSetter : engine::Component {};
-struct Pending_QM_RadiasBlurEffects : engine::Component {};
-struct Pending_QM_ShaderLODController : engine::Component {};
-struct Pending_QM_DynamicResolutionBehaviour : engine::Component {};
-struct Pending_QM_TileInfo : engine::Component {};
-struct Pending_QM_TileManager : engine::Component {};
-struct Pending_QM_TileMaterialManager : engine::Component {};
-struct Pending_QM_TileNodeInfo : engine::Component {};
-struct Pending_QM_BillBoard : engine::Component {};
-struct Pending_QM_ScaleTrajectory : engine::Component {};
 struct Pending_QM_UIMaskGauss : engine::Component {};
 struct Pending_TextKit_TextBase : engine::Graphic {};
 struct Pending_SceneText : Pending_TextKit_TextBase {};
@@ -69,20 +59,10 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
     void Wrapper::reg(lua_State* L) { Enum<Type>(L, LuaName); }
 
 // clang-format off
-QM_PENDING(Lua_QM_MaterialQueueSetter, Pending_QM_MaterialQueueSetter, "QM.MaterialQueueSetter", engine::Component)
-QM_PENDING(Lua_QM_RadiasBlurEffects, Pending_QM_RadiasBlurEffects, "QM.RadiasBlurEffects", engine::Component)
 // The screenshot component's events: declared with their real types, their surface is the
 // typed-event adapter's (reached through the parent link) until the builder can declare one.
 QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
-QM_PENDING(Lua_QM_ShaderLODController, Pending_QM_ShaderLODController, "QM.ShaderLODController", engine::Component)
-QM_PENDING(Lua_QM_DynamicResolutionBehaviour, Pending_QM_DynamicResolutionBehaviour, "QM.DynamicResolutionBehaviour", engine::Component)
-QM_PENDING(Lua_QM_TileInfo, Pending_QM_TileInfo, "QM.TileInfo", engine::Component)
-QM_PENDING(Lua_QM_TileManager, Pending_QM_TileManager, "QM.TileManager", engine::Component)
-QM_PENDING(Lua_QM_TileMaterialManager, Pending_QM_TileMaterialManager, "QM.TileMaterialManager", engine::Component)
-QM_PENDING(Lua_QM_TileNodeInfo, Pending_QM_TileNodeInfo, "QM.TileNodeInfo", engine::Component)
-QM_PENDING(Lua_QM_BillBoard, Pending_QM_BillBoard, "QM.BillBoard", engine::Component)
-QM_PENDING(Lua_QM_ScaleTrajectory, Pending_QM_ScaleTrajectory, "QM.ScaleTrajectory", engine::Component)
 QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)
 QM_PENDING(Lua_SceneText, Pending_SceneText, "SceneText", Pending_TextKit_TextBase)
