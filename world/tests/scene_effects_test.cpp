@@ -9,7 +9,11 @@
 #include "engine/core/layers.h"
 #include "engine/loop/time.h"
 #include "engine/render/camera.h"
+#include "resources/resources_manager.h"
+#include "resources/tests/store_fixture.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
+#include "world/world_components.h"
 
 namespace {
 
@@ -189,6 +193,36 @@ TEST_F(SceneEffectsTest, DelayBringsItsObjectBackAndSmallSettersDoTheirOneJob) {
     ExpectNear(lightGo->transform()->eulerAngles(), {0, 120, 0});
     StepFrames(7, 0.1);
     EXPECT_TRUE(late->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// Replay reloads the scene it started in, from the real store.
+class ReplayTest : public qmtest::StoreTest {};
+
+TEST_F(ReplayTest, ReloadsItsSceneWhenTheTimerRunsOutAndSetsTheTimeScale) {
+    constexpr const char* kScene = "Assets/Res/Scenes/Demo.scene";
+    WriteSource(kScene, R"({"objects":[{"name":"demo_root","components":[{"type":"QM.Replay","fields":{"replayTimer":0.5,"playSpeed":2}}]}]})");
+    Pack({{"main", {{"version", 1}, {"variants", {"HD"}}, {"bundles", {{{"name", "demo.ab"}, {"assets", {kScene}}}}}}},
+          {"sub", {{"version", 1}}}});
+    LaunchManager();
+    QM::RegisterWorldComponents();
+    int loads = 0;
+    engine::SceneManager::AddSceneLoaded([&loads](const engine::Scene& s, engine::LoadSceneMode) {
+        if (s.name == "demo") ++loads;
+    });
+    qmtest::LogCapture log;
+    auto op = QM::ABTools::SceneResourcesManager::LoadSceneAsync(kScene, engine::LoadSceneMode::Single);
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 20 && !op->isDone(); ++i) StepFrames(1, 0.05);
+    ASSERT_EQ(loads, 1);
+    StepFrames(2, 0.05);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Replay!"));
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2);
+    StepFrames(10, 0.05);  // 0.5 s of frames at double speed: the countdown runs out
+    EXPECT_GE(loads, 2);
 }
 
 }  // namespace
