@@ -1,15 +1,13 @@
 // Wrappers of the tile streaming, tile material, resolution, shader-detail, image-effect and
 // scene-effect classes. Components link to the engine's component class and have no
-// constructor. The manager's events are multicast fields: the scripts' callbacks of one event
-// live in one invocation list added to the event once, so handlers the host added stay and the
-// scripts replace, add and remove their own.
+// constructor. The manager's events are multicast fields (multicast_member.h).
 
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/core/core.h"
 #include "script/bindings/custom/custom_classes.h"
+#include "script/bindings/multicast_member.h"
 #include "script/bindings/wrap.h"
 #include "world/dynamic_resolution.h"
 #include "world/image_effects.h"
@@ -29,38 +27,6 @@ using ForeachFunc =
 using ShowingTileChange = engine::lua::Callback<struct TileManagerOnShowingTileChangeTag, void()>;
 using CenterPointChange = engine::lua::Callback<struct TileManagerOnCenterPointChangeTag, void(int, int)>;
 using TileLoaded = engine::lua::Callback<struct TileManagerOnTileLoadedTag, void(GameObject*)>;
-
-// The scripts' invocation list of one multicast event of one component.
-template <class CB>
-struct ScriptList {
-    engine::Ref<Component> owner;
-    std::shared_ptr<engine::lua::Delegate<CB>> list;
-};
-template <class CB>
-std::map<const void*, ScriptList<CB>>& ListsOf() {
-    static std::map<const void*, ScriptList<CB>> all;
-    return all;
-}
-
-template <class C, auto Event, class CB>
-int SetMulticast(lua_State* L) {
-    return detail::CallbackSetter(L, [&] {
-        C* self = engine::lua::CheckSelf<C>(L);
-        std::shared_ptr<CB> cb;
-        int op = LuaDelegation::checkDelegateCustom<CB>(L, 2, cb);
-        auto& all = ListsOf<CB>();
-        std::erase_if(all, [](const auto& e) { return e.second.owner.get() == nullptr; });
-        ScriptList<CB>& s = all[self];
-        if (!s.list) {
-            s.owner = engine::Ref<Component>(self);
-            s.list = std::make_shared<engine::lua::Delegate<CB>>();
-            (self->*Event).Add([weak = std::weak_ptr(s.list)](auto... args) {
-                if (auto l = weak.lock()) (*l)(args...);
-            });
-        }
-        s.list->Apply(op, std::move(cb));
-    });
-}
 
 TM::ForeachGameObjectFunc FuncOf(const std::shared_ptr<ForeachFunc>& cb) {
     if (!cb) return [](int, int, GameObject*, TileInfo*) {};

@@ -10,6 +10,7 @@
 #include "engine/core/core.h"
 #include "engine/scenes/scene_manager.h"
 #include "script/bindings/custom/custom_classes.h"
+#include "script/bindings/multicast_member.h"
 #include "script/bindings/wrap.h"
 #include "world/audio_object.h"
 #include "world/big_world_manager.h"
@@ -154,37 +155,6 @@ bool ImportData(BigWorldTrigger* t, ScriptTableArg table) {
     return t->OnImportData(table.json);
 }
 
-// The scripts' callbacks of one receiver's enter or exit handler: one invocation list, added to
-// the handler once, so host handlers stay and the scripts replace, add and remove their own.
-struct ScriptHandlers {
-    engine::Ref<TriggerReceiver> owner;
-    std::shared_ptr<engine::lua::Delegate<TriggerHandle>> enter, exit;
-};
-std::map<const TriggerReceiver*, ScriptHandlers>& HandlersOf() {
-    static std::map<const TriggerReceiver*, ScriptHandlers> all;
-    return all;
-}
-template <bool Enter>
-int SetTriggerHandle(lua_State* L) {
-    return detail::CallbackSetter(L, [&] {
-        auto* r = engine::lua::CheckSelf<TriggerReceiver>(L);
-        std::shared_ptr<TriggerHandle> cb;
-        int op = LuaDelegation::checkDelegateCustom<TriggerHandle>(L, 2, cb);
-        auto& all = HandlersOf();
-        std::erase_if(all, [](const auto& e) { return e.second.owner.get() == nullptr; });
-        ScriptHandlers& h = all[r];
-        h.owner = engine::Ref<TriggerReceiver>(r);
-        auto& list = Enter ? h.enter : h.exit;
-        if (!list) {
-            list = std::make_shared<engine::lua::Delegate<TriggerHandle>>();
-            auto& handle = Enter ? r->OnEnterTrigger : r->OnExitTrigger;
-            handle.Add([weak = std::weak_ptr(list)](engine::Vector3 p) {
-                if (auto l = weak.lock()) (*l)(p);
-            });
-        }
-        list->Apply(op, std::move(cb));
-    });
-}
 }  // namespace
 
 void Lua_QM_AudioObject::reg(lua_State* L) {
@@ -318,8 +288,8 @@ void Lua_QM_TriggerReceiver::reg(lua_State* L) {
         .Method<&R::EnterTrigger>("EnterTrigger")
         .Method<&R::ExitTrigger>("ExitTrigger")
         .Method<&R::CreateCollider>("CreateCollider")
-        .Setter("OnEnterTrigger", &SetTriggerHandle<true>)
-        .Setter("OnExitTrigger", &SetTriggerHandle<false>)
+        .Setter("OnEnterTrigger", &SetMulticast<TriggerReceiver, &TriggerReceiver::OnEnterTrigger, TriggerHandle>)
+        .Setter("OnExitTrigger", &SetMulticast<TriggerReceiver, &TriggerReceiver::OnExitTrigger, TriggerHandle>)
         .Property<&R::Type>("Type")
         .Property<&R::IsRotate>("IsRotate")
         .Property<&R::IsEnter, &R::SetIsEnter>("IsEnter")
