@@ -10,6 +10,7 @@
 #include "ui/progress_bar_9sprite.h"
 #include "ui/radio_button.h"
 #include "ui/rich_text.h"
+#include "ui/ui_mask_gauss.h"
 #include "ui/ui_material_producer.h"
 #include "ui/ui_model_components.h"
 #include "ui/ui_polygon.h"
@@ -127,6 +128,11 @@ void RegisterUiWidgets() {
     engine::RegisterComponent<UICamera>("QM.UICamera").Field("mCamera", &UICamera::mCamera);
     engine::RegisterComponent<UIPos>("UIPos");
     engine::RegisterComponent<UIMaterialProducer>("QM.UIMaterialProducer");
+    engine::RegisterComponent<RapidBlurEffect>("QM.RapidBlurEffect");
+    engine::RegisterComponent<UIMaskGauss>("QM.UIMaskGauss")
+        .Field("rtSize", &UIMaskGauss::rtSize)
+        .Field("CameraName", &UIMaskGauss::CameraName);
+    engine::RegisterComponent<UISceneCanvas>("QM.UISceneCanvas");
 }
 
 }  // namespace QM
