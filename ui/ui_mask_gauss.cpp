@@ -23,7 +23,7 @@ void RapidBlurEffect::Start() {
 }
 
 void RapidBlurEffect::OnRenderImage(const std::shared_ptr<RenderTexture>& source,
-                                    const std::shared_ptr<RenderTexture>& destination) {
+                                    const std::shared_ptr<engine::Texture>& destination) {
     engine::Graphics::Blit(source, destination);
     if (onEvent) onEvent->Invoke(source);
 }

@@ -34,7 +34,7 @@ class RapidBlurEffect : public engine::Component, public engine::ImageEffect {
 
     // Copies source to destination unchanged, then raises onEvent with source.
     void OnRenderImage(const std::shared_ptr<engine::RenderTexture>& source,
-                       const std::shared_ptr<engine::RenderTexture>& destination) override;
+                       const std::shared_ptr<engine::Texture>& destination) override;
 
   protected:
     // Turns itself off on a device without image effects.

@@ -16,7 +16,6 @@
 namespace QM::Lua {
 namespace {
 // Classes not built yet.
-struct Pending_QM_UIMaskGauss : engine::Component {};
 struct Pending_TextKit_TextBase : engine::Graphic {};
 struct Pending_SceneText : Pending_TextKit_TextBase {};
 struct Pending_InterfaceText : Pending_TextKit_TextBase {};
@@ -63,7 +62,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
 // typed-event adapter's (reached through the parent link) until the builder can declare one.
 QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
-QM_PENDING(Lua_QM_UIMaskGauss, Pending_QM_UIMaskGauss, "QM.UIMaskGauss", engine::Component)
 QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)
 QM_PENDING(Lua_SceneText, Pending_SceneText, "SceneText", Pending_TextKit_TextBase)
 QM_PENDING(Lua_InterfaceText, Pending_InterfaceText, "InterfaceText", Pending_TextKit_TextBase)

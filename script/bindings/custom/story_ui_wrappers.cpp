@@ -8,6 +8,7 @@
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "ui/drawing_board.h"
+#include "ui/ui_mask_gauss.h"
 #include "ui/ui_material_producer.h"
 #include "ui/ui_model_components.h"
 #include "ui/ui_polygon.h"
@@ -16,6 +17,8 @@ namespace QM::Lua {
 namespace {
 using engine::Vector2;
 using engine::Vector3;
+
+using EnableGauss = CallbackOf<struct UIMaskGaussEnableGaussTag, UIMaskGauss::DelegateEnableGauss>;
 
 int DrawType(const UIPolygon* p) {
     return static_cast<int>(p->drawType);
@@ -115,6 +118,16 @@ void Lua_QM_UIPolygon::reg(lua_State* L) {
         .Extension<&SetDrawTypeMethod>("SetDrawType")
         .FreeProperty<&VertexList, &SetVertexListField>("vertexList")
         .FreeProperty<&DrawType, &SetDrawType>("drawType")
+        .Finish();
+}
+
+void Lua_QM_UIMaskGauss::reg(lua_State* L) {
+    using M = UIMaskGauss;
+    Class<M>(L, "QM.UIMaskGauss")
+        .Base<engine::Component>()
+        .Method<&M::UIMaskDestroy>("UIMaskDestroy")
+        .Property<&M::CameraName>("CameraName")
+        .Callback<&M::OnEnableGauss, EnableGauss>("OnEnableGauss")
         .Finish();
 }
 

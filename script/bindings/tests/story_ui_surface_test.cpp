@@ -6,9 +6,11 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "testing/ui_scene.h"
 #include "ui/drawing_board.h"
+#include "ui/ui_mask_gauss.h"
 #include "ui/ui_material_producer.h"
 #include "ui/ui_polygon.h"
 
@@ -40,6 +42,13 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     boardObj->AddComponent<engine::RawImage>();
     auto* board = boardObj->AddComponent<QM::DrawingBoard>();
     auto* poly = scene.Element("poly", Vector2(10, 10))->gameObject()->AddComponent<QM::UIPolygon>();
+    auto* camObj = GameObject::Create("MainCamera");
+    auto* camera = camObj->AddComponent<engine::Camera>();
+    camObj->AddComponent<QM::RapidBlurEffect>();
+    auto* panel = scene.Element("panel", Vector2(64, 64))->gameObject();
+    scene.Element("img", Vector2(64, 64), Vector2(), panel)->gameObject()->AddComponent<engine::RawImage>();
+    auto* mask = panel->AddComponent<QM::UIMaskGauss>();
+    Give("mask", mask);
     auto* producer = GameObject::Create("model")->AddComponent<QM::UIMaterialProducer>();
     Give("producer", producer);
     Give("board", board);
@@ -61,6 +70,8 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
             same = board:GetImageData() == picture
             poly:AddVertex({x = 0, y = 0}); poly:AddVertex({x = 4, y = 0}); poly:AddVertex({x = 0, y = 4})
             poly.drawType = 1
+            mask.CameraName = "MainCamera"
+            mask.OnEnableGauss = function() shown = shown + 1 end
         end
     )"));
     EXPECT_EQ(poly->vertexList.size(), 3u);
@@ -74,6 +85,11 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     EXPECT_EQ(String("second"), "20.0,6.0");
     EXPECT_EQ(board->paintSize(), 2);
     EXPECT_FALSE(producer->isNpc);
+
+    StepFrames(1);  // the backdrop starts and listens
+    engine::RenderCamera(*camera);
+    ASSERT_TRUE(Run("n = shown"));
+    EXPECT_EQ(Integer("n"), 1);
 }
 
 }  // namespace
