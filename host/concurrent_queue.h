@@ -115,6 +115,9 @@ class ConcurrentQueue {
         const std::uint32_t index = Take();
         Node& node = At(index);
         node.Value = std::move(item);
+        // Read before the link: once linked, the node may be dequeued, given back and taken by
+        // another producer, which rewrites its stripe.
+        const std::uint8_t home = node.Home;
         for (;;) {
             Link t = tail_.load();
             Node& last = At(IndexOf(t));
@@ -129,7 +132,7 @@ class ConcurrentQueue {
                 break;
             }
         }
-        stripes_[At(index).Home].Enqueued.fetch_add(1, std::memory_order_release);
+        stripes_[home].Enqueued.fetch_add(1, std::memory_order_release);
     }
 
     // True and the front item in `value`, or false and `value` = `nullValue` exactly as passed.
