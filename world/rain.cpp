@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 #include "engine/math/mathf.h"
 #include "engine/render/material.h"
@@ -64,6 +65,22 @@ void RainFX::Start() {
     Texture2 = ABTools::ResourcesManager::Load<engine::Texture>(kTexture2Path);
     Texture3 = ABTools::ResourcesManager::Load<engine::Texture>(kTexture3Path);
     SCShader = engine::Shader::Find(kShaderName);
+    if (!engine::GraphicsCaps::supportsImageEffects()) {
+        engine::Log::Warning("[RainFX] the device cannot run image effects: rain effect turned off");
+        SetEnabled(false);
+    }
+}
+
+void RainFX::OnRenderImage(const std::shared_ptr<engine::RenderTexture>& source,
+                           const std::shared_ptr<engine::Texture>& destination) {
+    // A weather switch may enable the effect again after it turned itself off: the image still
+    // has to reach the destination, unchanged.
+    if (!source || !engine::GraphicsCaps::supportsImageEffects() ||
+        !StepImage(source->width(), source->height())) {
+        engine::Graphics::Blit(source, destination);
+        return;
+    }
+    engine::Graphics::Blit(source, destination, SCMaterial);
 }
 
 void RainFX::OnDisable() {

@@ -2,8 +2,14 @@
 // Rain effects: the full-screen rain image effect of the main camera (RainFX), lightning on the
 // weather's light (RainLighting) and the rain dome animation (RainDomeController).
 //
-// Main thread only, once per frame. RainLighting's last "_LightingIntensity" and
-// "_EffectStrength" stay in force after it is gone until something else writes them.
+// Contract (main thread only, once per frame):
+//  1. RainFX is one link of its camera's image-effect chain: every image it is handed is written
+//     to the destination, through the rain material when it has a shader, copied unchanged when
+//     it has none or the device cannot run image effects.
+//  2. RainFX turns itself off when it starts on a device without image effects; its material
+//     lives only while it is enabled.
+//  3. RainLighting's last "_LightingIntensity" and "_EffectStrength" stay in force after it is
+//     gone until something else writes them.
 
 #include <array>
 #include <functional>
@@ -15,6 +21,7 @@
 #include "engine/core/object.h"
 #include "engine/math/vector4.h"
 #include "engine/render/light.h"
+#include "engine/render/render_texture.h"
 
 namespace engine {
 class Material;
@@ -27,7 +34,7 @@ namespace QM {
 // for x of 0 or less), where a plain quotient of logarithms would give an infinity.
 double LogBase(double x, double base);
 
-class RainFX : public engine::Component {
+class RainFX : public engine::Component, public engine::ImageEffect {
   public:
     static constexpr const char* kShaderName = "k7/k7_rain_fx";
     static constexpr const char* kTexture2Path =
@@ -44,6 +51,9 @@ class RainFX : public engine::Component {
 
     void Start() override;
     void OnDisable() override;
+    // Draws the camera's image through the rain material into destination (null: the screen).
+    void OnRenderImage(const std::shared_ptr<engine::RenderTexture>& source,
+                       const std::shared_ptr<engine::Texture>& destination) override;
     // One image's worth of effect state: the running time, the drops and the material values
     // for a source of width x height pixels. False (nothing changed) without a shader.
     bool StepImage(int width, int height);

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/application.h"
 #include "engine/core/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
+#include "world/image_effects.h"
 
 namespace {
 
@@ -66,13 +70,82 @@ class RainFXTest : public qmtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        fx = engine::GameObject::Create("MainCamera")->AddComponent<RainFX>();
+        engine::Screen::SetResolution(1280, 720);
+        camGo = engine::GameObject::Create("MainCamera");
+        cam = camGo->AddComponent<engine::Camera>();
+        fx = camGo->AddComponent<RainFX>();
         StepFrames(1);  // starts: shader found by name
         ASSERT_TRUE(fx->SCShader);
         EXPECT_EQ(fx->SCShader->name(), "k7/k7_rain_fx");
+        engine::Graphics::ClearBlits();
     }
+    engine::GameObject* camGo = nullptr;
+    engine::Camera* cam = nullptr;
     RainFX* fx = nullptr;
 };
+
+TEST_F(RainFXTest, CameraImageIsDrawnThroughTheRainMaterial) {
+    engine::RenderCamera(*cam);
+    ASSERT_EQ(engine::Graphics::blits().size(), 1u);
+    const engine::BlitRecord& b = engine::Graphics::blits()[0];
+    ASSERT_NE(fx->material(), nullptr);
+    EXPECT_EQ(b.material.get(), fx->material());
+    EXPECT_EQ(b.destination, nullptr) << "the screen";
+    ASSERT_NE(b.source, nullptr);
+    EXPECT_EQ(b.source->width(), 1280);
+    EXPECT_EQ(fx->material()->GetVector("_ScreenResolution"), Vector4(1280, 720, 0, 0));
+    EXPECT_FLOAT_EQ(fx->timeX(), 1.0f + static_cast<float>(kFrame)) << "one frame step per image";
+    EXPECT_FLOAT_EQ(fx->material()->GetFloat("_Speed"), 8.0f);
+    EXPECT_FLOAT_EQ(fx->coords()[3].z, 0.5f);
+
+    // Ahead of another effect of the chain, on a camera with its own target: the rain writes
+    // the next effect's source at the target's size, and that effect writes the target.
+    auto target = std::make_shared<engine::RenderTexture>(256, 128, 24);
+    cam->targetTexture = target;
+    camGo->AddComponent<QM::RadiasBlurEffects>();  // no material: copies its source on
+    StepFrames(1);
+    engine::Graphics::ClearBlits();
+    engine::RenderCamera(*cam);
+    const auto& blits = engine::Graphics::blits();
+    ASSERT_EQ(blits.size(), 2u);
+    EXPECT_EQ(blits[0].material.get(), fx->material());
+    ASSERT_NE(blits[0].destination, nullptr);
+    EXPECT_NE(blits[0].destination, target);
+    EXPECT_EQ(blits[0].destination->width(), 256);
+    EXPECT_EQ(blits[1].source, blits[0].destination);
+    EXPECT_EQ(blits[1].destination, target);
+    EXPECT_EQ(fx->material()->GetVector("_ScreenResolution"), Vector4(256, 128, 0, 0));
+    EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
+}
+
+TEST_F(RainFXTest, WithoutAShaderTheImageIsCopiedUnchanged) {
+    fx->SCShader.reset();
+    const float before = fx->timeX();
+    engine::RenderCamera(*cam);
+    ASSERT_EQ(engine::Graphics::blits().size(), 1u);
+    EXPECT_EQ(engine::Graphics::blits()[0].material, nullptr);
+    EXPECT_EQ(engine::Graphics::blits()[0].destination, nullptr);
+    EXPECT_EQ(fx->timeX(), before) << "no effect state moves";
+}
+
+TEST_F(RainFXTest, DeviceWithoutImageEffectsTurnsTheRainOffAndPassesTheImage) {
+    engine::GraphicsCaps::SetSupportsImageEffects(false);
+    qmtest::LogCapture log;
+    auto* go = engine::GameObject::Create("camera2");
+    auto* cam2 = go->AddComponent<engine::Camera>();
+    auto* off = go->AddComponent<RainFX>();
+    StepFrames(1);
+    EXPECT_FALSE(off->enabled());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "[RainFX] the device cannot run image effects"));
+    engine::RenderCamera(*cam2);
+    EXPECT_TRUE(engine::Graphics::blits().empty()) << "no rain pass runs";
+    // The weather switch enables it again: the image still reaches the screen, unchanged.
+    off->SetEnabled(true);
+    engine::RenderCamera(*cam2);
+    ASSERT_EQ(engine::Graphics::blits().size(), 1u);
+    EXPECT_EQ(engine::Graphics::blits()[0].material, nullptr);
+    EXPECT_EQ(off->material(), nullptr);
+}
 
 TEST_F(RainFXTest, RunningTimeWrapsToZeroPastOneHundred) {
     fx->SetTimeX(99.99f);

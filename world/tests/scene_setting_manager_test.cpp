@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/template.h"
+#include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
@@ -262,6 +263,31 @@ TEST_F(SceneSettingTest, RainGoesOnThePlacedCopysLightAndOffWithTheNextWeather) 
     GameObject* fresh = engine::Instantiate(tmpl->tree());
     EXPECT_EQ(Light(fresh)->GetComponent<QM::RainLighting>(), nullptr);
     EXPECT_FLOAT_EQ(Light(fresh)->GetComponent<engine::Light>()->intensity, 2.0f);
+}
+
+TEST_F(SceneSettingTest, RainyWeatherDrawsTheCameraImageThroughTheRainAndTheNextWeatherStopsIt) {
+    auto* cam = camera->GetComponent<engine::Camera>();
+    ASSERT_NE(cam, nullptr);
+    SceneSettingManager::SetSceneSetting(6003, camera, 0, nullptr);
+    StepFrames(1);  // the added rain effect starts: shader and textures
+    engine::Graphics::ClearBlits();
+    engine::RenderCamera(*cam);
+    auto* fx = camera->GetComponent<QM::RainFX>();
+    ASSERT_NE(fx->material(), nullptr);
+    ASSERT_EQ(engine::Graphics::blits().size(), 1u);
+    EXPECT_EQ(engine::Graphics::blits()[0].material.get(), fx->material());
+    EXPECT_FLOAT_EQ(fx->material()->GetFloat("_Value"), 0.21f) << "the switch's fade";
+    auto tex2 = fx->material()->GetTexture("Texture2");
+    auto tex3 = fx->material()->GetTexture("Texture3");
+    ASSERT_TRUE(tex2 && tex3) << "both textures come from the store";
+    EXPECT_EQ(tex2->width(), 64);
+    EXPECT_EQ(tex3->width(), 32);
+
+    SceneSettingManager::ChangeWeather(6001, 0);
+    engine::Graphics::ClearBlits();
+    engine::RenderCamera(*cam);
+    EXPECT_TRUE(engine::Graphics::blits().empty()) << "a dry weather draws no rain";
+    EXPECT_EQ(fx->material(), nullptr);
 }
 
 TEST_F(SceneSettingTest, SettingsObjectIsTheActiveScenesEvenWhenAnotherSceneHasOneFoundFirst) {

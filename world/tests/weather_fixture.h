@@ -2,7 +2,7 @@
 // The weather world: a town scene with its settings object, main camera, main player and
 // interface root; a field scene with settings of its own; two weather templates of the town (a
 // sunny 6001 and a rainy 6003), the interface weather templates, the rain particle template and
-// the town's reflection cube map, packed by the store builder and loaded through the real bundle
+// the rain effect's two textures and the town's reflection cube map, packed by the store builder and loaded through the real bundle
 // manager and resource facade.
 
 #include <string>
@@ -54,6 +54,10 @@ class WeatherSceneTest : public StoreTest {
             "Assets/Res/PluginRes/Weather/9001/900104.prefab",
             R"({"name":"player_ui","components":[{"type":"QM.Weather","fields":{"Xid":900104,"FogDensity":7}}]})");
         WriteSource("Assets/Res/PluginRes/Weather/weather_effect/e_rain.prefab", R"({"name":"e_rain"})");
+        WriteSource("Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm2.png",
+                    R"({"width":64,"height":64})");
+        WriteSource("Assets/Res/PluginRes/Weather/weather_effect/texture/rain_fx_anm.jpg",
+                    R"({"width":32,"height":32})");
         WriteSource("Assets/Res/Scenes/SceneOnly/Town/ReflectionProbe-0.exr", R"({"width":8,"height":8})");
         Pack({{"main",
                {{"version", 1},
