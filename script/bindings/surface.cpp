@@ -1,5 +1,6 @@
 #include "script/bindings/surface.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -40,10 +41,55 @@ void AddAccess(Members& m, const std::string& kind, const std::set<std::string>&
     for (const auto& s : setters) m[kind + " " + s] += "w";
 }
 
+// An enumeration's block: its values sorted by number, then by name (several names may share a
+// number).
+std::string EnumBlock(std::string_view luaName, std::vector<std::pair<std::string, lua_Integer>> values) {
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    std::string out = "enum " + std::string(luaName) + "\n";
+    for (const auto& [name, value] : values) out += "  value " + name + " " + std::to_string(value) + "\n";
+    return out;
+}
+
+// Pushes the table at the dotted name without creating anything; false (nothing pushed) when a
+// level is not a table.
+bool PushExistingTable(lua_State* L, std::string_view dotted) {
+    lua_pushglobaltable(L);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t dot = dotted.find('.', start);
+        std::string part(dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        lua_pushlstring(L, part.data(), part.size());
+        if (lua_rawget(L, -2) != LUA_TTABLE) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
+// The live enumeration table: every string key with an integer value.
+std::string DescribeEnum(lua_State* L, std::string_view luaName) {
+    int top = lua_gettop(L);
+    if (!PushExistingTable(L, luaName)) return "missing " + std::string(luaName) + "\n";
+    std::vector<std::pair<std::string, lua_Integer>> values;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isinteger(L, -1))
+            values.emplace_back(lua_tostring(L, -2), lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return EnumBlock(luaName, std::move(values));
+}
+
 }  // namespace
 
 std::string DescribeClass(lua_State* L, std::string_view luaName) {
     const engine::lua::ClassInfo* cls = engine::lua::FindClassByName(luaName);
+    if (cls != nullptr && cls->isEnum && cls->luaName == luaName) return DescribeEnum(L, luaName);
     if (cls == nullptr || !engine::lua::IsRegistered(L, cls) || cls->luaName != luaName ||
         engine::lua::IsPending(L, cls))
         return "missing " + std::string(luaName) + "\n";
@@ -104,6 +150,12 @@ const engine::lua::ClassDecl* FindDecl(const std::vector<engine::lua::ClassDecl>
     return nullptr;
 }
 
+const engine::lua::ClassDecl* FindEnumDecl(const std::vector<engine::lua::ClassDecl>& decls, std::string_view name) {
+    for (const auto& d : decls)
+        if (d.isEnum && d.luaName == name) return &d;
+    return nullptr;
+}
+
 // The nearest ancestor of cls declared (as a class) before position `before`.
 const engine::lua::ClassDecl* DeclaredParent(const std::vector<engine::lua::ClassDecl>& decls,
                                              const engine::lua::ClassInfo* base, std::size_t before) {
@@ -121,6 +173,12 @@ std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
     std::string out;
     for (const auto& name : luaNames) {
         if (!out.empty()) out += "\n";
+        if (const engine::lua::ClassDecl* e = FindEnumDecl(decls, name)) {
+            std::vector<std::pair<std::string, lua_Integer>> values;
+            for (const auto& [n, v] : e->values) values.emplace_back(std::string(n), v);
+            out += EnumBlock(name, std::move(values));
+            continue;
+        }
         std::size_t at = 0;
         const engine::lua::ClassDecl* d = FindDecl(decls, name, &at);
         if (d == nullptr || d->pending) {
@@ -158,6 +216,39 @@ std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
         }
     }
     return out;
+}
+
+namespace {
+// Where luaName's block starts and ends in text; npos when there is none.
+std::pair<std::size_t, std::size_t> BlockSpan(std::string_view text, std::string_view luaName) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(at, eol - at);
+        for (std::string_view head : {"class ", "enum ", "missing "}) {
+            if (line.substr(0, head.size()) != head) continue;
+            std::string_view rest = line.substr(head.size());
+            if (rest.substr(0, luaName.size()) != luaName) continue;
+            if (rest.size() != luaName.size() && rest[luaName.size()] != ' ') continue;
+            std::size_t end = text.find("\n\n", at);
+            return {at, end == std::string_view::npos ? text.size() : end + 1};
+        }
+        at = eol + 1;
+    }
+    return {std::string_view::npos, std::string_view::npos};
+}
+}  // namespace
+
+std::string FindBlock(std::string_view text, std::string_view luaName) {
+    auto [from, to] = BlockSpan(text, luaName);
+    return from == std::string_view::npos ? std::string() : std::string(text.substr(from, to - from));
+}
+
+std::string ReplaceBlock(std::string_view text, std::string_view luaName, std::string_view block) {
+    auto [from, to] = BlockSpan(text, luaName);
+    if (from == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, from)) + std::string(block) + std::string(text.substr(to));
 }
 
 std::string WrapperName(std::string_view luaName) {

@@ -11,6 +11,9 @@
 //     property State r
 //     static-method Register
 //     static-property MaxTicksOnUpdate rw
+// and for an enumeration its values by number:
+//   enum QM.ScrollDirection
+//     value HORIZONTAL 0
 // The same text comes from the classes' declarations (engine::lua::ClassDecl, collected with a
 // DeclCapture while the lists run): the golden files are written from the declarations, and the
 // live registry is checked against both. Main thread only.
@@ -31,9 +34,15 @@ std::string DescribeClass(lua_State* L, std::string_view luaName);
 std::string DescribeSurface(lua_State* L, const std::vector<std::string>& luaNames);
 
 // The same blocks from declarations in registration order: a class's parent is its nearest
-// declared ancestor registered before it; a name not declared (or an enumeration) is "missing".
+// declared ancestor registered before it; a name not declared is "missing".
 std::string DescribeDeclared(const std::vector<engine::lua::ClassDecl>& decls,
                              const std::vector<std::string>& luaNames);
+
+// The block of luaName in a surface text ("class <name> ...", "enum <name>" or "missing <name>"
+// up to the blank line after it), empty when the text has none.
+std::string FindBlock(std::string_view text, std::string_view luaName);
+// The text with the block of luaName replaced by `block`; unchanged when it has none.
+std::string ReplaceBlock(std::string_view text, std::string_view luaName, std::string_view block);
 
 // The wrapper name of a Lua name: "Lua_" and the name with every '.' turned into '_'.
 std::string WrapperName(std::string_view luaName);

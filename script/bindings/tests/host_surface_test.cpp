@@ -70,7 +70,8 @@ const std::vector<std::string> kHostClasses = {
 // The action library's and easing classes registered so far, in the order of the own list.
 const std::vector<std::string> kActionClasses = {
     "QM.Easing",           "olvex.ActionBezierAbs", "olvex.ActionDelay",         "olvex.ActionFadeBy",
-    "olvex.ActionFadeTo",  "olvex.ActionFadeIn",    "olvex.ActionFadeOut",       "olvex.ActionMoveBy",
+    "olvex.ActionFadeTo",  "olvex.ActionFadeIn",    "olvex.ActionFadeOut",       "olvex.MoveMethod",
+    "olvex.ActionMoveBy",
     "olvex.ActionMoveTo",  "olvex.ActionParallel",  "olvex.ActionRotateBy",      "olvex.ActionRotateTo",
     "olvex.ActionScaleBy", "olvex.ActionScaleTo",   "olvex.ActionSendMessage",   "olvex.ActionSequence",
     "olvex.ActionTintBy",  "olvex.ActionTintTo",    "olvex.ActionUpdateBetween", "olvex.Actor",
@@ -294,12 +295,18 @@ class HostSurface : public qmtest::EngineTest, public qmtest::LuaHarness {
         }
         return false;
     }
-    // The golden file is the declared surface; the live registry must show the same.
+    // The golden file is the declared surface; the live registry must show the same. The host
+    // entry QM.GameMain is filled by the start-up, which sits above this library: here it reads
+    // "missing", and the start-up's tests check its block in the same file.
     void CheckGolden(const char* file, const std::vector<std::string>& classes) {
         fs::path golden = fs::path(QM_SOURCE_DIR) / "script/bindings/tests/golden" / file;
         std::string declared = QM::Lua::DescribeDeclared(decls_, classes);
-        if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << declared;
-        EXPECT_EQ(declared, ReadFile(golden)) << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
+        std::string text = ReadFile(golden);
+        std::string hostBlock = QM::Lua::FindBlock(text, "QM.GameMain");
+        if (std::getenv("QM_UPDATE_GOLDEN") != nullptr)
+            std::ofstream(golden, std::ios::binary) << QM::Lua::ReplaceBlock(declared, "QM.GameMain", hostBlock);
+        EXPECT_EQ(declared, QM::Lua::ReplaceBlock(ReadFile(golden), "QM.GameMain", "missing QM.GameMain\n"))
+            << "set QM_UPDATE_GOLDEN=1 to rewrite " << golden;
         EXPECT_EQ(QM::Lua::DescribeSurface(L(), classes), declared);
     }
     std::vector<engine::lua::ClassDecl> decls_;
