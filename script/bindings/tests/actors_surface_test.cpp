@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "actors/camera_controller.h"
 #include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
 #include "actors/play_fight_joystick.h"
@@ -11,6 +14,7 @@
 #include "actors/small_behaviours.h"
 #include "engine/input/touch.h"
 #include "engine/nav/nav.h"
+#include "engine/render/camera.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "testing/fixture_level.h"
 #include "testing/ui_scene.h"
@@ -128,6 +132,85 @@ TEST_F(ActorSurface, BootScriptWalksThePlayerUnderTheJoystick) {
     EXPECT_GE(Integer("notices"), 1);
     EXPECT_GT(Number("lastX"), 0);
     EXPECT_EQ(Number("firstUp"), 0) << "stage 0 before a jump";
+}
+
+// The boot script puts the follow camera behind the player and binds it; the joystick held
+// toward the top of the screen runs the player along the camera's heading, and the camera keeps
+// its distance behind the player while it runs and after it stops.
+TEST_F(ActorSurface, BootScriptWalksThePlayerWithTheCameraFollowing) {
+    ASSERT_NO_FATAL_FAILURE(BuildPlayer());
+    auto* camObj = engine::GameObject::Create("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->AddComponent<engine::Camera>();
+    auto* camera = camObj->AddComponent<QM::CameraController>();
+    StepFrames(1);
+    Give("camera", camera);
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            local p = QM.CameraControllerParameters()
+            p.defaultAngle = 30
+            p.defaultXZAngle = 0
+            p.defaultDistance = 5
+            p.minDistance = 1
+            p.maxDistance = 20
+            p.defaultFoV = 60
+            p.farClipPlane = 300
+            p.skyboxFarClipPlane = 1000
+            p.nearClipPlane = 0.3
+            p.toDefaultTime = 0.5
+            p.coefficient = 1
+            p.followMinSpeed = 1
+            p.followAccelerateMax = 100
+            local normal = QM.CameraZoomParameters()
+            normal.type = 1
+            normal.centreY = 1.5
+            normal.switchDistance = 3
+            p:AddCameraZoomParameters(normal)
+            camera:BindPlayer(player.gameObject)
+            camera:SetControllerParameters(p, true)
+            camera.FollowEnabled = true
+            bound = camera.IsBindPlayer
+            player.RunSpeed = 6
+            hub.JoystickEnabled = true
+        end
+    )"));
+    ASSERT_TRUE(Run(R"(
+        local c, q = camera.transform.position, player.transform.position
+        startGap = q.z - c.z
+        startDistance = camera:GetDistanceToCenter()
+    )"));
+    Touch::InjectBegin(1, kStick + Vector2{0, 100});
+    StepFrames(31);
+    ASSERT_TRUE(Run(R"(
+        local c, q = camera.transform.position, player.transform.position
+        runZ, runGap, runCameraX = q.z, q.z - c.z, c.x
+        runStatus = mover.Status
+    )"));
+    Touch::InjectEnd(1);
+    StepFrames(60);
+    ASSERT_TRUE(Run(R"(
+        local c, q = camera.transform.position, player.transform.position
+        endZ, endGap, endCameraX, endHeight = q.z, q.z - c.z, c.x, c.y - q.y
+        endDistance = camera:GetDistanceToCenter()
+        heading = player.transform.eulerAngles.y
+        endStatus = mover.Status
+    )"));
+    EXPECT_TRUE(Bool("bound"));
+    EXPECT_NEAR(Number("startGap"), 5 * std::cos(30 * engine::Mathf::Deg2Rad), 1e-3) << "placed behind at once";
+    EXPECT_NEAR(Number("startDistance"), 5, 1e-3);
+    EXPECT_EQ(Integer("runStatus"), QM::MovingStatus::Run);
+    EXPECT_GT(Number("runZ"), 4) << "the player ran along the camera's heading (+z)";
+    EXPECT_NEAR(Number("heading"), 0, 0.5);
+    EXPECT_GT(Number("runGap"), Number("startGap")) << "the camera trails a running player";
+    EXPECT_NEAR(Number("runCameraX"), 0, 1e-3);
+    EXPECT_EQ(Integer("endStatus"), QM::MovingStatus::Idle);
+    EXPECT_EQ(Number("endZ"), Number("runZ")) << "stopped when the joystick was let go";
+    EXPECT_LT(Number("endGap"), Number("runGap")) << "and the camera closed up behind it";
+    EXPECT_GT(Number("endGap"), Number("startGap") - 1e-3);
+    EXPECT_NEAR(Number("endCameraX"), 0, 1e-3);
+    EXPECT_NEAR(Number("endHeight"), 1.5 + 5 * std::sin(30 * engine::Mathf::Deg2Rad), 1e-3);
+    EXPECT_NEAR(Number("endDistance"), 5, 1e-3);
+    EXPECT_NEAR(camera->transform()->position().z, Number("endZ") - Number("endGap"), 1e-4);
 }
 
 // What the scripts reach on these classes, and what they do not.
