@@ -25,9 +25,24 @@ void HeroInputController::Awake() {
     _rotatePad = Child(transform(), "RotateTouchPad");
     SetRotatePadMoveEnabled(false);
     SetPinchEnabled(true);
+    if (engine::VirtualJoystick* stick = joystickControl.get()) {
+        _wiredStick = stick;
+        _stickStartId = stick->onMoveStart.AddListener([this] { JoystickMoveStart(); });
+        _stickMoveId = stick->onMove.AddListener([this](engine::Vector2 v) { JoystickMove(v); });
+        _stickEndId = stick->onMoveEnd.AddListener([this] { JoystickMoveEnd(); });
+    }
 }
 
-void HeroInputController::OnDestroy() { SetPinchEnabled(false); }
+void HeroInputController::OnDestroy() {
+    SetPinchEnabled(false);
+    // The stick may outlive the hub: its listeners must not reach a destroyed hub.
+    if (engine::VirtualJoystick* stick = _wiredStick.get()) {
+        stick->onMoveStart.RemoveListener(_stickStartId);
+        stick->onMove.RemoveListener(_stickMoveId);
+        stick->onMoveEnd.RemoveListener(_stickEndId);
+    }
+    _wiredStick.reset();
+}
 
 void HeroInputController::JoystickMoveStart() {
     _joystickState = EventState::START;

@@ -58,6 +58,10 @@ class HeroInputController : public engine::Component, public SceneTapSource {
     OnSceneTapHandler onSceneTap;
     OnRotatePadMoveHandler onRotatePadMove;
 
+    // The movement stick whose start, moves and end drive the joystick entry points (a touch
+    // canvas template names it); wired when the hub wakes and unwired when it is destroyed.
+    engine::Ref<engine::VirtualJoystick> joystickControl;
+
     // The hub on the touch-input canvas, or null.
     static HeroInputController* Find();
 
@@ -122,6 +126,8 @@ class HeroInputController : public engine::Component, public SceneTapSource {
     engine::Ref<engine::GameObject> _joystick;
     engine::Ref<engine::GameObject> _joystickArea;
     engine::Ref<engine::GameObject> _rotatePad;
+    engine::Ref<engine::VirtualJoystick> _wiredStick;
+    engine::UIEvent<>::ListenerId _stickStartId = 0, _stickMoveId = 0, _stickEndId = 0;
     engine::GestureKit::ListenerId _pinchId = 0;
     engine::GestureKit::ListenerId _pinchEndId = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "actors/camera_controller.h"
 #include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
 #include "actors/player_controller.h"
@@ -111,7 +112,9 @@ void RegisterActorComponents() {
     engine::RegisterComponent<MoveControllerWithAgent>("QM.MoveControllerWithAgent");
     RegisterCharacterEffectComponents();
     engine::RegisterComponent<PlayerController>("QM.PlayerController");
-    engine::RegisterComponent<HeroInputController>("QM.HeroInputController");
+    engine::RegisterComponent<HeroInputController>("QM.HeroInputController")
+        .Field("joystickControl", &HeroInputController::joystickControl);
+    engine::RegisterComponent<CameraController>("QM.CameraController");
 }
 
 }  // namespace QM

@@ -2,6 +2,7 @@
 
 #include "engine/core/template.h"
 #include "world/big_world_manager.h"
+#include "world/big_world_trigger.h"
 #include "world/scene_util.h"
 #include "world/trigger.h"
 #include "engine/render/render_components.h"
@@ -17,6 +18,8 @@ void RegisterWorldComponents() {
     engine::RegisterComponent<BigWorldManager>("QM.BigWorldManager");
     engine::RegisterComponent<SceneUtil>("QM.SceneUtil");
     engine::RegisterComponent<TriggerReceiver>("QM.TriggerReceiver");
+    engine::RegisterComponent<TriggerManager>("QM.TriggerManager");
+    engine::RegisterComponent<BigWorldTrigger>("QM.BigWorldTrigger");
     engine::RegisterRenderComponents();
     engine::RegisterComponent<TileNodeInfo>("QM.TileNodeInfo")
         .Field("CoveredByTiles", &TileNodeInfo::CoveredByTiles)

@@ -9,7 +9,11 @@
 #include "actor_test.h"
 #include "actors/hero_input_controller.h"
 #include "actors/player_controller.h"
+#include "actors/small_behaviours.h"
+#include "engine/core/template.h"
 #include "engine/input/touch.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_components.h"
 #include "testing/ui_scene.h"
 
 namespace actortest {
@@ -179,6 +183,72 @@ TEST_F(HubTest, TapsAreForwardedOnlyWhileSceneTapsAreOn) {
     rig.hub->onRotatePadMove.AddListener([&](Vector2) { ++rotates; });
     rig.hub->RotatePadMove({1, 0});  // raised even with the rotate pad switched off
     EXPECT_EQ(rotates, 1);
+}
+
+// The touch canvas as a scene template carries it: the hub names its stick, and injected fingers
+// on the stick reach the hub's joystick events with no wiring in code.
+constexpr const char* kTouchCanvasTemplate = R"({"name": "TouchInputCanvas", "position": [640, 360, 0],
+    "components": [{"type": "UI.RectTransform", "fields": {"sizeDelta": [1280, 720]}}, {"type": "UI.Canvas"},
+                   {"type": "QM.HeroInputController", "fields": {"joystickControl": "Joystick"}}],
+    "children": [
+      {"name": "Joystick area", "components": [
+        {"type": "UI.RectTransform", "fields": {"sizeDelta": [400, 400], "anchoredPosition": [-400, -200]}}]},
+      {"name": "Joystick", "components": [
+        {"type": "UI.RectTransform", "fields": {"sizeDelta": [200, 200], "anchoredPosition": [-400, -200]}},
+        {"type": "Engine.VirtualJoystick", "fields": {"area": "Joystick area", "radius": 50}}]}]})";
+
+class TemplateHubTest : public ActorTest {
+  protected:
+    void SetUp() override {
+        ActorTest::SetUp();
+        engine::RegisterUiComponents();
+        QM::RegisterActorComponents();
+        canvas = engine::InstantiateFromText(kTouchCanvasTemplate);
+        ASSERT_NE(canvas, nullptr);
+        hub = canvas->GetComponent<HeroInputController>();
+        ASSERT_NE(hub, nullptr);
+        stick = canvas->transform()->Find("Joystick")->gameObject()->GetComponent<engine::VirtualJoystick>();
+        ASSERT_NE(stick, nullptr);
+        hub->onJoystickMoveStart->AddListener([this] { events.push_back("start"); });
+        hub->onJoystickMove.AddListener([this](Vector2 v) { moves.push_back(v); });
+        hub->onJoystickMoveEnd->AddListener([this] { events.push_back("end"); });
+        StepFrames(1);
+    }
+    engine::GameObject* canvas = nullptr;
+    HeroInputController* hub = nullptr;
+    engine::VirtualJoystick* stick = nullptr;
+    std::vector<std::string> events;
+    std::vector<Vector2> moves;
+};
+
+TEST_F(TemplateHubTest, FingersOnTheTemplateStickReachTheHub) {
+    EXPECT_EQ(stick->radius, 50);
+    EXPECT_EQ(stick->area.get(), engine::GetRect(canvas->transform()->Find("Joystick area")->gameObject()));
+    Touch::InjectBegin(1, {240 + 25, 160});  // half way to the right of the stick's centre
+    StepFrames(1);
+    Touch::InjectMove(1, {240, 160 + 100});  // beyond the radius: clamped to full up
+    StepFrames(1);
+    Touch::InjectEnd(1);
+    StepFrames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NEAR(moves[0].x, 0.5f, 1e-5f);
+    EXPECT_NEAR(moves[1].y, 1.0f, 1e-5f);
+    EXPECT_EQ(hub->joystickState(), HeroInputController::EventState::END);
+}
+
+// The stick outlives a hub destroyed at once: its fingers must no longer reach the hub.
+TEST_F(TemplateHubTest, StickOutlivingTheHubCallsNothing) {
+    engine::Object::DestroyImmediate(hub);
+    StepFrames(1);
+    int stickMoves = 0;
+    stick->onMove.AddListener([&](Vector2) { ++stickMoves; });
+    Touch::InjectBegin(1, {240, 160 + 40});
+    StepFrames(2);
+    Touch::InjectEnd(1);
+    StepFrames(1);
+    EXPECT_EQ(stickMoves, 2);
+    EXPECT_TRUE(events.empty());
 }
 
 // ---- the motor ----

@@ -11,6 +11,7 @@
 #include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
 #include "ui/ui_widgets.h"
+#include "world/weather.h"
 #include "world/world_components.h"
 
 namespace QM {
@@ -25,6 +26,7 @@ void RegisterAppComponents() {
     engine::RegisterNavComponents();
     RegisterActorComponents();
     RegisterWorldComponents();
+    RegisterWeatherComponents();
     engine::RegisterComponent<olvex::Actor>("olvex.Actor");
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")

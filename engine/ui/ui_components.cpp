@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/template.h"
+#include "engine/input/touch.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -133,6 +134,11 @@ void RegisterUiComponents() {
         .Field("orthographic", &Camera::orthographic)
         .Field("orthographicSize", &Camera::orthographicSize)
         .Field("fieldOfView", &Camera::fieldOfView);
+    // The on-screen movement stick of a touch-input canvas: its rectangle, radius and camera.
+    RegisterComponent<VirtualJoystick>("Engine.VirtualJoystick")
+        .Field("radius", &VirtualJoystick::radius)
+        .Field("area", static_cast<Ref<RectTransform> VirtualJoystick::*>(&VirtualJoystick::area))
+        .Field("camera", static_cast<Ref<Camera> VirtualJoystick::*>(&VirtualJoystick::camera));
 }
 
 }  // namespace engine
