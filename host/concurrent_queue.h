@@ -9,8 +9,8 @@
 //     every queue in the system has exactly one consumer thread. TryDequeue, TryPeek and Count
 //     never block and allocate nothing.
 //   - TryPeek is exact only on the consumer thread. Count and IsEmpty are snapshots: an enqueue
-//     counts after linking and a dequeue after moving the head, so Count may for an instant
-//     differ from the chain, even below zero.
+//     counts once the tail has moved onto its node (after linking) and a dequeue once the head
+//     has moved, so Count may for an instant differ from the chain by the operations in flight.
 //   - Clear, enumeration, CopyTo and ToArray take no part in the lock-free protocol: call them
 //     only where no other thread dequeues (Clear: where no other thread uses the queue at all).
 //
@@ -23,10 +23,15 @@
 //      stale node reference may still read it. Every shared link (head_, tail_, each Next and the
 //      pool's top) is a node index with a version that each successful change bumps, so a CAS
 //      made on a stale reading fails instead of linking a recycled node (no ABA).
-//   4. A node goes back to the pool only when both the head has moved past it and its value has
-//      been moved out to the consumer that claimed it; whichever of the two comes second returns
-//      it. So a producer never writes a value a consumer is still moving out.
-//   5. The value of a dequeued node is moved out, so the node does not keep the item alive.
+//   4. head_ and tail_ move one node per successful CAS, so their versions are chain positions
+//      on one numbering: Count is their difference, and a tail position seen once is a bound
+//      the tail never falls below (the consumer reads tail_ only when the head reaches it).
+//   5. A node goes back to the pool only when the head has passed it and its value has been
+//      moved out. The nodes the head has passed stay linked in chain order, so one reclaimer at
+//      a time walks them from the oldest and hands back, in one push per stripe, every node up to
+//      the first whose value is still being moved out. A producer never writes a value a
+//      consumer is still moving out.
+//   6. The value of a dequeued node is moved out, so the node does not keep the item alive.
 // The pool keeps the most nodes the queue ever held at once until Clear or destruction.
 
 #include <array>
@@ -44,34 +49,56 @@
 
 namespace QM {
 
+namespace detail {
+// One short pause of a spinning thread, so a lost CAS does not immediately hit the same line again.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// Exponential backoff after a lost CAS on a contended link: the winner's line settles before
+// the losers read it again.
+class CasBackoff {
+  public:
+    void Pause() {
+        for (int i = 0; i < spins_; ++i) CpuRelax();
+        if (spins_ < kMaxSpins) spins_ *= 2;
+    }
+
+  private:
+    static constexpr int kMaxSpins = 64;
+    int spins_ = 1;
+};
+}  // namespace detail
+
 template <class T>
 class ConcurrentQueue {
     // A link: node index in the low half, version in the high half.
     using Link = std::uint64_t;
     static constexpr std::uint32_t kNil = 0xFFFFFFFFu;
     static constexpr std::uint32_t IndexOf(Link l) { return static_cast<std::uint32_t>(l); }
+    static constexpr std::uint32_t Position(Link l) { return static_cast<std::uint32_t>(l >> 32); }
     static constexpr Link Bumped(Link old, std::uint32_t index) {
         return ((old >> 32) + 1) << 32 | index;
     }
-
-    static constexpr std::uint8_t kUnlinked = 1;    // the head has moved past the node
-    static constexpr std::uint8_t kValueTaken = 2;  // its value was moved out (or never held one)
 
     struct Node {
         T Value{};
         std::atomic<Link> Next{kNil};
         std::atomic<std::uint32_t> PoolNext{kNil};
-        std::atomic<std::uint8_t> State{0};
+        // Its value was moved out (or it never held one): set once by the consumer that claimed it.
+        std::atomic<std::uint8_t> Taken{0};
         std::uint8_t Home = 0;  // the pool stripe it goes back to
     };
 
-    // Producers on different threads take nodes from, and count into, stripes of their own, so
-    // they do not all meet on one pool top and one counter; the consumer hands each node back to
-    // the stripe it came from.
+    // Producers on different threads take nodes from stripes of their own, so they do not all
+    // meet on one pool top; the reclaimer hands each node back to the stripe it came from.
     static constexpr int kStripes = 8;
     struct alignas(64) Stripe {
         std::atomic<Link> PoolTop{kNil};
-        std::atomic<std::uint32_t> Enqueued{0};
     };
     static int ThreadStripe() {
         static std::atomic<int> next{0};
@@ -79,15 +106,21 @@ class ConcurrentQueue {
         return stripe;
     }
 
+    // Dequeued nodes go back in batches: one walk and one push per stripe for this many.
+    static constexpr std::uint32_t kReclaimBatch = 32;
+
     // Blocks double in size: block k holds kFirstBlock << k nodes, so an index maps to its node
     // with one bit scan and the block table never moves.
     static constexpr std::uint32_t kFirstBlock = 64;
     static constexpr int kMaxBlocks = 26;  // 64 * (2^26 - 1) nodes: far past any queue here
 
+    // The consumers' line: producers read it only when their pool is empty.
     alignas(64) std::atomic<Link> head_{kNil};
+    std::atomic<std::uint32_t> tailSeen_{0};  // a position the tail has reached (invariant 4)
+    std::atomic<bool> reclaiming_{false};
+    std::uint32_t reclaimFrom_ = kNil;  // the oldest node not handed back; guarded by reclaiming_
+    // The producers' line: consumers read it only when the head reaches tailSeen_.
     alignas(64) std::atomic<Link> tail_{kNil};
-    // Counted apart so producers and the consumer do not share one line; unsigned so they wrap.
-    alignas(64) std::atomic<std::uint32_t> dequeued_{0};
     std::array<Stripe, kStripes> stripes_{};
     alignas(64) std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};
     std::atomic<int> blockCount_{0};
@@ -113,11 +146,8 @@ class ConcurrentQueue {
     // Appends the item; never fails (short of memory for a new block of nodes).
     void Enqueue(T item) {
         const std::uint32_t index = Take();
-        Node& node = At(index);
-        node.Value = std::move(item);
-        // Read before the link: once linked, the node may be dequeued, given back and taken by
-        // another producer, which rewrites its stripe.
-        const std::uint8_t home = node.Home;
+        At(index).Value = std::move(item);
+        detail::CasBackoff backoff;
         for (;;) {
             Link t = tail_.load();
             Node& last = At(IndexOf(t));
@@ -129,42 +159,40 @@ class ConcurrentQueue {
             }
             if (last.Next.compare_exchange_strong(next, Bumped(next, index))) {
                 tail_.compare_exchange_strong(t, Bumped(t, index));  // failure: already moved
-                break;
+                return;
             }
+            backoff.Pause();
         }
-        stripes_[home].Enqueued.fetch_add(1, std::memory_order_release);
     }
 
     // True and the front item in `value`, or false and `value` = `nullValue` exactly as passed.
     bool TryDequeue(T& value, const T& nullValue) {
         for (;;) {
             Link h = head_.load();
-            Link t = tail_.load();
-            Link next = At(IndexOf(h)).Next.load();
+            const Link next = At(IndexOf(h)).Next.load();
             if (h != head_.load()) continue;
             const std::uint32_t n = IndexOf(next);
-            if (IndexOf(h) == IndexOf(t)) {
-                if (n == kNil) {
-                    value = nullValue;
-                    return false;
-                }
-                tail_.compare_exchange_strong(t, Bumped(t, n));  // help the producer, then retry
-                continue;
+            if (n == kNil) {  // h was the head throughout and had no successor
+                value = nullValue;
+                return false;
             }
-            if (n == kNil) continue;  // a stale reading; the head has moved on
+            // The head must not pass the tail (the tail would name a node handed back). Only when
+            // the head has reached the last tail position seen is the producers' line read.
+            if (static_cast<std::int32_t>(tailSeen_.load(std::memory_order_relaxed) - Position(h)) <= 0) {
+                Link t = tail_.load();
+                if (Position(t) == Position(h)) {
+                    tail_.compare_exchange_strong(t, Bumped(t, n));  // help the producer, then retry
+                    continue;
+                }
+                tailSeen_.store(Position(t), std::memory_order_relaxed);
+            }
             // Claim the node before touching its value: losers of the CAS never read it, so the
             // winner may move the value out without copying (no allocation on dequeue).
             if (head_.compare_exchange_strong(h, Bumped(h, n))) {
-                value = std::move(At(n).Value);
-                dequeued_.fetch_add(1);
-                Mark(n, kValueTaken);
-                // Only this thread unlinks h; if its value was taken already, whoever took it saw
-                // no unlink mark and left the hand-back to us, so a plain load suffices.
-                Node& old = At(IndexOf(h));
-                if (old.State.load(std::memory_order_acquire) & kValueTaken)
-                    Give(IndexOf(h));
-                else
-                    Mark(IndexOf(h), kUnlinked);
+                Node& node = At(n);
+                value = std::move(node.Value);
+                node.Taken.store(1, std::memory_order_release);
+                if ((Position(h) + 1) % kReclaimBatch == 0) Reclaim();
                 return true;
             }
         }
@@ -194,9 +222,9 @@ class ConcurrentQueue {
     }
 
     int Count() const {
-        std::uint32_t enqueued = 0;
-        for (const Stripe& s : stripes_) enqueued += s.Enqueued.load(std::memory_order_acquire);
-        return static_cast<std::int32_t>(enqueued - dequeued_.load());
+        const Link h = head_.load();
+        const Link t = tail_.load();
+        return static_cast<std::int32_t>(Position(t) - Position(h));
     }
     bool IsEmpty() const { return Count() == 0; }
     bool IsSynchronized() const { return true; }
@@ -263,7 +291,7 @@ class ConcurrentQueue {
     }
 
     // A node from the pool, fresh for linking at the end of the chain: from this thread's stripe,
-    // else from any other, else from a new block.
+    // else from any other, else from the nodes the head has passed, else from a new block.
     std::uint32_t Take() {
         const int home = ThreadStripe();
         for (;;) {
@@ -272,13 +300,13 @@ class ConcurrentQueue {
                 const std::uint32_t index = Pop(stripes_[s].PoolTop);
                 if (index == kNil) continue;
                 Node& node = At(index);
-                node.State.store(0, std::memory_order_relaxed);
+                node.Taken.store(0, std::memory_order_relaxed);
                 node.Home = static_cast<std::uint8_t>(home);
                 // Not yet reachable by anyone: the CAS that links it publishes these stores.
                 node.Next.store(Bumped(node.Next.load(std::memory_order_relaxed), kNil), std::memory_order_relaxed);
                 return index;
             }
-            Grow(home);
+            if (Reclaim() == 0) Grow(home);
         }
     }
 
@@ -299,11 +327,39 @@ class ConcurrentQueue {
         } while (!top.compare_exchange_weak(t, Bumped(t, first), std::memory_order_acq_rel));
     }
 
-    void Give(std::uint32_t index) { Push(stripes_[At(index).Home].PoolTop, index, index); }
-
-    // Whichever of "unlinked" and "value taken" comes second hands the node back.
-    void Mark(std::uint32_t index, std::uint8_t flag) {
-        if ((At(index).State.fetch_or(flag) | flag) == (kUnlinked | kValueTaken)) Give(index);
+    // Hands back, oldest first, the nodes the head has passed up to the first whose value is
+    // still being moved out (invariant 5); returns how many. Another reclaimer at work: none.
+    std::uint32_t Reclaim() {
+        if (reclaiming_.exchange(true, std::memory_order_acquire)) return 0;
+        std::uint32_t x = reclaimFrom_;
+        if (x == kNil) {  // no chain yet (being reset)
+            reclaiming_.store(false, std::memory_order_release);
+            return 0;
+        }
+        // Nodes before this head are out of the chain and, until handed back here, never reused:
+        // their Next links stay as they were.
+        const std::uint32_t stop = IndexOf(head_.load(std::memory_order_acquire));
+        std::array<std::uint32_t, kStripes> first, last;
+        first.fill(kNil);
+        std::uint32_t count = 0;
+        while (x != stop) {
+            Node& node = At(x);
+            if (node.Taken.load(std::memory_order_acquire) == 0) break;
+            const std::uint32_t after = IndexOf(node.Next.load(std::memory_order_acquire));
+            const int s = node.Home;
+            if (first[s] == kNil)
+                first[s] = x;
+            else
+                At(last[s]).PoolNext.store(x, std::memory_order_relaxed);
+            last[s] = x;
+            x = after;
+            ++count;
+        }
+        reclaimFrom_ = x;
+        reclaiming_.store(false, std::memory_order_release);
+        for (int s = 0; s < kStripes; ++s)
+            if (first[s] != kNil) Push(stripes_[s].PoolTop, first[s], last[s]);
+        return count;
     }
 
     // Adds a block of nodes to a stripe's pool; a thread that finds the stripe refilled meanwhile
@@ -323,18 +379,20 @@ class ConcurrentQueue {
     }
 
     void ResetChain() {
-        for (Stripe& st : stripes_) st.Enqueued.store(0);
-        dequeued_.store(0);
         const std::uint32_t sentinel = Take();
-        At(sentinel).State.store(kValueTaken);  // the first sentinel never held an item
-        head_.store(Bumped(head_.load(), sentinel));
-        tail_.store(Bumped(tail_.load(), sentinel));
+        At(sentinel).Taken.store(1);  // the first sentinel never held an item
+        const Link start = sentinel;   // position 0
+        tailSeen_.store(0);
+        reclaimFrom_ = sentinel;
+        head_.store(start);
+        tail_.store(start);
     }
 
     void FreeBlocks() {
         const int count = blockCount_.load();
         for (int b = 0; b < count; ++b) delete[] blocks_[b].exchange(nullptr);
         blockCount_.store(0);
+        reclaimFrom_ = kNil;
         for (Stripe& st : stripes_) st.PoolTop.store(Bumped(st.PoolTop.load(), kNil));
     }
 

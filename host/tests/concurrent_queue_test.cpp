@@ -60,6 +60,35 @@ TEST(ConcurrentQueue, DequeuedItemIsNotKeptAliveByTheQueue) {
     EXPECT_EQ(item.use_count(), 1);
 }
 
+// A node's value is default-made once, when the node's block is, so counting default-made items
+// counts the nodes a queue has allocated.
+struct CountedItem {
+    static inline int made = 0;
+    CountedItem() { ++made; }
+    explicit CountedItem(int v) : value(v) {}
+    int value = 0;
+};
+
+// Dequeued nodes go back to the pool: bursts no longer than an earlier one allocate no nodes.
+TEST(ConcurrentQueue, DequeuedNodesAreReusedNotAllocatedAgain) {
+    ConcurrentQueue<CountedItem> q;
+    auto burst = [&q](int n) {
+        for (int i = 0; i < n; ++i) q.Enqueue(CountedItem(i));
+        CountedItem v(0);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(q.TryDequeue(v, CountedItem(-1)));
+            ASSERT_EQ(v.value, i);
+        }
+        ASSERT_FALSE(q.TryDequeue(v, CountedItem(-1)));
+    };
+    burst(300);
+    const int made = CountedItem::made;
+    for (int round = 0; round < 1000; ++round) burst(1);
+    for (int round = 0; round < 20; ++round) burst(300);
+    EXPECT_EQ(CountedItem::made, made);
+    EXPECT_EQ(q.Count(), 0);
+}
+
 TEST(ConcurrentQueue, ClearEmptiesAndQueueStaysUsable) {
     ConcurrentQueue<int> q{1, 2, 3};
     EXPECT_EQ(q.Count(), 3);
