@@ -1,8 +1,8 @@
 // Wrappers of the weather and lighting classes: the class-wide scene settings with the
 // depth-of-field record, the snow and rain controller, the rain image effect (no members), the
-// player's shadow camera and the two virtual-light components. Members whose parameter or
-// result is a class no list registers (the weather record, its scene parameters, the
-// post-processing parameter) are kept from the scripts.
+// player's shadow camera and the two virtual-light components. The weather record, its scene
+// parameters and the post-processing parameter are in no list: scripts hold them as components
+// (found on objects or handed out by the manager) and give them back to the manager.
 
 #include <memory>
 #include <optional>
@@ -46,6 +46,11 @@ void Lua_QM_DepthOfFieldParam::reg(lua_State* L) {
 }
 
 void Lua_QM_SceneSettingManager::reg(lua_State* L) {
+    // Checked as what they are, shown to the scripts as components.
+    engine::lua::DeclareBase<Weather, Component>();
+    engine::lua::DeclareBase<WeatherParam, Component>();
+    engine::lua::DeclareBase<ShadowParam, Component>();
+    engine::lua::DeclareBase<PostProcessParam, Component>();
     Class<SSM>(L, "QM.SceneSettingManager")
         .Base<Component>()
         .Callback<&SSM::onWeatherLoad, WeatherLoad>("onWeatherLoad")
@@ -76,13 +81,12 @@ void Lua_QM_SceneSettingManager::reg(lua_State* L) {
         .Method<&SSM::GetWbValue>("GetWbValue")
         .Method<&SSM::GetColorGradingSetting>("GetColorGradingSetting")
         .Method<&SSM::SetVignetteSetting>("SetVignetteSetting")
-        // Their weather records, scene parameters and post-processing parameter are in no list.
-        .Hidden("LoadWeather")
-        .Hidden("GetCurrentWeather")
-        .Hidden("LoadWeatherUI")
-        .Hidden("SetWeather")
-        .Hidden("SetShadowParam")
-        .Hidden("SetPostProcess")
+        .Method<&SSM::LoadWeather>("LoadWeather")
+        .Method<&SSM::GetCurrentWeather>("GetCurrentWeather")
+        .Method<&SSM::LoadWeatherUI>("LoadWeatherUI")
+        .Method<&SSM::SetWeather>("SetWeather")
+        .Method<&SSM::SetShadowParam>("SetShadowParam")
+        .Method<&SSM::SetPostProcess>("SetPostProcess")
         .Finish();
 }
 

@@ -1,8 +1,10 @@
-// The weather and lighting classes as the scripts see them: the golden surface, and a boot
-// script that switches the town's weather, hears of the new weather object and snows.
+// The weather and lighting classes as the scripts see them: the golden surface, a boot script
+// that switches the town's weather, hears of the new weather object and snows, and one that
+// hands the weather records, the scene's parameters and a weather's profile back to the manager.
 
 #include <gtest/gtest.h>
 
+#include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "world/scene_setting_manager.h"
@@ -56,6 +58,36 @@ TEST_F(WeatherSurface, BootScriptSwitchesTheWeatherAndSnows) {
     EXPECT_TRUE(engine::Shader::IsKeywordEnabled("RAIN"));
     StepFrames(60);
     EXPECT_NEAR(engine::Shader::GetGlobalVector("_WeatherInfo").z, 0.74f, 1e-3f);
+}
+
+TEST_F(WeatherSurface, BootScriptHandsRecordsAndParametersBackToTheManager) {
+    LoadNow(qmtest::kWeatherTown, engine::LoadSceneMode::Single);
+    engine::GameObject* camera = engine::GameObject::Find("MainCamera");
+    Give("camera", camera);
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            local S = QM.SceneSettingManager
+            local settings = S.GetCurrentSceneSetting()
+            S.LoadWeather(6003, "Town", settings:GetComponent("QM::WeatherParam"), camera, 0, nil)
+            local w = S.GetCurrentWeather()
+            current = w.gameObject.name
+            S.SetDefaultWeather()
+            S.SetWeather(w, 1, nil)
+            S.SetShadowParam(settings:GetComponent("QM::ShadowParam"))
+            S.EnableAntialias(true)
+            S.SetPostProcess(w:GetComponent("QM::PostProcessParam"), camera)
+            ui = S.LoadWeatherUI(true).gameObject.name
+            wrong = pcall(S.SetWeather, camera, 1, nil)
+        end
+    )"));
+    EXPECT_EQ(String("current"), "6003_rain");
+    EXPECT_FLOAT_EQ(engine::Shader::GetGlobalVector("_FogInfo").w, 1.0f) << "the rain record, not the default";
+    EXPECT_FLOAT_EQ(engine::Shader::GetGlobalFloat("GShadowBlend"), 0.3f);
+    auto* stack = camera->GetComponent<engine::PostProcessingBehaviour>();
+    ASSERT_TRUE(stack && stack->profile);
+    EXPECT_TRUE(stack->profile->antialiasing.enabled) << "the wanted antialiasing reached the profile";
+    EXPECT_EQ(String("ui"), "UIRoot");
+    EXPECT_FALSE(Bool("wrong")) << "an object that is not a weather record is refused";
 }
 
 }  // namespace
