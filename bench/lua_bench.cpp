@@ -110,7 +110,9 @@ struct Fixture {
         lua_call(state.L(), 0, 1);
         return luaL_ref(state.L(), LUA_REGISTRYINDEX);
     }
-    void Call(int ref) {
+    // Out of line, so an instruction counter can take one loop run as its unit
+    // (valgrind --tool=callgrind --toggle-collect='*Fixture::Call*').
+    [[gnu::noinline]] void Call(int ref) {
         lua_State* L = state.L();
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         lua_pushinteger(L, kCalls);

@@ -59,6 +59,23 @@ void RaiseHostFailure(lua_State* L, const std::exception_ptr& error) {
     RaiseFailure(L, message);
 }
 
+namespace {
+std::exception_ptr& NotedFailure() {
+    static std::exception_ptr noted;  // main thread only, between a catch block and its raise
+    return noted;
+}
+}  // namespace
+
+void NoteHostFailure() noexcept {
+    NotedFailure() = std::current_exception();
+}
+
+void RaiseNotedFailure(lua_State* L) {
+    std::exception_ptr e = std::move(NotedFailure());
+    NotedFailure() = nullptr;
+    RaiseHostFailure(L, e);
+}
+
 int ProtectPlain(lua_State* L, lua_CFunction body) {
     std::string message;
     try {

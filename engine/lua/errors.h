@@ -48,6 +48,10 @@ int Protect(lua_State* L, lua_CFunction body);
 [[noreturn]] void RaiseFailure(lua_State* L, std::string_view message);
 // RaiseFailure with the full text of a caught host error (call it outside the catch block).
 [[noreturn]] void RaiseHostFailure(lua_State* L, const std::exception_ptr& error);
+// The two halves of RaiseHostFailure for bodies that keep no handler state of their own: note
+// the host error being handled (inside the catch block), then raise it (outside; main thread).
+void NoteHostFailure() noexcept;
+[[noreturn]] void RaiseNotedFailure(lua_State* L);
 // Runs a member body as scripts call it: a host error it throws is raised as its failure once
 // the handler has been left. One copy serves every member, so members carry no handler.
 int ProtectPlain(lua_State* L, lua_CFunction body);

@@ -61,15 +61,29 @@ int CallStatusLevel(lua_State* L) {
 }
 
 // __index of instances: upvalue 1 the member table, where a method is its function and an
-// instance getter is the getter's address (light userdata), so either costs one lookup.
+// instance getter is the getter's address (light userdata), so either costs one lookup; upvalue
+// 2 the table's address, under which a getter read before is found in the state's getter cache
+// (see detail::GetterCache) for a compare. The address is only compared, never followed.
+int InstanceIndexMiss(lua_State* L, const void* table, const char* key, detail::GetterCache::Slot* slot) {
+    // The key (on top) is replaced by the answer.
+    bool remember = slot != nullptr && lua_rawlen(L, 2) <= detail::GetterCache::kMaxShort;
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;  // a method, or nil
+    auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
+    if (remember) *slot = {table, key, g};
+    lua_settop(L, 1);  // a getter sees only its object, as a call with no arguments
+    return g(L);
+}
+
 int InstanceIndex(lua_State* L) {
-    // Lua calls __index with exactly (object, key): the lookup turns the key into its answer.
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
-        auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
-        lua_settop(L, 1);  // a getter sees only its object, as a call with no arguments
-        return g(L);
-    }
-    return 1;  // a method, or nil
+    // Lua calls __index with exactly (object, key). A number key turns into its text here, which
+    // changes no answer: member names are never numerals.
+    const char* key = lua_tolstring(L, 2, nullptr);
+    const void* table = lua_touserdata(L, lua_upvalueindex(2));
+    LuaState* state = LuaState::From(L);
+    if (key == nullptr || state == nullptr) return InstanceIndexMiss(L, table, key, nullptr);
+    detail::GetterCache::Slot& slot = state->getterCache().SlotFor(table, key);
+    if (slot.key == key && slot.table == table) return slot.get(L);  // reads 1, pushes its value
+    return InstanceIndexMiss(L, table, key, &slot);
 }
 
 // __newindex of instances: upvalue 1 setters, upvalue 2 the member table (where an instance
@@ -179,7 +193,8 @@ void SetBasics(lua_State* L, int mt, int methods, int getters, int setters, cons
     mt = lua_absindex(L, mt);
     (void)getters;
     lua_pushvalue(L, methods);
-    lua_pushcclosure(L, InstanceIndex, 1);
+    lua_pushlightuserdata(L, const_cast<void*>(lua_topointer(L, methods)));
+    lua_pushcclosure(L, InstanceIndex, 2);
     lua_setfield(L, mt, "__index");
     lua_pushvalue(L, setters);
     lua_pushvalue(L, methods);
@@ -245,6 +260,8 @@ void PushNestedTable(lua_State* L, std::string_view name) {
 
 ClassRegistration::ClassRegistration(lua_State* L, std::string_view luaName, ClassInfo& cls, bool recordOrder)
     : L_(L), cls_(cls), top_(lua_gettop(L)), unwinding_(std::uncaught_exceptions()), recordOrder_(recordOrder) {
+    // A class declared again may give a name read before another meaning.
+    if (LuaState* s = LuaState::From(L)) s->getterCache().Clear();
     NoteLuaName(cls, luaName);
     PushNestedTable(L, luaName);
     type_ = lua_gettop(L);

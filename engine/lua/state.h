@@ -83,6 +83,32 @@ struct Box {
     bool Alive() const { return ptr != nullptr && (alive == nullptr || alive(keep.get())); }
 };
 
+namespace detail {
+// The instance getters read last in one state, by member table and key text (the instance
+// __index of registry.cpp). Short strings are interned per state, so a member name has one
+// address there, and a key of a member table stays alive with the table, which lives as long
+// as the state: equal addresses are the same name of the same class. Longer keys are not
+// interned and are never remembered. Registration clears it.
+struct GetterCache {
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxShort = 40;  // the longest interned string of this Lua
+    struct Slot {
+        const void* table = nullptr;
+        const char* key = nullptr;
+        lua_CFunction get = nullptr;
+    };
+    Slot slots[kSlots];
+    Slot& SlotFor(const void* table, const char* key) {
+        auto t = reinterpret_cast<std::uintptr_t>(table);
+        auto k = reinterpret_cast<std::uintptr_t>(key);
+        return slots[((k >> 4) ^ (k >> 10) ^ (t >> 6)) & (kSlots - 1)];
+    }
+    void Clear() {
+        for (Slot& s : slots) s = Slot{};
+    }
+};
+}  // namespace detail
+
 struct StateOptions {
     bool openLibs = true;
 };
@@ -155,6 +181,8 @@ class LuaState {
     using ModuleSource = std::function<std::optional<std::string>(const std::string& path)>;
     void SetModuleSource(ModuleSource source);
 
+    detail::GetterCache& getterCache() { return getterCache_; }
+
     // Classes in the order their registration finished in this state (first time only).
     std::vector<const ClassInfo*>& registrationOrder() { return registrationOrder_; }
 
@@ -190,6 +218,7 @@ class LuaState {
     int nextTimer_ = 1;
     std::vector<Timer> timers_;
     std::vector<const ClassInfo*> registrationOrder_;
+    detail::GetterCache getterCache_;
 };
 
 // The error handler every host->Lua call uses: logs the message and traceback as one error line.

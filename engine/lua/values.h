@@ -42,9 +42,10 @@ struct LuaValue;
 
 // The box of a host-object userdata at idx, or null for any other value.
 inline Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    // A light userdata has no length (lua_rawlen answers 0), so it is refused before its address
+    // is read.
     auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-    if (lua_rawlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
+    if (b == nullptr || lua_rawlen(L, idx) < sizeof(Box) || b->magic != Box::kMagic) return nullptr;
     return b;
 }
 

@@ -164,13 +164,12 @@ constexpr int kOk = 0;
 // is out of line and runs outside the handler (a Lua error is a C++ throw in this Lua build).
 template <class F>
 int Direct(lua_State* L, F body) {
-    std::exception_ptr failed;
     try {
         return body(L);
     } catch (const std::exception&) {
-        failed = std::current_exception();
+        engine::lua::NoteHostFailure();
     }
-    engine::lua::RaiseHostFailure(L, failed);
+    engine::lua::RaiseNotedFailure(L);
 }
 
 template <class C>

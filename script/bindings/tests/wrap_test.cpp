@@ -250,6 +250,59 @@ TEST_F(Wrapper, StatusLevelAnswersTrueOrFalseFirst) {
     lua_settop(l, 0);
 }
 
+// Instance getters read before are remembered per state by the address of their key's text: the
+// answer must stay each class's own, a class declared again must give its new answer, and keys
+// whose text is not interned (long ones) must never be remembered by address.
+struct CacheA {
+    int value = 1;
+};
+struct CacheB {
+    int value = 2;
+    int other = 3;
+    int aPropertyNameLongerThanAnyInternedStringOfLua = 4;
+};
+
+int CacheAValuePlusTen(CacheA* a) {
+    return a->value + 10;
+}
+
+TEST_F(Wrapper, RememberedGettersStayTheirClasssOwn) {
+    lua_State* l = L();
+    QM::Lua::Class<CacheA>(l, "T.CacheA").Ctor<>().Property<&CacheA::value>("value").Finish();
+    QM::Lua::Class<CacheB>(l, "T.CacheB")
+        .Ctor<>()
+        .Property<&CacheB::value>("value")
+        .Property<&CacheB::other>("other")
+        .Property<&CacheB::aPropertyNameLongerThanAnyInternedStringOfLua>(
+            "aPropertyNameLongerThanAnyInternedStringOfLua")
+        .Finish();
+    ASSERT_TRUE(Run(R"(
+        a, b = T.CacheA(), T.CacheB()
+        sa, sb, so = 0, 0, 0
+        for i = 1, 50 do sa = sa + a.value; sb = sb + b.value; so = so + b.other end
+        k = "val" .. "ue"
+        dyn = b[k]
+        num = b[1]
+        long = "aPropertyNameLongerThanAnyInternedStringOfLua"
+        l1 = b[long]
+        long = nil
+        collectgarbage()
+        l2 = b[string.rep("z", 45)]
+    )"));
+    EXPECT_EQ(Integer("sa"), 50);
+    EXPECT_EQ(Integer("sb"), 100);
+    EXPECT_EQ(Integer("so"), 150);
+    EXPECT_EQ(Integer("dyn"), 2);
+    EXPECT_EQ(Type("num"), "nil");
+    EXPECT_EQ(Integer("l1"), 4);
+    EXPECT_EQ(Type("l2"), "nil");
+    // Declared again, "value" is a method now: the remembered getter must not answer.
+    QM::Lua::Class<CacheA>(l, "T.CacheA").Ctor<>().Extension<&CacheAValuePlusTen>("value").Finish();
+    ASSERT_TRUE(Run("t = type(a.value); r = a:value()"));
+    EXPECT_EQ(String("t"), "function");
+    EXPECT_EQ(Integer("r"), 11);
+}
+
 TEST_F(Wrapper, ReRegistrationIsIdempotent) {
     bindtest::RegisterTestClasses(L());
     ASSERT_TRUE(Run("o = T.Level3(); d = o:Depth(); c = T.Counter(2); r = c:Add(1)"));
