@@ -37,6 +37,7 @@
 
 #include "app/startup/app_components.h"
 #include "app/startup/game_main.h"
+#include "app/startup/run_clock.h"
 #include "app/startup/update_ui.h"
 #include "engine/app/application.h"
 #include "engine/assets/builtin_resources.h"
@@ -305,10 +306,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    if (options.fixedStep > 0)
-        engine::Loop::Reset(std::make_unique<engine::FixedStepClock>(options.fixedStep));
-    else
-        engine::Loop::Reset(std::make_unique<engine::RealClock>());
+    QM::UseRunClock(options.fixedStep);
     Outcome outcome;
     FrameTimes frameTimes;
     // Registered first and last, so the figure covers every other hook and the frame's work.

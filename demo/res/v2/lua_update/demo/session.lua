@@ -192,29 +192,55 @@ local function joystickAcrossTheBorder(host, mgr, cam, player)
 end
 
 -- Tiles around the player: a 3 x 3 square of the level's 10 m tiles, loaded from their templates.
+-- The keys of the tiles whose objects are shown.
+local function shownTiles(tiles)
+  local keys, n = {}, 0
+  tiles:ForeachTiledGameObjects(function(idx, lv, go, info)
+    if not keys[idx] then n = n + 1 end
+    keys[idx] = true
+  end)
+  return keys, n
+end
+
 local function startTiles(player)
   local root = engine.GameObject.Find("Tiles")
   local tiles = root and root:GetComponent(QM.TileManager)
   if tiles == nil then return nil end
-  local state = {tiles = tiles, loaded = 0}
+  local state = {tiles = tiles, moves = 0}
   tiles.VisibleSize = 3
-  tiles.onTileLoaded = function(node) state.loaded = state.loaded + 1 end
-  tiles:OnEnterDungeon(player, false, 1)
-  state.first = state.loaded
+  tiles.onCenterPointChange = function(x, z) state.moves = state.moves + 1 end
+  tiles:OnEnterDungeon(player, false, 1)  -- the first square loads at once
+  state.first, state.firstCount = shownTiles(tiles)
+  local _, x, z = tiles:PositionToIndex(player.transform.position)
+  state.start = string.format("(%d, %d)", x, z)
+  state.moves = 0
   return state
 end
 
 local function tilesInView(state, player)
   if state == nil then return step("tiles", false, "no tile manager in the level") end
-  -- The centre follows the player once a second of game time.
-  waitFrames(function() return false end, 45)
-  local shown = 0
-  state.tiles:ForeachTiledGameObjects(function(idx, lv, go, info) shown = shown + 1 end)
-  local ok, x, z = state.tiles:PositionToIndex(player.transform.position)
-  local rock = engine.GameObject.Find(string.format("tile_%d_rock", x + z * state.tiles.MaxNumX))
-  return step("tiles", state.first == 9 and state.loaded > state.first and shown == 9 and rock ~= nil,
-              "%d tiles came into view around the start and %d more on the way; %d tile objects shown around tile (%d, %d)",
-              state.first, state.loaded - state.first, shown, x, z)
+  -- The centre follows the player once a second of game time; the tiles entering the square
+  -- load asynchronously. Wait until the square around the player's tile is all shown.
+  local tiles = state.tiles
+  local _, x, z = tiles:PositionToIndex(player.transform.position)
+  local function inSquare(key)
+    local kx, kz = key % tiles.MaxNumX, key // tiles.MaxNumX
+    return math.abs(kx - x) <= 1 and math.abs(kz - z) <= 1
+  end
+  local keys, count
+  local settled = waitFrames(function()
+    keys, count = shownTiles(tiles)
+    if count ~= 9 then return false end
+    for key in pairs(keys) do if not inSquare(key) then return false end end
+    return true
+  end, 600)
+  local entered = 0
+  for key in pairs(keys) do if not state.first[key] then entered = entered + 1 end end
+  local rock = engine.GameObject.Find(string.format("tile_%d_rock", x + z * tiles.MaxNumX))
+  -- How often the centre moved depends on the phase of its once-a-second check: not printed.
+  return step("tiles", state.firstCount == 9 and settled and entered > 0 and state.moves > 0 and rock ~= nil,
+              "%d tiles in view around tile %s at the start; the centre followed the player to tile (%d, %d), bringing %d new tiles into view (%d shown)",
+              state.firstCount, state.start, x, z, entered, count)
 end
 
 local function weatherChange(cam)
