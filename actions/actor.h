@@ -26,7 +26,7 @@
 
 namespace engine {
 class CanvasGroup;
-class TextMesh;
+class InterfaceText;
 }  // namespace engine
 
 namespace olvex {
@@ -119,7 +119,7 @@ class Actor : public engine::Component {
     engine::Ref<engine::Transform> transformCached;
     engine::Ref<engine::Renderer> rendererCached;
     engine::Ref<engine::Image> imgCached;
-    engine::Ref<engine::TextMesh> textLabelCached;
+    engine::Ref<engine::InterfaceText> textLabelCached;  // the text kit's interface label
 
     std::string animationName;
     bool cacheAction = false;

@@ -7,12 +7,13 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text_kit.h"
 
 namespace olvex {
 
 void Actor::TakeInterfaceComponents() {
     imgCached = GetComponent<engine::Image>();
-    textLabelCached = GetComponent<engine::TextMesh>();
+    textLabelCached = GetComponent<engine::InterfaceText>();
     engine::CanvasGroup* group = GetComponent<engine::CanvasGroup>();
     if (!group) group = gameObject()->AddComponent<engine::CanvasGroup>();
     mInteractionGroup = group;

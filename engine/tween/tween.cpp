@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
 #include "engine/loop/time.h"
+#include "engine/ui/text_kit.h"
 
 namespace engine {
 
@@ -223,6 +224,57 @@ std::shared_ptr<Tweener> DOLocalMove(Transform* target, const Vector3& to, float
 std::shared_ptr<Tweener> DOScale(Transform* target, const Vector3& to, float duration) {
     auto t = std::make_shared<Vector3Tweener>(target, to, duration, &Transform::localScale,
                                               &Transform::SetLocalScale, false);
+    TweenManager::Get().Add(t);
+    return t;
+}
+
+// ---- the text kit's label colour ----
+
+namespace {
+
+class LabelColorTweener final : public Tweener {
+  public:
+    LabelColorTweener(TextBase* label, Color to, float duration, bool alphaOnly)
+        : Tweener(label->transform(), duration), label_(label), to_(to), alphaOnly_(alphaOnly) {}
+
+  protected:
+    bool TargetLost() const override { return !label_ || Tweener::TargetLost(); }
+    void GoTo(float t) override {
+        TextBase* label = label_.get();
+        if (!label) return;
+        if (!started_) {
+            from_ = label->color();
+            started_ = true;
+        }
+        Color c = Color::LerpUnclamped(from_, to_, EasedFraction(t));
+        if (alphaOnly_) {
+            Color now = label->color();
+            now.a = c.a;
+            c = now;
+        }
+        label->SetColor(c);
+    }
+
+  private:
+    Ref<TextBase> label_;
+    Color from_, to_;
+    bool alphaOnly_;
+};
+
+}  // namespace
+
+std::shared_ptr<Tweener> DOColor(TextBase* target, const Color& to, float duration) {
+    if (target == nullptr) return nullptr;
+    auto t = std::make_shared<LabelColorTweener>(target, to, duration, false);
+    TweenManager::Get().Add(t);
+    return t;
+}
+
+std::shared_ptr<Tweener> DOFade(TextBase* target, float alpha, float duration) {
+    if (target == nullptr) return nullptr;
+    Color to = target->color();
+    to.a = alpha;
+    auto t = std::make_shared<LabelColorTweener>(target, to, duration, true);
     TweenManager::Get().Add(t);
     return t;
 }

@@ -31,6 +31,7 @@ namespace engine {
 
 class Transform;
 class Sequence;
+class TextBase;
 
 enum class Ease { Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic };
 // A custom curve: (elapsed, duration, overshoot or amplitude, period) to the eased fraction.
@@ -189,5 +190,11 @@ std::shared_ptr<Tweener> DOScale(Transform* target, const Vector3& to, float dur
 std::shared_ptr<PathTweener> DOLocalPath(Transform* target, std::vector<Vector3> points, float duration,
                                          PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
                                          int resolution = 10);
+
+// The text kit's shortcuts: a label's colour (alpha included), or its alpha alone, from the value
+// at the tween's start. The tween ends quietly once the label is destroyed; a null label gives
+// no tween.
+std::shared_ptr<Tweener> DOColor(TextBase* target, const Color& to, float duration);
+std::shared_ptr<Tweener> DOFade(TextBase* target, float alpha, float duration);
 
 }  // namespace engine

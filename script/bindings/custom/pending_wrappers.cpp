@@ -15,11 +15,6 @@
 
 namespace QM::Lua {
 namespace {
-// Classes not built yet.
-struct Pending_TextKit_TextBase : engine::Graphic {};
-struct Pending_SceneText : Pending_TextKit_TextBase {};
-struct Pending_InterfaceText : Pending_TextKit_TextBase {};
-struct Pending_TextColorGradient {};
 
 // One shared registration per placeholder: no surface, no constructor, just the type table and
 // the parent link (so a placeholder costs a declaration, not a wrapper).
@@ -62,10 +57,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
 // typed-event adapter's (reached through the parent link) until the builder can declare one.
 QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
 QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
-QM_PENDING(Lua_TextKit_TextBase, Pending_TextKit_TextBase, "TextKit.TextBase", engine::Graphic)
-QM_PENDING(Lua_SceneText, Pending_SceneText, "SceneText", Pending_TextKit_TextBase)
-QM_PENDING(Lua_InterfaceText, Pending_InterfaceText, "InterfaceText", Pending_TextKit_TextBase)
-QM_PENDING_ROOT(Lua_TextColorGradient, Pending_TextColorGradient, "TextColorGradient")
 // clang-format on
 
 }  // namespace QM::Lua

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/timeline/timeline.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text_kit.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 

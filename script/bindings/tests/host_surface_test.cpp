@@ -27,6 +27,7 @@
 #include "script/bindings/bind_lists.h"
 #include "script/bindings/lua_start.h"
 #include "script/bindings/surface.h"
+#include "script/bindings/wrap.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 #include "testing/lua_fixture.h"
@@ -412,6 +413,8 @@ TEST_F(HostSurface, OwnListKeepsItsOrderAndBasesComeFirst) {
     }
 }
 
+struct NotDeclaredYet {};
+
 // The parent each entry links to, placeholders included: the list's base column.
 TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -435,7 +438,10 @@ TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
         {"QM.ScalableScrollRect.ScrollDragEvent", "LuaEvent_PointerData"},
         {"olvex.ActionFadeIn", "olvex.ActionFadeTo"},
         {"olvex.ActionDelay", "-"},
+        {"TextKit.TextBase", "engine.Graphic"},  // no maskable graphic in the stand-in
         {"SceneText", "TextKit.TextBase"},
+        {"InterfaceText", "TextKit.TextBase"},
+        {"TextColorGradient", "-"},  // its scriptable-asset base is not in the stand-in
     };
     for (const auto& [name, parent] : cases) {
         const engine::lua::ClassInfo* cls = engine::lua::FindClassByName(name);
@@ -445,8 +451,9 @@ TEST_F(HostSurface, EntriesLinkToTheirRegisteredBases) {
         EXPECT_EQ(p ? p->luaName : "-", parent) << name;
     }
     // A placeholder is a type table without a surface: it reads "missing" until its wrapper lands.
-    EXPECT_EQ(QM::Lua::DescribeClass(L(), "TextKit.TextBase"), "missing TextKit.TextBase\n");
-    ASSERT_TRUE(Run("t = type(TextKit.TextBase); ok = pcall(function() return TextKit.TextBase() end)"));
+    QM::Lua::Class<NotDeclaredYet>(L(), "Test.NotDeclaredYet").Pending().Finish();
+    EXPECT_EQ(QM::Lua::DescribeClass(L(), "Test.NotDeclaredYet"), "missing Test.NotDeclaredYet\n");
+    ASSERT_TRUE(Run("t = type(Test.NotDeclaredYet); ok = pcall(function() return Test.NotDeclaredYet() end)"));
     EXPECT_EQ(String("t"), "table");
     EXPECT_FALSE(Bool("ok"));
 }

@@ -15,11 +15,13 @@
 #include "engine/input/input.h"
 #include "engine/loop/loop.h"
 #include "engine/ui/scrollbar.h"
+#include "engine/ui/text_kit.h"
 #include "script/adapters/custom_callbacks.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "script/bindings/wrap.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
+#include "testing/ui_scene.h"
 
 namespace {
 
@@ -361,6 +363,61 @@ TEST_F(Lists, EngineListsMatchTheirGoldenFile) {
     lua_setglobal(L(), "bar");
     ASSERT_TRUE(Run("seen = -1; bar.onValueChanged:AddListener(function(v) seen = v end); bar.value = 0.25"));
     EXPECT_DOUBLE_EQ(Number("seen"), 0.25);
+}
+
+// The text kit's labels as scripts use them: added by type, laid out, tinted by a gradient asset,
+// faded by the tweening library's shortcut, and taken by an actor as its interface label.
+TEST_F(Lists, TextKitLabelsAsScriptsUseThem) {
+    qmtest::UiScene ui = qmtest::UiScene::Create();
+    engine::lua::PushPointer(L(), ui.Element("label", engine::Vector2(200, 40))->gameObject());
+    lua_setglobal(L(), "go");
+    ASSERT_TRUE(Run(R"(
+        label = go:AddComponent(InterfaceText)
+        label.text = "ab"
+        label.fontSize = 20
+        label.color = {r = 1, g = 0.5, b = 1, a = 1}
+        label.colorGradientPreset = TextColorGradient({r = 1, g = 1, b = 1, a = 1}, {r = 0, g = 1, b = 0, a = 1},
+                                                      {r = 0, g = 0, b = 1, a = 1}, {r = 1, g = 1, b = 1, a = 0.5})
+        label.enableVertexGradient = true
+        label:ForceMeshUpdate()
+        count, width = label.characterCount, label.preferredWidth
+        corner = label.colorGradientPreset.topRight.g
+        okSize, sizeErr = pcall(function() label.fontSize = 0 end)
+        keptSize = label.fontSize
+    )"));
+    engine::lua::PushPointer(L(), ui.canvasObject->transform()->Find("label")->gameObject()->AddComponent<olvex::Actor>());
+    lua_setglobal(L(), "actor");
+    ASSERT_TRUE(Run(R"(
+        sameLabel = actor.meshTextCached == label
+        fade = label:DOFade(0, 0.1)
+        fade:SetEase(engine.Ease.Linear)
+        sign = engine.GameObject("sign"):AddComponent(SceneText)
+        sign.areaSize = {x = 100, y = 10}
+        sign.text = "hi"
+        area = sign.areaSize.x
+        isBase = sign.DOColor ~= nil and sign.alpha == 1
+        okNew = pcall(function() return InterfaceText() end)
+    )"));
+    EXPECT_EQ(Integer("count"), 2);
+    EXPECT_DOUBLE_EQ(Number("width"), 20.0);
+    EXPECT_DOUBLE_EQ(Number("corner"), 1.0);
+    EXPECT_FALSE(Bool("okSize"));
+    EXPECT_EQ(String("sizeErr"), "ArgumentOutOfRangeException: fontSize must be at least 1");
+    EXPECT_DOUBLE_EQ(Number("keptSize"), 20.0);
+    EXPECT_TRUE(Bool("sameLabel"));
+    EXPECT_DOUBLE_EQ(Number("area"), 100.0);
+    EXPECT_TRUE(Bool("isBase"));
+    EXPECT_FALSE(Bool("okNew")) << "a component is not made by calling its type table";
+    auto* label = ui.canvasObject->transform()->Find("label")->gameObject()->GetComponent<engine::InterfaceText>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->mesh().colors.size(), 8u);
+    EXPECT_EQ(label->mesh().colors[1], engine::Color(0, 0.5f, 0, 1)) << "top right: label colour times green";
+    StepFrames(10);
+    ASSERT_TRUE(Run("alpha = label.alpha; done = fade:IsComplete()"));
+    EXPECT_DOUBLE_EQ(Number("alpha"), 0.0);
+    EXPECT_TRUE(Bool("done"));
+    auto* sign = engine::GameObject::Find("sign")->GetComponent<engine::SceneText>();
+    EXPECT_EQ(sign->mesh().vertices.size(), 8u) << "the scene label was laid out at the frame's rebuild";
 }
 
 // "String": code-unit indexes, the base library's argument errors, statics on plain strings.
