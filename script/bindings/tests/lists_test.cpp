@@ -365,6 +365,15 @@ TEST_F(Lists, EngineListsMatchTheirGoldenFile) {
     EXPECT_DOUBLE_EQ(Number("seen"), 0.25);
 }
 
+// The own list's package entries over their stand-ins (the event-type enumeration is checked
+// with the other enumerations).
+TEST_F(Lists, PackageEntriesMatchTheirGoldenFile) {
+    CheckGolden("package_surface.txt",
+                {"engine.TweenAnimation", "TextKit.TextBase", "SceneText", "InterfaceText",
+                 "TextColorGradient", "engine.CameraBrain", "engine.VirtualCamera", "VideoDisplayGraphic",
+                 "VideoMediaPlayer", "MediaPlayerEvent"});
+}
+
 // The text kit's labels as scripts use them: added by type, laid out, tinted by a gradient asset,
 // faded by the tweening library's shortcut, and taken by an actor as its interface label.
 TEST_F(Lists, TextKitLabelsAsScriptsUseThem) {
