@@ -10,6 +10,8 @@
 #include "tools/material_change_test.h"
 #include "tools/model_effect_check.h"
 #include "tools/scene_test.h"
+#include "tools/tests/tool_fixture.h"
+#include "tools/tool_components.h"
 #include "tools/tool_controller.h"
 
 namespace {
@@ -67,6 +69,51 @@ TEST_F(ToolSurface, BootScriptTunesAndStartsTheTools) {
     EXPECT_TRUE(Bool("sameFile"));
     EXPECT_TRUE(Bool("readOnly"));
     engine::Screen::SetResolution(1280, 720);
+}
+
+// A load test over the tool fixture's store and frame driver (a frame lasts 1/32 s while ten
+// or more cubes live, else 1/64 s).
+class ToolRunSurface : public qmtest::SurfaceBootOn<qmtest::ToolTest> {
+  protected:
+    void SetUp() override {
+        SurfaceBootOn::SetUp();
+        QM::RegisterToolComponents();
+        WriteSource("Assets/Res/Models/cube.prefab", R"({"name":"cube"})");
+        PackAndLaunch();
+        MakeCamera();
+        tester = engine::GameObject::Create("tester");
+        tester->transform()->SetPosition({0, 0, 20});
+        Give("tester", tester);
+    }
+    engine::GameObject* tester = nullptr;
+};
+
+// The script adds the model load test to an object, sets its limits and list and starts it; the
+// run places cubes in steps of five until the frame rate falls, writes its report and removes
+// itself.
+TEST_F(ToolRunSurface, BootScriptRunsOneModelLoadPass) {
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            local check = tester:AddComponent(QM.ModelCheck)
+            check.FTime = 0.25
+            check.EveryNumber = 5
+            check.Times = 10
+            check.FpsLimit = 25
+            check.NumLimit = 20
+            check:AddList("Assets/Res/Models/cube.prefab", 1)
+            check:Start_Posi()
+            listed, count = check.path_list:getItem(0), check.path_list.Length
+        end
+    )"));
+    EXPECT_EQ(String("listed"), "Assets/Res/Models/cube.prefab");
+    EXPECT_EQ(Integer("count"), 1);
+    ASSERT_NE(tester->GetComponent<QM::ModelCheck>(), nullptr);
+    RunUntil([&] { return tester->GetComponent<QM::ModelCheck>() == nullptr; });
+    EXPECT_EQ(tester->GetComponent<QM::ModelCheck>(), nullptr) << "the run ends by removing its component";
+    // The tenth cube halves the frame rate: the step after it (15 placed) falls below the limit.
+    EXPECT_EQ(root.Read("persistent/TestData/ModelEffectCheck/Models_ANDROID.txt"),
+              "25 64 Assets/Res/Models/cube.prefab 15 ");
+    EXPECT_EQ(CountNamed("cube"), 0) << "the placed instances are gone";
 }
 
 }  // namespace
