@@ -57,6 +57,10 @@ class HeadFollow final : public engine::Component {
     void StartFollow(engine::Transform* target);
     void StartFollow();
 
+    // The followed target as the scripts see the field: written alone it changes only the target.
+    engine::Transform* target() const { return _target.get(); }
+    void SetTarget(engine::Transform* t) { _target = t; }
+
     // Working state the scripts and tests read.
     AnimatorState animatorState() const { return _animatorState; }
     float currentAngleLR() const { return _currentAngleLR; }

@@ -302,11 +302,18 @@ void Lua_QM_MoveController::reg(lua_State* L) {
         .Finish();
 }
 
+namespace {
+// The scratch list maker needs no object; the scripts call it on one.
+std::vector<Vector3> CreateVectors(MoveControllerWithAgent*, int size) {
+    return MoveControllerWithAgent::CreateVectors(size);
+}
+}  // namespace
+
 void Lua_QM_MoveControllerWithAgent::reg(lua_State* L) {
     using A = MoveControllerWithAgent;
     Class<A>(L, "QM.MoveControllerWithAgent")
         .Base<MC>()
-        .Method<&A::CreateVectors>("CreateVectors")
+        .Extension<&CreateVectors>("CreateVectors")
         .Method<&A::CanAutoPathingHere>("CanAutoPathingHere")
         .Method<&A::ResetAreaPoints>("ResetAreaPoints")
         .Method<&A::SetMoveStatus>("SetMoveStatus")

@@ -62,9 +62,11 @@ void Lua_QM_HeadFollow::reg(lua_State* L) {
         .Property<&H::runAngleSpeed>("runAngleSpeed")
         .Property<&H::runAngleStopBaseTime>("runAngleStopBaseTime")
         .Property<&H::runAngleStopSpeed>("runAngleStopSpeed")
-        // Scene-set lists and the curve: no list registers their types.
+        .Property<&H::target, &H::SetTarget>("_target")
+        // Scene-set lists, the curve and the animator: no list registers their types.
         .Hidden("skeletonList")
         .Hidden("rotationCurve")
+        .Hidden("_animator")
         .Finish();
 }
 

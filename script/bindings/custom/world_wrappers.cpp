@@ -228,6 +228,13 @@ void Lua_QM_BigWorldTriggerData::reg(lua_State* L) {
         .Finish();
 }
 
+namespace {
+// A lookup that needs no manager, called on one as the scripts do.
+GameObject* FindInSceneRoot(BWM*, const engine::Scene& scene, const std::string& name) {
+    return BWM::FindGameObjectInSceneRoot(scene, name);
+}
+}  // namespace
+
 void Lua_QM_BigWorldManager::reg(lua_State* L) {
     Class<BWM>(L, "QM.BigWorldManager")
         .Base<Component>()
@@ -237,7 +244,7 @@ void Lua_QM_BigWorldManager::reg(lua_State* L) {
         .Method<&BWM::SwitchScene>("SwitchScene")
         .Method<&BWM::MoveTrigger>("MoveTrigger")
         .Method<&BWM::SetSceneActive>("SetSceneActive")
-        .Method<&BWM::FindGameObjectInSceneRoot>("FindGameObjectInSceneRoot")
+        .Extension<&FindInSceneRoot>("FindGameObjectInSceneRoot")
         .Property<&BWM::SceneSettingName>("SceneSettingName")
         .Property<&BWM::SceneMiddleGameObject>("SceneMiddleGameObject")
         .Callback<&BWM::middleSceneLoadStart, LoadStart>("middleSceneLoadStart")

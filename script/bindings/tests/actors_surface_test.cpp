@@ -241,6 +241,7 @@ TEST_F(ActorSurface, ScriptsReachBaseMembersOverridesAndRecords) {
             okStatus = pcall(function() mover.Status = 3 end)
             changes = mover:IsChangePositionStatus(1)
             okNew = pcall(function() return QM.MoveController() end)
+            scratch = mover:CreateVectors(3)
         end
     )"));
     EXPECT_TRUE(Bool("inherited"));
@@ -258,6 +259,8 @@ TEST_F(ActorSurface, ScriptsReachBaseMembersOverridesAndRecords) {
     EXPECT_FALSE(Bool("okStatus")) << "Status is read-only";
     EXPECT_TRUE(Bool("changes"));
     EXPECT_FALSE(Bool("okNew")) << "components are not made by scripts";
+    ASSERT_TRUE(Run("n = 0; for _ in Tovel.iter(scratch) do n = n + 1 end"));
+    EXPECT_EQ(Integer("n"), 3) << "the scratch list maker is called on the mover";
 }
 
 }  // namespace

@@ -49,12 +49,14 @@ TEST_F(Chars4Surface, ScriptsTurnAHeadAndDissolveAMonster) {
         function main()
             head.turnHeadRight = 60
             head:StartFollow(target)
+            following = rawequal(head._target, target)
             monster.speed = 1
             monster:EnableDissolve(function() gone = gone + 1 end)
             dissolving = monster.isDissolving
         end
     )"));
     EXPECT_TRUE(Bool("dissolving"));
+    EXPECT_TRUE(Bool("following")) << "the followed target reads back as the same transform";
     StepFrames(5, 0.25);
     EXPECT_NEAR(head->turnHeadAngle(), 60, 0.05f);
     EXPECT_EQ(Integer("gone"), 1);

@@ -90,6 +90,8 @@ TEST_F(WorldSurface, BootScriptStreamsTheMiddleSceneIn) {
             statusWhileLoading = mgr.Status
             QM.SceneUtil.sceneLoaded = function(scene, mode) note("loaded " .. mode) end
             util:LoadScene(FIELD, 1, function(ok) fieldOk = ok end)
+            local root = mgr:FindGameObjectInSceneRoot(engine.SceneManager.GetActiveScene(), "town_root")
+            rootName = root and root.name
         end
     )");
     boot = "MIDDLE, TOWN, FIELD = '" + std::string(qmtest::kMiddleScene) + "', '" + qmtest::kTownScene + "', '" +
@@ -109,6 +111,7 @@ TEST_F(WorldSurface, BootScriptStreamsTheMiddleSceneIn) {
     )"));
     EXPECT_TRUE(Loaded(qmtest::kMiddleScene));
     EXPECT_EQ(Integer("statusWhileLoading"), QM::SceneStatus::LoadingMiddleScene);
+    EXPECT_EQ(String("rootName"), "town_root") << "the root lookup is called on the manager";
     EXPECT_EQ(Integer("status"), Integer("twoScenes"));
     EXPECT_EQ(String("first"), std::string("start ") + qmtest::kMiddleScene);
     EXPECT_TRUE(Bool("ended"));
