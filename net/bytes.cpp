@@ -41,29 +41,44 @@ BytesPool* BytesPool::Create(int maxCached, std::size_t maxCachedBytes) {
 }
 
 BytesPool::~BytesPool() {
-    detail::BytesBlock* b = free_.exchange(nullptr);
-    while (b) {
-        detail::BytesBlock* next = b->nextFree;
-        delete b;
-        b = next;
+    for (detail::BytesBlock* b : {private_, returned_.exchange(nullptr)}) {
+        while (b) {
+            detail::BytesBlock* next = b->nextFree;
+            delete b;
+            b = next;
+        }
     }
 }
 
 Bytes BytesPool::Take(std::size_t size) {
-    detail::BytesBlock* b = free_.load(std::memory_order_acquire);
-    while (b && !free_.compare_exchange_weak(b, b->nextFree, std::memory_order_acquire)) {
+    if (!private_) {
+        private_ = returned_.exchange(nullptr, std::memory_order_acquire);
+        Settle();
     }
+    detail::BytesBlock* b = private_;
     if (b) {
-        idle_.fetch_sub((std::uint64_t{1} << kCountShift) | b->data.capacity(), std::memory_order_relaxed);
+        private_ = b->nextFree;
+        untallied_ += (std::uint64_t{1} << kCountShift) | b->data.capacity();
+        if (!private_ || (untallied_ >> kCountShift) >= kBatch) Settle();
         b->nextFree = nullptr;
         b->refs.store(1, std::memory_order_relaxed);
     } else {
         b = new detail::BytesBlock();
         b->pool = this;
     }
-    refs_.fetch_add(1, std::memory_order_relaxed);  // every array out holds the pool
-    b->data.resize(size);                           // no allocation once the array has held this many bytes
+    if (reserved_ == 0) {  // every array out holds the pool
+        refs_.fetch_add(kBatch, std::memory_order_relaxed);
+        reserved_ = kBatch;
+    }
+    --reserved_;
+    b->data.resize(size);  // no allocation once the array has held this many bytes
     return Bytes(b);
+}
+
+void BytesPool::Settle() noexcept {
+    if (untallied_ == 0) return;
+    idle_.fetch_sub(untallied_, std::memory_order_relaxed);
+    untallied_ = 0;
 }
 
 void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
@@ -75,20 +90,22 @@ void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
         return;
     }
     idle_.fetch_add((std::uint64_t{1} << kCountShift) | bytes, std::memory_order_relaxed);
-    detail::BytesBlock* top = free_.load(std::memory_order_relaxed);
+    detail::BytesBlock* top = returned_.load(std::memory_order_relaxed);
     do {
         b->nextFree = top;
-    } while (!free_.compare_exchange_weak(top, b, std::memory_order_release, std::memory_order_relaxed));
+    } while (!returned_.compare_exchange_weak(top, b, std::memory_order_release, std::memory_order_relaxed));
     // The owner may have let go while this array was out: the cached arrays then go with the pool.
     Unref();
 }
 
-void BytesPool::Unref() noexcept {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+void BytesPool::Unref(int n) noexcept {
+    if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
 }
 
 void BytesPool::Release() {
-    Unref();
+    const int n = 1 + reserved_;  // the owner's reference and the unused reserve
+    reserved_ = 0;
+    Unref(n);
 }
 
 }  // namespace QM::Net

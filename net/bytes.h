@@ -9,7 +9,15 @@
 // Thread safety: a Bytes handle is used by one thread at a time, but copies of it may live and
 // die on different threads (the count is atomic). The array's content is written only by its
 // maker before it is shared. BytesPool::Take is called by one thread at a time (the decoder's
-// receive chain); arrays may come back from any thread.
+// receive chain, each call ordered after the one before); arrays may come back from any thread.
+// Invariants:
+//   1. Arrays come back onto a shared stack that only ever gains nodes one at a time and loses
+//      them all at once (no ABA); the taking thread moves the whole stack to a private one and
+//      takes from that without atomic steps.
+//   2. The pool lives while its owner or any array out of it does. The taking side reserves
+//      these references in batches, and counts what it takes off the idle tally in batches, so
+//      the tally may overstate the idle arrays by less than one batch (the cache then keeps a
+//      little less than its limit, never more).
 
 #include <atomic>
 #include <cstddef>
@@ -79,30 +87,39 @@ class BytesPool {
   public:
     // Keeps at most maxCached idle arrays holding at most maxCachedBytes in all; arrays coming
     // back beyond that are freed. The defaults cover a full receive ring's worth of payloads.
-    static BytesPool* Create(int maxCached = 4096, std::size_t maxCachedBytes = 2u << 20);
+    static BytesPool* Create(int maxCached = 16384, std::size_t maxCachedBytes = 2u << 20);
     // An array of `size` bytes (content unspecified), reusing an idle one when there is one.
     // REQUIRES: one thread at a time.
     Bytes Take(std::size_t size);
     // The owner lets go; the pool goes away once every array taken from it has come back.
+    // REQUIRES: ordered after the last Take.
     void Release();
-    int cached() const { return static_cast<int>(idle_.load() >> kCountShift); }
+    // Idle arrays. REQUIRES: on the taking side (ordered after the last Take).
+    int cached() const {
+        return static_cast<int>((idle_.load() >> kCountShift) - (untallied_ >> kCountShift));
+    }
 
   private:
     friend class Bytes;
     BytesPool(int maxCached, std::size_t maxCachedBytes);
     ~BytesPool();
     void GiveBack(detail::BytesBlock* b) noexcept;
-    void Unref() noexcept;
+    void Unref(int n = 1) noexcept;
+    void Settle() noexcept;
 
-    // Many pushers (whoever drops the last handle), one popper (Take): a Treiber stack without
-    // the ABA hazard, since only the popper ever removes a node.
-    std::atomic<detail::BytesBlock*> free_{nullptr};
-    // Idle arrays and their bytes in one word (count above kCountShift, bytes below), so taking
-    // and giving back each cost one atomic step on it, not two.
     static constexpr int kCountShift = 40;
     static constexpr std::uint64_t kBytesMask = (std::uint64_t{1} << kCountShift) - 1;
+    static constexpr int kBatch = 64;  // references reserved, and takes tallied, at a time
+
+    // The giving-back side (invariant 1): written by whoever drops an array's last handle.
+    alignas(64) std::atomic<detail::BytesBlock*> returned_{nullptr};
+    // Idle arrays and their bytes in one word (count above kCountShift, bytes below).
     std::atomic<std::uint64_t> idle_{0};
-    std::atomic<int> refs_{1};  // the owner plus every array out of the pool
+    std::atomic<int> refs_{1};  // the owner, the taking side's reserve and every array out
+    // The taking side: one thread at a time.
+    alignas(64) detail::BytesBlock* private_ = nullptr;
+    std::uint64_t untallied_ = 0;  // taken off private_, not yet off idle_ (same word layout)
+    int reserved_ = 0;             // references held for arrays still to hand out
     std::uint64_t maxCached_;
     std::uint64_t maxCachedBytes_;
 };

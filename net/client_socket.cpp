@@ -314,27 +314,30 @@ bool ClientSocket::HandOverSendThread(const std::shared_ptr<Connection>& c) {
     return !exited;  // an exited thread no longer writes: the caller releases the socket
 }
 
-bool ClientSocket::TakeMessage(Message& out) {
-    for (;;) {
-        if (!recvQueue_.TryDequeue(out)) return false;
-        stat_.recvHandle.fetch_add(1);
-        if (out.connection != CurrentSerial()) {
-            // Left over from an earlier connection: taken and counted, so the counters still
-            // agree, but never handed to the scripts as the current connection's.
-            engine::Log::Infof("[Net] dropped {} of an earlier connection (socket {})",
-                               Message::TypeToString(out.type), out.socketId);
-            continue;
-        }
-        if (out.type == Type::CONNECT_ERROR || out.type == Type::CONNECT_CLOSE ||
-            out.type == Type::CONNECT_RESET) {
-            try {
-                Close();
-            } catch (const std::exception& e) {
-                engine::Log::Errorf("GetMessage Close error: {}", e.what());
-            }
-        }
-        return true;
+bool ClientSocket::AcceptMessage(Message& m) {
+    stat_.recvHandle.fetch_add(1);
+    if (m.connection != CurrentSerial()) {
+        // Left over from an earlier connection: taken and counted, so the counters still agree,
+        // but never handed to the scripts as the current connection's.
+        engine::Log::Infof("[Net] dropped {} of an earlier connection (socket {})",
+                           Message::TypeToString(m.type), m.socketId);
+        return false;
     }
+    if (m.type == Type::CONNECT_ERROR || m.type == Type::CONNECT_CLOSE || m.type == Type::CONNECT_RESET) {
+        try {
+            Close();
+        } catch (const std::exception& e) {
+            engine::Log::Errorf("GetMessage Close error: {}", e.what());
+        }
+    }
+    return true;
+}
+
+bool ClientSocket::TakeMessage(Message& out) {
+    while (recvQueue_.TryDequeue(out)) {
+        if (AcceptMessage(out)) return true;
+    }
+    return false;
 }
 
 std::int32_t ClientSocket::GetMessage(std::string_view& typ, Bytes& data) {
@@ -348,12 +351,14 @@ std::int32_t ClientSocket::GetMessage(std::string_view& typ, Bytes& data) {
 }
 
 std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
-    if (recvQueue_.IsEmpty()) return 0;  // an idle socket costs no clock read
-    // Started before the first event is taken: its implicit Close (up to a second for the send
+    // An idle socket costs no clock read. The empty test is the dequeue itself, which reads only
+    // the consumer's side of the queue, not the line the completion threads are writing.
+    Message m;
+    if (!recvQueue_.TryDequeue(m)) return 0;
+    // Started before the first event is accepted: its implicit Close (up to a second for the send
     // thread) is part of what this socket spends.
     DispatchStopwatch watch;
-    Message m;
-    if (!TakeMessage(m)) return watch.ElapsedMilliseconds();
+    if (!AcceptMessage(m) && !TakeMessage(m)) return watch.ElapsedMilliseconds();
     std::int64_t used = 0;
     do {
         if (onMessage_) {

@@ -130,6 +130,9 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     bool Live(const std::shared_ptr<Connection>& c) const;
 
     void PostEvent(const std::shared_ptr<Connection>& c, Message::Type type, Bytes data = {});
+    // The bookkeeping of one event taken off the receive queue; false: an earlier connection's
+    // event, dropped.
+    bool AcceptMessage(Message& m);
     void ExceptionInThread(const std::shared_ptr<Connection>& c, Message::Type type,
                            std::string_view failure);
     void ConnectCallback(const std::shared_ptr<Connection>& c, std::error_code ec);
@@ -164,9 +167,15 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     std::shared_ptr<Connection> closeOnSendEnd_;  // guarded by closeLock_
     bool sendThreadExited_ = true;                // guarded by closeLock_
 
+    // Each counter group on the line of the thread that bumps it: the completion threads count
+    // every event they post and the main thread every event it takes, so sharing one line would
+    // move it between the two cores once per payload.
     struct Counters {
-        std::atomic<std::int32_t> recvMessage{0}, recvHandle{0}, sendMessage{0}, sendHandle{0},
-            sendSuccess{0}, sendError{0};
+        alignas(64) std::atomic<std::int32_t> recvMessage{0};  // completion threads
+        alignas(64) std::atomic<std::int32_t> recvHandle{0};   // main thread
+        std::atomic<std::int32_t> sendMessage{0};
+        alignas(64) std::atomic<std::int32_t> sendHandle{0};  // send thread
+        std::atomic<std::int32_t> sendSuccess{0}, sendError{0};
     } stat_;
 
     std::shared_ptr<WireProtocolDecoder> ptoDecoder_;
