@@ -47,6 +47,7 @@ TEST_F(WeatherSurface, BootScriptSwitchesTheWeatherAndSnows) {
             S.SetFogIntensity(38)
             fog = S.GetFogIntensity()
             controller:Snow(0)
+            rainOnCamera = camera:GetComponent(QM.RainFX) ~= nil
         end
     )"));
     ASSERT_TRUE(Run("first, second = loaded[1], loaded[2]"));
@@ -56,6 +57,7 @@ TEST_F(WeatherSurface, BootScriptSwitchesTheWeatherAndSnows) {
     EXPECT_EQ(String("current"), "6003_rain");
     EXPECT_EQ(Number("fog"), 38.0);
     EXPECT_TRUE(engine::Shader::IsKeywordEnabled("RAIN"));
+    EXPECT_TRUE(Bool("rainOnCamera")) << "the rain effect is found on the camera by its type";
     StepFrames(60);
     EXPECT_NEAR(engine::Shader::GetGlobalVector("_WeatherInfo").z, 0.74f, 1e-3f);
 }
