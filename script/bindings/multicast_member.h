@@ -1,5 +1,5 @@
 #pragma once
-// Multicast callback fields (world/multicast.h) seen by the scripts as write-only callback
+// Multicast callback fields (world/multicast.h) and listener lists (engine/ui/ui_event.h) seen by the scripts as write-only callback
 // properties with the three member operations (replace, add, remove).
 //
 // The scripts' callbacks of one event of one object live in one invocation list that is added to
@@ -36,9 +36,16 @@ int SetMulticast(lua_State* L) {
         if (!s.list) {
             s.owner = engine::Ref<C>(self);
             s.list = std::make_shared<engine::lua::Delegate<CB>>();
-            (self->*Event).Add([weak = std::weak_ptr(s.list)](auto... args) {
+            auto relay = [weak = std::weak_ptr(s.list)](auto... args) {
                 if (auto l = weak.lock()) (*l)(args...);
-            });
+            };
+            auto& event = self->*Event;
+            // Multicast fields add with Add, the toolkit's listener lists with AddListener.
+            if constexpr (requires { event.Add(relay); }) {
+                event.Add(std::move(relay));
+            } else {
+                event.AddListener(std::move(relay));
+            }
         }
         s.list->Apply(op, std::move(cb));
     });

@@ -1,8 +1,9 @@
 // Wrappers of the follow camera, its parameter records, the water culling, the overhead plates
 // and the device bridges. Components link to the engine's component class and have no
-// constructor; the two records are values the scripts make and hand over whole. The close-up
-// callbacks are script callbacks (set them instead of calling the Set...Event methods); the
-// camera's zoom and move notices are native listener lists, so they stay hidden.
+// constructor; the two records are values the scripts make and hand over whole. The camera's
+// zoom and move notices are listener lists the host listens on too, so the scripts' callbacks
+// join them as one list of their own (multicast_member.h); the screenshot component's
+// distance-setting event stays with the host (events get no member).
 
 #include "actors/camera_controller.h"
 #include "actors/camera_depth_controller.h"
@@ -12,40 +13,65 @@
 #include "engine/tween/tween.h"
 #include "platform/device_services.h"
 #include "platform/take_photo.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
+#include "script/bindings/multicast_member.h"
 #include "script/bindings/wrap.h"
 #include "ui/head_object_sync_pos.h"
 
 namespace QM::Lua {
 namespace {
 using engine::Component;
-using CloseUpCallback = CallbackOf<struct CameraCloseUpTag, std::function<void()>>;
+using engine::Texture2D;
+using LoadComplete = CallbackOf<struct ImagePickerOnLoadCompleteTag, ImagePicker::OnLoadCompleteCb>;
 
 // The scripts add zoom entries one at a time; a record made by a script starts without a list.
 void AddZoomEntry(CameraControllerParameters& p, const CameraZoomParameters& e) { p.AddCameraZoomParameters(e); }
 int ZoomEntryCount(const CameraControllerParameters& p) {
     return p.cameraZoomParams ? static_cast<int>(p.cameraZoomParams->size()) : 0;
 }
+
+// The close-up callbacks are the base library's parameterless actions; none clears them.
+std::function<void()> ActionFunction(std::shared_ptr<engine::lua::Action> action) {
+    if (!action) return {};
+    return [action = std::move(action)] { (*action)(); };
+}
+void SetInCloseUp(CameraController* c, std::shared_ptr<engine::lua::Action> a) {
+    c->SetInCloseUpModeEvent(ActionFunction(std::move(a)));
+}
+void SetOutCloseUp(CameraController* c, std::shared_ptr<engine::lua::Action> a) {
+    c->SetOutCloseUpModeEvent(ActionFunction(std::move(a)));
+}
 }  // namespace
 
 void Lua_QM_TakePhoto::reg(lua_State* L) {
     using T = TakePhoto;
-    // Photo, CreateFile and SavePhoto take a texture or a rectangle, which no list registers.
+    using Photo = const std::shared_ptr<Texture2D>&;
+    // The folder and path of the last save are the host's bookkeeping, not the scripts'.
     Class<T>(L, "QM.TakePhoto")
         .Base<Component>()
+        .Overloads<Fn<OVL(void(Photo), T::SavePhoto)>, Fn<OVL(void(Photo, const std::string&), T::SavePhoto)>>(
+            "SavePhoto")
         .Method<&T::CheckPath>("CheckPath")
+        .Method<&T::CreateFile>("CreateFile")
         .Method<&T::SetDistance>("SetDistance")
+        .Property<&T::Photo>("Photo")
         .Property<&T::NowDistance>("NowDistance")
         .Property<&T::onSavePhotoEvent>("onSavePhotoEvent")
         .Property<&T::onCameraDistanceChange>("onCameraDistanceChange")
-        .Property<&T::filepath>("filepath")
-        .Property<&T::path_save>("path_save")
-        .Property<&T::destination>("destination")
-        .Hidden("Photo")
-        .Hidden("CreateFile")
-        .Hidden("SavePhoto")
         .Hidden("OnDistanceSetting")
+        .Hidden("filepath")
+        .Hidden("path_save")
+        .Hidden("destination")
         .Finish();
+}
+
+void Lua_QM_TakePhoto_SavePhotoEvent::reg(lua_State* L) {
+    Class<TakePhoto::SavePhotoEvent>(L, "QM.TakePhoto.SavePhotoEvent").TypedEvent<bool>().Ctor<>().Finish();
+}
+
+void Lua_QM_TakePhoto_CameraDistanceChange::reg(lua_State* L) {
+    Class<TakePhoto::CameraDistanceChange>(L, "QM.TakePhoto.CameraDistanceChange").TypedEvent<float>().Ctor<>().Finish();
 }
 
 void Lua_QM_CameraZoomParameters::reg(lua_State* L) {
@@ -117,7 +143,6 @@ void Lua_QM_CameraController::reg(lua_State* L) {
         .Method<&C::BindPlayer>("BindPlayer")
         .Method<&C::UnbindPlayer>("UnbindPlayer")
         .Method<&C::GetPlayer>("GetPlayer")
-        .Method<&C::IsBindPlayer>("IsBindPlayer")
         .Method<&C::SetControllerParameters>("SetControllerParameters")
         .Method<&C::GetControllerParameters>("GetControllerParameters")
         .Method<&C::GetDistanceToCenter>("GetDistanceToCenter")
@@ -145,6 +170,11 @@ void Lua_QM_CameraController::reg(lua_State* L) {
         .Method<&C::AddListenTakephoto>("AddListenTakephoto")
         .Method<&C::RemoveListenTakephoto>("RemoveListenTakephoto")
         .Method<&C::SetDistanceToSure>("SetDistanceToSure")
+        .Extension<&SetInCloseUp>("SetInCloseUpModeEvent")
+        .Extension<&SetOutCloseUp>("SetOutCloseUpModeEvent")
+        .Setter("OnCameraZoomed", &SetMulticast<C, &C::OnCameraZoomed, Custom::CameraController_CameraZoomedHandler>)
+        .Setter("OnMove", &SetMulticast<C, &C::OnMove, Custom::CameraController_MoveHandler>)
+        .ReadOnly<&C::IsBindPlayer>("IsBindPlayer")
         .ReadOnly<&C::MainCamera>("MainCamera")
         .Property<&C::MoveEnabled, &C::SetMoveEnabled>("MoveEnabled")
         .Property<&C::PinchEnabled, &C::SetPinchEnabled>("PinchEnabled")
@@ -166,10 +196,6 @@ void Lua_QM_CameraController::reg(lua_State* L) {
         .Property<&C::AdjustToBackEaseOutFuncType, &C::SetAdjustToBackEaseOutFuncType>("AdjustToBackEaseOutFuncType")
         .Property<&C::AdjustToBackEaseOutAngle, &C::SetAdjustToBackEaseOutAngle>("AdjustToBackEaseOutAngle")
         .Property<&C::deltaDecrease>("deltaDecrease")
-        .Callback<&C::inCloseUpModeEvent, CloseUpCallback>("inCloseUpModeEvent")
-        .Callback<&C::outCloseUpModeEvent, CloseUpCallback>("outCloseUpModeEvent")
-        .Hidden("OnCameraZoomed")
-        .Hidden("OnMove")
         .Finish();
 }
 
@@ -227,19 +253,28 @@ void Lua_QM_HeadObjectSyncPos::reg(lua_State* L) {
 
 void Lua_QM_ImagePicker::reg(lua_State* L) {
     using P = ImagePicker;
-    Class<P>(L, "QM.ImagePicker").Base<Component>().Method<&P::Show>("Show").Method<&P::Load>("Load").Finish();
+    Class<P>(L, "QM.ImagePicker")
+        .Base<Component>()
+        .Method<&P::Show>("Show")
+        .Method<&P::Load>("Load")
+        .Callback<&P::OnLoadComplete, LoadComplete>("OnLoadComplete")
+        .Finish();
 }
 
 void Lua_QM_MemoryInfo::reg(lua_State* L) {
     using M = MemoryInfo;
     Class<M>(L, "QM.MemoryInfo")
+        .Ctor<>()
         .Method<&M::GetAvalibleMemorySize>("GetAvalibleMemorySize")
         .Method<&M::GetUsedMemorySize>("GetUsedMemorySize")
         .Finish();
 }
 
 void Lua_QM_SetApplication::reg(lua_State* L) {
-    Class<SetApplication>(L, "QM.SetApplication").Method<&SetApplication::SetSystemBrightness>("SetSystemBrightness").Finish();
+    Class<SetApplication>(L, "QM.SetApplication")
+        .Ctor<>()
+        .Method<&SetApplication::SetSystemBrightness>("SetSystemBrightness")
+        .Finish();
 }
 
 }  // namespace QM::Lua

@@ -9,7 +9,6 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_behaviour.h"
-#include "platform/take_photo.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -53,10 +52,6 @@ void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassI
     void Wrapper::reg(lua_State* L) { Enum<Type>(L, LuaName); }
 
 // clang-format off
-// The screenshot component's events: declared with their real types, their surface is the
-// typed-event adapter's (reached through the parent link) until the builder can declare one.
-QM_PENDING_EVENT(Lua_QM_TakePhoto_SavePhotoEvent, QM::TakePhoto::SavePhotoEvent, "QM.TakePhoto.SavePhotoEvent", bool)
-QM_PENDING_EVENT(Lua_QM_TakePhoto_CameraDistanceChange, QM::TakePhoto::CameraDistanceChange, "QM.TakePhoto.CameraDistanceChange", float)
 // clang-format on
 
 }  // namespace QM::Lua

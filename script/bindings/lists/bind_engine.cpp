@@ -2,6 +2,7 @@
 
 #include "script/bindings/bind_lists.h"
 #include "script/bindings/engine/engine_classes.h"
+#include "script/bindings/engine/texture_classes.h"
 
 namespace QM::Lua {
 
@@ -18,6 +19,7 @@ RegActionList BindEngine::GetBindList() {
         QM_REG_ENTRY(Lua_engine_SceneManager), QM_REG_ENTRY(Lua_engine_KeyCode),
         QM_REG_ENTRY(Lua_engine_Input),     QM_REG_ENTRY(Lua_engine_Screen),
         QM_REG_ENTRY(Lua_engine_Camera),    QM_REG_ENTRY(Lua_engine_RectTransform),
+        QM_REG_ENTRY(Lua_engine_Texture2D),   QM_REG_ENTRY(Lua_engine_Rect),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
