@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "actors/camera_controller.h"
 #include "engine/app/application.h"
@@ -117,6 +119,7 @@ TEST_F(CameraSurface, BootScriptDrivesTheCameraIntoTheCloseUpView) {
             camera:SetControllerParameters(p, true)
             camera.EnableEnsureGround = false
             camera:SetInCloseUpModeEvent(function() closeUps = closeUps + 1 end)
+            camera:SetOutCloseUpModeEvent(function() leaves = (leaves or 0) + 1 end)
             distance = camera:GetDistanceToCenter()
             hasCamera = camera.MainCamera ~= nil
             camera:MoveToZoom(2)
@@ -139,6 +142,11 @@ TEST_F(CameraSurface, BootScriptDrivesTheCameraIntoTheCloseUpView) {
     EXPECT_GT(Integer("n"), 1) << "every zooming step is told";
     EXPECT_NEAR(Number("last"), camera->GetDistanceToCenter(), 1e-4);
     EXPECT_NEAR(camera->MainCamera()->fieldOfView, 40.0f, 1e-3f);
+    ASSERT_TRUE(Run("camera:QuitZoomMode()"));
+    StepFrames(60);
+    EXPECT_EQ(camera->CurrentZoomMode(), QM::CameraZoomMode::Normal);
+    ASSERT_TRUE(Run("left = leaves"));
+    EXPECT_EQ(Integer("left"), 1) << "leaving the close-up view calls the script";
     camera->OnMove.Invoke();
     ASSERT_TRUE(Run("m, mm = moves, moreMoves"));
     EXPECT_EQ(Integer("m"), 1);
@@ -194,6 +202,14 @@ TEST_F(CameraSurface, BootScriptTakesAPhotoAndHearsItSaved) {
         blue = c.b
         QM.TakePhoto.SavePhoto(shot, "shot.png")
         QM.TakePhoto.SavePhoto(shot, "../shot.png")
+        QM.TakePhoto.SavePhoto(shot)
+        local made = engine.Texture2D(2, 2)
+        made:SetPixel(1, 0, {r = 0, g = 1, b = 0})
+        made:Apply()
+        QM.TakePhoto.SavePhoto(made, "made.png")
+        local r = engine.Rect(1, 2, 3, 4)
+        rectFigures = r.x .. "," .. r.yMax .. "," .. tostring(r:Contains({x = 2, y = 3})) .. "," .. r.center.x
+        devices = QM.MemoryInfo() ~= nil and QM.SetApplication() ~= nil
         path = QM.TakePhoto.CheckPath("shot.png")
         nowDistance = photo.NowDistance
         n = #distances
@@ -204,9 +220,23 @@ TEST_F(CameraSurface, BootScriptTakesAPhotoAndHearsItSaved) {
     EXPECT_EQ(Integer("w"), 4);
     EXPECT_EQ(Integer("h"), 3);
     EXPECT_NEAR(Number("blue"), 1.0, 1e-6);
-    EXPECT_EQ(Integer("saveCount"), 2);
+    EXPECT_EQ(Integer("saveCount"), 4);
     EXPECT_TRUE(Bool("first"));
     EXPECT_FALSE(Bool("second")) << "a name that leaves the data folder is refused";
+    EXPECT_EQ(String("rectFigures"), "1.0,6.0,true,2.5");
+    EXPECT_TRUE(Bool("devices"));
+    {
+        std::ifstream in(data.path() / "made.png", std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto made = engine::Texture2D::LoadPNG(bytes);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(engine::Color32(made->GetPixel(1, 0)), engine::Color32(0, 255, 0, 255));
+    }
+    int defaultNamed = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data.path())) {
+        defaultNamed += e.path().filename().string().rfind("image", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(defaultNamed, 1) << "the one-argument save names the file from the clock";
     EXPECT_EQ(String("path"), data.str() + "/shot.png");
     EXPECT_TRUE(std::filesystem::exists(data.path() / "shot.png"));
     EXPECT_FALSE(std::filesystem::exists(data.path().parent_path() / "shot.png"));
