@@ -95,7 +95,7 @@ local function cameraBehind(cam, player)
   local behind = flat > 0 and fl > 0 and -(bx * f.x + bz * f.z) / (flat * fl) or -1
   local angle = math.deg(math.acos(math.max(-1, math.min(1, behind))))
   local distance = cam:GetDistanceToCenter()
-  return step("camera", cam:IsBindPlayer() and math.abs(distance - 10) < 0.5 and angle < 20 and c.y > p.y + 3,
+  return step("camera", cam.IsBindPlayer and math.abs(distance - 10) < 0.5 and angle < 20 and c.y > p.y + 3,
               "the follow camera stands behind the player at %s, %.2f m from the centre, %.1f degrees off the player's back",
               vec(c), distance, angle)
 end
