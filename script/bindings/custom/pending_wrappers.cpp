@@ -16,9 +16,10 @@ namespace QM::Lua {
 namespace {
 
 // One shared registration per placeholder: no surface, no constructor, just the type table and
-// the parent link (so a placeholder costs a declaration, not a wrapper).
-void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassInfo& cls,
-                     const engine::lua::ClassInfo* base) {
+// the parent link (so a placeholder costs a declaration, not a wrapper). Every own class has its
+// surface now, so nothing may call it.
+[[maybe_unused]] void RegisterPending(lua_State* L, std::string_view luaName, engine::lua::ClassInfo& cls,
+                                      const engine::lua::ClassInfo* base) {
     engine::lua::ClassDecl d;
     d.luaName = luaName;
     d.cls = &cls;
