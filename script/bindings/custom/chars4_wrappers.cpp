@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "platform/voice_manager.h"
 #include "script/bindings/callback_member.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -18,10 +19,10 @@ namespace QM::Lua {
 namespace {
 using engine::Component;
 using VM = QM::VoiceManager;
-using StopAudioSpeech = CallbackOf<struct VoiceStopAudioSpeechTag, VM::OnStopAudioSpeech>;
-using PlayAudioStart = CallbackOf<struct VoicePlayAudioStartTag, VM::OnPlayAudioStart>;
-using PlayAudioEnd = CallbackOf<struct VoicePlayAudioEndTag, VM::OnPlayAudioEnd>;
-using RecordVolumeChange = CallbackOf<struct VoiceRecordVolumeChangeTag, VM::OnRecordVolumeChangeDelegate>;
+using StopAudioSpeech = Custom::VoiceManager_OnStopAudioSpeech;
+using PlayAudioStart = Custom::VoiceManager_OnPlayAudioStart;
+using PlayAudioEnd = Custom::VoiceManager_OnPlayAudioEnd;
+using RecordVolumeChange = Custom::VoiceManager_OnRecordVolumeChangeDelegate;
 
 void EnableDissolve(MonsterController* m, std::shared_ptr<engine::lua::Action> done) {
     MonsterController::Callback fn;

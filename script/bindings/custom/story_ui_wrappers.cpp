@@ -5,6 +5,7 @@
 
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "ui/drawing_board.h"
@@ -18,7 +19,7 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 
-using EnableGauss = CallbackOf<struct UIMaskGaussEnableGaussTag, UIMaskGauss::DelegateEnableGauss>;
+using EnableGauss = Custom::UIMaskGauss_DelegateEnableGauss;
 
 int DrawType(const UIPolygon* p) {
     return static_cast<int>(p->drawType);

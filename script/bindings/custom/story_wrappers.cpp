@@ -12,6 +12,7 @@
 #include "engine/timeline/timeline.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_kit.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -19,9 +20,9 @@ namespace QM::Lua {
 namespace {
 using olvex::Actor;
 
-using StoryScriptBegin = CallbackOf<struct StoryScriptBeginTag, QM::OnStoryScriptBegin>;
-using StoryScriptEnd = CallbackOf<struct StoryScriptEndTag, QM::OnStoryScriptEnd>;
-using StoryText = CallbackOf<struct StoryTextTag, QM::GetStoryText>;
+using StoryScriptBegin = Custom::StoryTimelineUtil_OnStoryScriptBegin;
+using StoryScriptEnd = Custom::StoryTimelineUtil_OnStoryScriptEnd;
+using StoryText = Custom::StoryTimelineUtil_GetStoryText;
 
 std::function<void()> FunctionOf(const std::shared_ptr<engine::lua::Action>& action) {
     if (!action) return {};

@@ -16,6 +16,7 @@
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "ui/ext_button.h"
@@ -60,13 +61,13 @@ int SetFunctionProperty(lua_State* L) {
     });
 }
 
-using ParseRichText = CallbackOf<struct InputParseRichTextTag, ExtInputField::DelegateParseRichText>;
-using ValidateInput = CallbackOf<struct InputValidateTag, ExtInputField::OnValidateInput>;
-using LayerTouch = CallbackOf<struct LayerTouchEventTag, LayerTouchEvent>;
-using AutoFitCompleted = CallbackOf<struct AutoFitCompletedTag, ScreenAutoFitByType::DelegateAutoFitCompleted>;
-using HrefOnClick = CallbackOf<struct RichTextHrefTag, RichText::DelegateHrefOnClick>;
-using UpdateItem = CallbackOf<struct LoopScrollUpdateItemTag, LoopScrollRect::DelegateUpdateItem>;
-using ValidateCheck = CallbackOf<struct RadioValidateCheckTag, RadioButton::ValidateCheckable>;
+using ParseRichText = Custom::ExtInputField_DelegateParseRichText;
+using ValidateInput = Custom::ExtInputField_OnValidateInput;
+using LayerTouch = Custom::Layer_LayerTouchEvent;
+using AutoFitCompleted = Custom::ScreenAutoFitByType_DelegateAutoFitCompleted;
+using HrefOnClick = Custom::RichText_DelegateHrefOnClick;
+using UpdateItem = Custom::LoopScrollRect_DelegateUpdateItem;
+using ValidateCheck = Custom::RadioButton_ValidateCheckable;
 
 std::u16string NoBreakingSpace() {
     return ExtText::noBreakingSpace;

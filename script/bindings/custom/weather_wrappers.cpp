@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/shader.h"
 #include "script/bindings/callback_member.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/wrap.h"
 #include "world/rain.h"
@@ -23,7 +24,7 @@ namespace QM::Lua {
 namespace {
 using engine::Component;
 using SSM = QM::SceneSettingManager;
-using WeatherLoad = CallbackOf<struct SceneSettingWeatherLoadTag, SSM::OnWeatherLoad>;
+using WeatherLoad = Custom::SceneSettingManager_OnWeatherLoad;
 
 // No value reads as nil.
 std::shared_ptr<DepthOfFieldParam> GetCameraDepthOfFieldParam(engine::GameObject* camera) {

@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/scenes/scene_manager.h"
+#include "script/adapters/custom_callbacks.h"
 #include "script/bindings/custom/custom_classes.h"
 #include "script/bindings/multicast_member.h"
 #include "script/bindings/wrap.h"
@@ -101,21 +102,21 @@ using engine::Component;
 using engine::GameObject;
 using engine::Scene;
 
-using AudioFinish = CallbackOf<struct AudioObjectFinishTag, AudioObject::FinishHandler>;
+using AudioFinish = Custom::AudioObject_FinishHandler;
 using BWM = BigWorldManager;
-using LoadStart = CallbackOf<struct BigWorldLoadStartTag, BWM::MiddleSceneLoadStart>;
+using LoadStart = Custom::BigWorldManager_MiddleSceneLoadStart;
 using LoadEnd = CallbackOf<struct BigWorldLoadEndTag, BWM::MiddleSceneLoadEnd>;
-using UnloadStart = CallbackOf<struct BigWorldUnloadStartTag, BWM::MiddleSceneUnloadStart>;
+using UnloadStart = Custom::BigWorldManager_MiddleSceneUnloadStart;
 using UnloadEnd = CallbackOf<struct BigWorldUnloadEndTag, BWM::MiddleSceneUnloadEnd>;
-using SwitchStart = CallbackOf<struct BigWorldSwitchStartTag, BWM::SwitchSceneStart>;
+using SwitchStart = Custom::BigWorldManager_SwitchSceneStart;
 using SwitchEnd = CallbackOf<struct BigWorldSwitchEndTag, BWM::SwitchSceneEnd>;
-using TrySwitch = CallbackOf<struct BigWorldTrySwitchTag, BWM::OnTryToSwitchScene>;
-using SceneLoaded = CallbackOf<struct SceneUtilSceneLoadedTag, SceneUtil::SceneLoaded>;
-using SceneUnloaded = CallbackOf<struct SceneUtilSceneUnloadedTag, SceneUtil::SceneUnloaded>;
-using ActiveChanged = CallbackOf<struct SceneUtilActiveChangedTag, SceneUtil::ActiveSceneChanged>;
-using SceneTap = CallbackOf<struct SceneUtilSceneTapTag, SceneUtil::OnSceneTap>;
-using LoadFinish = CallbackOf<struct SceneUtilOnFinishTag, SceneUtil::OnFinish>;
-using LoadStep = CallbackOf<struct SceneUtilOnStepTag, SceneUtil::OnStep>;
+using TrySwitch = Custom::BigWorldManager_OnTryToSwitchScene;
+using SceneLoaded = Custom::SceneUtil_SceneLoaded;
+using SceneUnloaded = Custom::SceneUtil_SceneUnloaded;
+using ActiveChanged = Custom::SceneUtil_ActiveSceneChanged;
+using SceneTap = Custom::SceneUtil_OnSceneTap;
+using LoadFinish = Custom::SceneUtil_OnFinish;
+using LoadStep = Custom::SceneUtil_OnStep;
 using TriggerHandle = engine::lua::Callback<struct TriggerReceiverHandleTag, void(engine::Vector3)>;
 
 void StopNow(AudioObject* a) {

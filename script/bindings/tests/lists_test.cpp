@@ -10,6 +10,9 @@
 #include "actions/actor.h"
 #include "actors/move_controller.h"
 #include "actors/player_controller.h"
+#include "script/bindings/callback_member.h"
+#include "ui/layer.h"
+#include "world/scene_util.h"
 #include "engine/core/core.h"
 #include "engine/device/video_player.h"
 #include "engine/input/input.h"
@@ -284,6 +287,69 @@ TEST_F(Lists, OneFunctionCannotServeTwoCallbackTypesOfOneSignature) {
     )"));
     EXPECT_FALSE(Bool("ok"));
     EXPECT_NE(String("err").find("InvalidCast"), std::string::npos) << String("err");
+}
+
+// One function on the four touch members of a layer is one callback object of the layer's touch
+// type, which an actor's method cache (another type of the family) then refuses.
+TEST_F(Lists, OneFunctionServesTheFourTouchMembersOfALayer) {
+    using Touch = QM::Lua::Custom::Layer_LayerTouchEvent;
+    qmtest::UiScene ui = qmtest::UiScene::Create();
+    auto* layer = ui.Element("layer", engine::Vector2(100, 100))->gameObject()->AddComponent<QM::Layer>();
+    engine::lua::PushPointer(L(), layer);
+    lua_setglobal(L(), "layer");
+    engine::lua::PushPointer(L(), engine::GameObject::Create("actor")->AddComponent<olvex::Actor>());
+    lua_setglobal(L(), "actor");
+    ASSERT_TRUE(Run(R"(
+        touches = 0
+        f = function(data) touches = touches + 1 end
+        layer.onTouchEvent = f
+        layer.onBeginDrag = f
+        layer.onDrag = f
+        layer.onEndDrag = f
+        ok, err = pcall(function() actor:AddMethodToCache("Touch", f) end)
+    )"));
+    EXPECT_FALSE(Bool("ok"));
+    EXPECT_NE(String("err").find("InvalidCast"), std::string::npos) << String("err");
+    lua_getglobal(L(), "f");
+    std::shared_ptr<Touch> cb = engine::lua::CachedCallback<Touch>(L(), -1);
+    lua_pop(L(), 1);
+    ASSERT_NE(cb, nullptr);
+    const std::vector<const QM::LayerTouchEvent*> members = {&layer->onTouchEvent(), &layer->onBeginDrag,
+                                                              &layer->onDrag, &layer->onEndDrag};
+    for (const auto* member : members) {
+        auto list = QM::Lua::ListOf<Touch>(*member);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->list()[0], cb) << "every member holds the one callback";
+    }
+    engine::PointerEventData data;
+    layer->onDrag(data);
+    layer->onTouchEvent()(data);
+    EXPECT_EQ(Integer("touches"), 2);
+}
+
+// One function as both the finish and the step callback of a load: the step parameter, the later
+// one, refuses the finish callback the function stands for, before any load starts.
+TEST_F(Lists, OneFunctionCannotBeBothFinishAndStepOfALoad) {
+    auto* util = engine::GameObject::Create("util")->AddComponent<QM::SceneUtil>();
+    engine::lua::PushPointer(L(), util);
+    lua_setglobal(L(), "util");
+    ASSERT_TRUE(Run(R"(
+        calls = 0
+        f = function() calls = calls + 1; return true end
+        ok, err = pcall(function() util:LoadScene("any", engine.LoadSceneMode.Additive, f, 0.1, f, 0) end)
+    )"));
+    EXPECT_FALSE(Bool("ok"));
+    EXPECT_NE(String("err").find("InvalidCast"), std::string::npos) << String("err");
+    StepFrames(5);
+    EXPECT_EQ(Integer("calls"), 0) << "no load ran";
+    // Two functions are taken, and the load runs (to its failure: there is no such scene).
+    ASSERT_TRUE(Run(R"(
+        ok = pcall(function() util:LoadScene("any", engine.LoadSceneMode.Additive, f, 0.1, function() return true end, 0) end)
+    )"));
+    EXPECT_TRUE(Bool("ok"));
+    StepFrames(5);
+    EXPECT_EQ(Integer("calls"), 1);
 }
 
 // A host-made parameterless action is taken unchanged by every member of its type that exists.
