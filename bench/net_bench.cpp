@@ -2,8 +2,8 @@
 // frame decoder and the receive queue to the main thread's dispatch, against a plain asio read loop
 // that only copies the same bytes; and the decoder alone against memcpy of the same stream.
 // Allocation counters: allocs per payload on the main thread (dispatch) and in the whole process
-// (the receive queue allocates one node per event by design; decoding itself allocates nothing
-// once its payload arrays are recycled).
+// (queue nodes, payload lists and payload arrays are all recycled, so only a new peak of payloads
+// in flight allocates once warm).
 
 #include <benchmark/benchmark.h>
 
@@ -89,15 +89,10 @@ class BatchWriter {
     bool stop_ = false;
 };
 
-// The main thread's side: dispatch until `target` payloads have arrived. A main thread does other
-// work between physics steps; when nothing was queued it lets the others run instead of spinning
-// on the queue's cache lines.
+// The main thread's side: dispatch until `target` payloads have arrived, asking again at once
+// when nothing was queued.
 void Pump(ClientSocket& socket, const std::int64_t& received, std::int64_t target) {
-    while (received < target) {
-        std::int64_t before = received;
-        socket.DispatchMessage(15);
-        (void)before;
-    }
+    while (received < target) socket.DispatchMessage(15);
 }
 
 void BM_SocketToDispatch(benchmark::State& state) {

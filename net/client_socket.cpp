@@ -251,14 +251,26 @@ void ClientSocket::ReceiveCallback(const std::shared_ptr<Connection>& c, std::er
         PostEvent(c, Type::CONNECT_CLOSE);
         return;
     }
+    // The payloads of this receive travel as one queue item; the list comes back emptied.
+    std::vector<Bytes> payloads;
+    spareLists_.TryDequeue(payloads);
     try {
         for (Bytes p = c->decoder->Decode(static_cast<std::int32_t>(n)); p; p = c->decoder->Decode(0)) {
-            PostEvent(c, Type::RECV, std::move(p));
+            payloads.push_back(std::move(p));
+            // A long read goes out in slices, so the main thread starts on the first payloads
+            // while the rest are still being cut.
+            if (payloads.size() == kPayloadsPerPost) {
+                PostPayloads(c, payloads);
+                payloads = {};
+                spareLists_.TryDequeue(payloads);
+            }
         }
     } catch (const DecodeError& e) {
+        PostPayloads(c, payloads);  // those complete before the fault still arrive, first
         ExceptionInThread(c, Type::RECV_ERROR, Describe("DecodeError", e.what()));
         return;
     }
+    PostPayloads(c, payloads);
     done.rearmed = true;
     Receive(c);
 }
@@ -269,6 +281,24 @@ void ClientSocket::PostEvent(const std::shared_ptr<Connection>& c, Type type, By
     stat_.recvMessage.fetch_add(1);
     Message m = Message::New(c ? c->sock->Handle() : handle(), type, std::move(data));
     m.connection = c ? c->sock->Serial() : 0;
+    recvQueue_.Enqueue(std::move(m));
+}
+
+void ClientSocket::PostPayloads(const std::shared_ptr<Connection>& c, std::vector<Bytes>& payloads) {
+    if (payloads.empty()) {
+        if (payloads.capacity() != 0) spareLists_.Enqueue(std::move(payloads));
+        return;
+    }
+    if (payloads.size() == 1) {
+        PostEvent(c, Type::RECV, std::move(payloads.front()));
+        payloads.clear();
+        spareLists_.Enqueue(std::move(payloads));
+        return;
+    }
+    stat_.recvMessage.fetch_add(static_cast<std::int32_t>(payloads.size()));
+    Message m = Message::New(c->sock->Handle(), Type::RECV);
+    m.connection = c->sock->Serial();
+    m.payloads = std::move(payloads);
     recvQueue_.Enqueue(std::move(m));
 }
 
@@ -333,8 +363,36 @@ bool ClientSocket::AcceptMessage(Message& m) {
     return true;
 }
 
+bool ClientSocket::NextQueued(Message& m) {
+    for (;;) {
+        Unpacking& u = unpacking_;
+        if (u.next < u.payloads.size()) {
+            // Field by field: m's payload list is already empty, and a whole new Message would
+            // build and drop one per payload.
+            m.socketId = u.socketId;
+            m.type = Type::RECV;
+            m.data = std::move(u.payloads[u.next++]);
+            m.connection = u.connection;
+            if (u.next == u.payloads.size()) {
+                u.payloads.clear();  // keeps its room for the receive chain
+                spareLists_.Enqueue(std::move(u.payloads));
+                u.payloads = {};
+                u.next = 0;
+            }
+            return true;
+        }
+        if (!recvQueue_.TryDequeue(m)) return false;
+        if (m.payloads.empty()) return true;
+        u.payloads = std::move(m.payloads);
+        m.payloads.clear();
+        u.next = 0;
+        u.socketId = m.socketId;
+        u.connection = m.connection;
+    }
+}
+
 bool ClientSocket::TakeMessage(Message& out) {
-    while (recvQueue_.TryDequeue(out)) {
+    while (NextQueued(out)) {
         if (AcceptMessage(out)) return true;
     }
     return false;
@@ -354,7 +412,7 @@ std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
     // An idle socket costs no clock read. The empty test is the dequeue itself, which reads only
     // the consumer's side of the queue, not the line the completion threads are writing.
     Message m;
-    if (!recvQueue_.TryDequeue(m)) return 0;
+    if (!NextQueued(m)) return 0;
     // Started before the first event is accepted: its implicit Close (up to a second for the send
     // thread) is part of what this socket spends.
     DispatchStopwatch watch;
@@ -369,7 +427,7 @@ std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
                 engine::Log::Errorf("[Net] onMessage failed: {}", e.what());
             }
         }
-        m = Message();
+        m.data = Bytes();  // the payload goes back to its pool now, not at the next event
         used = watch.ElapsedMilliseconds();
         if (used >= maxTicks) break;
     } while (TakeMessage(m));

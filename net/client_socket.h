@@ -71,6 +71,8 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     // How long Connect waits for the previous connection's receive to end before it gives up
     // reusing the decoder (the close it has just made ends that receive at once).
     static constexpr std::chrono::milliseconds kDecoderQuietWait{200};
+    // The most payloads of one read posted as one receive-queue item.
+    static constexpr std::size_t kPayloadsPerPost = 256;
 
     // A new socket, registered with ClientSocketManager.
     static std::shared_ptr<ClientSocket> Create();
@@ -130,6 +132,11 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
     bool Live(const std::shared_ptr<Connection>& c) const;
 
     void PostEvent(const std::shared_ptr<Connection>& c, Message::Type type, Bytes data = {});
+    // Posts the payloads decoded from one receive: one queue item for all of them.
+    void PostPayloads(const std::shared_ptr<Connection>& c, std::vector<Bytes>& payloads);
+    // The next event in queue order, without its bookkeeping: from the receive being handed
+    // out, else from the queue.
+    bool NextQueued(Message& m);
     // The bookkeeping of one event taken off the receive queue; false: an earlier connection's
     // event, dropped.
     bool AcceptMessage(Message& m);
@@ -180,6 +187,17 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
 
     std::shared_ptr<WireProtocolDecoder> ptoDecoder_;
     OnMessage onMessage_;
+
+    // The receive whose payloads the main thread is handing out, one event each.
+    struct Unpacking {
+        std::vector<Bytes> payloads;
+        std::size_t next = 0;
+        std::int32_t socketId = 0;
+        std::uint64_t connection = 0;
+    } unpacking_;  // main thread only
+    // Emptied payload lists going back from the main thread to the receive chain, so a receive's
+    // list is reused rather than grown anew.
+    QM::ConcurrentQueue<std::vector<Bytes>> spareLists_;
 };
 
 }  // namespace QM::Net

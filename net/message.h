@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/net/auto_reset_event.h"
 #include "host/concurrent_queue.h"
@@ -33,6 +34,10 @@ struct Message {
     // Which connection made the event (never reused, unlike socketId), so that events of an
     // earlier connection are never taken for the current one's. 0: made without a connection.
     std::uint64_t connection = 0;
+    // Receive queue only: the payloads of one receive, in stream order, when there were several.
+    // The socket hands them out one "Recv" event each (data stays null); the queue carries one
+    // item per receive instead of one per payload.
+    std::vector<Bytes> payloads;
 
     // The byte `c` is accepted and ignored.
     static Message New(std::int32_t id, Type t, Bytes d = {}, std::uint8_t c = 0) {

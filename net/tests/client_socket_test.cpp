@@ -460,6 +460,27 @@ TEST_F(ClientSocketTest, SecondConnectStartsClean) {
     EXPECT_EQ(s->Decoder(), decoder) << "one decoder for the object, emptied for each connection";
 }
 
+// Several payloads of one read, none taken before the next Connect: every one of them is taken,
+// counted and dropped, none is handed out as the new connection's.
+TEST_F(ClientSocketTest, SeveralStalePayloadsOfOneReadAreAllDropped) {
+    TcpTestServer first, second;
+    std::unique_ptr<qmtest::TcpTestPeer> a;
+    auto s = ConnectTo(first, a);
+    a->Send(F("s0") + F("s1") + F("s2"));
+    ASSERT_TRUE(WaitFor([&] { return s->stat().recvMessage == 4; }));
+    ASSERT_FALSE(s->Connect("127.0.0.1", second.port()).has_value());
+    auto b = second.Accept();
+    ASSERT_NE(b, nullptr);
+    b->Send(F("fresh") + F("again"));
+    auto ev = Pump(*s, 3);
+    ASSERT_EQ(Types(ev), (std::vector<std::string>{"ConnectEstablish", "Recv", "Recv"}));
+    EXPECT_EQ(ev[1].data, "fresh");
+    EXPECT_EQ(ev[2].data, "again");
+    EXPECT_TRUE(Pump(*s, 1, 20ms).empty());
+    EXPECT_EQ(s->stat().recvHandle, s->stat().recvMessage);
+    EXPECT_EQ(s->stat().recvHandle, 7);
+}
+
 TEST_F(ClientSocketTest, GetMessageGivesIdTypeAndData) {
     TcpTestServer server;
     std::unique_ptr<qmtest::TcpTestPeer> peer;

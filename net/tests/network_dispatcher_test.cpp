@@ -132,6 +132,22 @@ TEST_F(NetworkDispatcherTest, SlowHandlerEndsThePass) {
     EXPECT_EQ(b->seen, (std::vector<std::string>{"ConnectEstablish", "Recv:b0", "Recv:b1"}));
 }
 
+// Payloads that arrived together are still delivered one event each under the budget: a pass that
+// runs out in the middle of them leaves the rest, in order, to the next.
+TEST_F(NetworkDispatcherTest, BudgetEndsAPassBetweenPayloadsOfOneRead) {
+    auto a = Load(4, "a");
+    a->socket->setOnMessage([&](std::int32_t, std::string_view typ, const Bytes& data) {
+        a->seen.push_back(std::string(typ) + (data ? ":" + std::string(data.str()) : ""));
+        if (data.str() == "a1") Advance(0.020);
+    });
+    dispatcher_->Pass();
+    EXPECT_EQ(a->seen, (std::vector<std::string>{"ConnectEstablish", "Recv:a0", "Recv:a1"}));
+    dispatcher_->Pass();
+    EXPECT_EQ(a->seen,
+              (std::vector<std::string>{"ConnectEstablish", "Recv:a0", "Recv:a1", "Recv:a2", "Recv:a3"}));
+    EXPECT_EQ(a->socket->stat().recvHandle, 5);
+}
+
 TEST_F(NetworkDispatcherTest, SocketRegisteredDuringAPassIsServedFromTheNext) {
     auto a = Load(0, "");
     auto late = Load(1, "l");
