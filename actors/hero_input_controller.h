@@ -15,6 +15,8 @@
 //     and dropped when the hub is destroyed.
 //  4. Listeners may switch the hub or destroy objects while being called (the platform's listener
 //     lists are invocation-safe).
+//  5. The stick named by joystickControl when the hub wakes drives the joystick entry points until
+//     the hub is destroyed; the hub then leaves no listener on a stick that outlives it.
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
