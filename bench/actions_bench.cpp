@@ -10,6 +10,7 @@
 #include "actions/transform_actions.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/game_object.h"
+#include "engine/loop/clock.h"
 #include "engine/loop/loop.h"
 #include "engine/ui/rect_transform.h"
 
@@ -21,7 +22,9 @@ using namespace olvex;
 // frame steps one leaf action per actor (plus the repeat and sequence around it).
 void BM_StepActors(benchmark::State& state) {
     const int actors = static_cast<int>(state.range(0));
-    engine::Loop::Reset();
+    // The manual clock: every frame is 1/60 s of game time whatever the machine's load, so a slow
+    // frame does not bring extra fixed steps into the next one.
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
     std::vector<Actor*> list;
     for (int i = 0; i < actors; ++i) {
         auto* go = engine::GameObject::Create("a");

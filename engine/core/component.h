@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -49,6 +50,23 @@ template <class T>
 class ValueRoutine;
 using Routine = ValueRoutine<void>;
 class RoutineHandle;
+class Component;
+
+namespace detail {
+// The per-frame callbacks a component can have. The frame loop lists a component only in the
+// phases whose callback its type declares, so a frame never visits the components that would
+// only run an empty base callback.
+enum FrameCallback : std::uint8_t {
+    kFixedUpdateCallback = 1,
+    kUpdateCallback = 2,
+    kLateUpdateCallback = 4,
+    kEveryFrameCallback = 7,
+};
+// Lets the component factories (which know the concrete type) say which callbacks it has.
+struct FrameCallbackAccess {
+    static void Set(Component& c, std::uint8_t callbacks);
+};
+}  // namespace detail
 
 class Component : public Object {
   public:
@@ -126,6 +144,7 @@ class Component : public Object {
   private:
     friend class GameObject;
     friend struct WorldAccess;
+    friend struct detail::FrameCallbackAccess;
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
@@ -135,8 +154,37 @@ class Component : public Object {
     bool destroying_ = false;
     bool destroyCalled_ = false;  // OnDestroy ran (or was skipped for a component never awoken)
     bool isTransform_ = false;
-    int routines_ = 0;
-    mutable detail::CastTable* casts_ = nullptr;  // routines owned and not finished: stopping none costs nothing
+    // Which per-frame callbacks the concrete type has; a component attached without its type
+    // being known (a bare unique_ptr<Component>) is assumed to have them all.
+    std::uint8_t frameCallbacks_ = detail::kEveryFrameCallback;
+    int routines_ = 0;  // routines owned and not finished: stopping none costs nothing
+    mutable detail::CastTable* casts_ = nullptr;
 };
+
+namespace detail {
+// A callback counts as declared unless name lookup in T finds Component's own (empty) one: T or
+// a class between it and Component declares it. A declaration that lookup cannot reach from here
+// (a private override, an overload) counts as declared too, which only costs a visit.
+template <class T>
+constexpr std::uint8_t FrameCallbacksOf() {
+    std::uint8_t m = 0;
+    if constexpr (!requires { &T::FixedUpdate; })
+        m |= kFixedUpdateCallback;
+    else if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+        m |= kFixedUpdateCallback;
+    if constexpr (!requires { &T::Update; })
+        m |= kUpdateCallback;
+    else if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>)
+        m |= kUpdateCallback;
+    if constexpr (!requires { &T::LateUpdate; })
+        m |= kLateUpdateCallback;
+    else if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+        m |= kLateUpdateCallback;
+    return m;
+}
+inline void FrameCallbackAccess::Set(Component& c, std::uint8_t callbacks) {
+    c.frameCallbacks_ = callbacks;
+}
+}  // namespace detail
 
 }  // namespace engine

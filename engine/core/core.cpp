@@ -108,6 +108,7 @@ void WorldAccess::Destroyed(Component* c) {
 
 void WorldAccess::MarkDead(Object* o) {
     o->control()->alive = false;
+    ++State().deaths;
 }
 
 GameObject* WorldAccess::NewObject(std::string name) {
@@ -238,7 +239,7 @@ void Component::DestroyNow() {
     StopRoutines(this);
     if (awoken_) WorldAccess::Destroyed(this);
     if (!self) return;
-    MarkDead();
+    WorldAccess::MarkDead(this);
     if (gameObject_ && !gameObject_->destroying()) gameObject_->DetachComponent(this);  // frees this
 }
 
@@ -288,16 +289,19 @@ GameObject* GameObject::Find(std::string_view name) {
     return nullptr;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t != nullptr; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_->parent();
+    const bool now = activeSelf_ && (parent == nullptr || parent->gameObject()->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the flags below depend only on this one and their own
+    activeInHierarchy_ = now;
+    for (Transform* t : transform_->children_) t->gameObject()->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_ || destroying_) return;
     bool before = activeInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     bool after = activeInHierarchy();
     if (before != after) PropagateActive(after);
 }
@@ -484,27 +488,59 @@ void World::SendLowMemory() {
 }
 
 namespace {
+bool FrameOrderBefore(const PhaseEntry& a, const PhaseEntry& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+}
+
+// Appends the batch's entries that pass keep (already in frame order) and merges them into the
+// list's frame order: linear, so a frame that adds thousands of components stays linear too.
+template <class Keep>
+void MergeInto(std::vector<PhaseEntry>& list, const std::vector<PhaseEntry>& batch, Keep keep) {
+    const std::size_t mid = list.size();
+    for (const PhaseEntry& e : batch)
+        if (keep(e)) list.push_back(e);
+    if (mid != 0 && mid != list.size())
+        std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(mid), list.end(),
+                           FrameOrderBefore);
+}
+
 void MergePending() {
     auto& s = State();
     if (s.pending.empty()) return;
     std::vector<ComponentEntry> pending;
     pending.swap(s.pending);
-    for (auto& e : pending) {
-        if (!e.control->alive) continue;
-        auto at = std::upper_bound(s.components.begin(), s.components.end(), e,
-                                   [](const ComponentEntry& a, const ComponentEntry& b) {
-                                       return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-                                   });
-        s.components.insert(at, std::move(e));
-    }
+    std::erase_if(pending, [](const ComponentEntry& e) { return !e.control->alive; });
+    // Registration order is seq order; frame order sorts by execution order first.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const ComponentEntry& a, const ComponentEntry& b) { return a.order < b.order; });
+    std::vector<PhaseEntry> batch;
+    batch.reserve(pending.size());
+    for (const ComponentEntry& e : pending) batch.push_back({e.component, e.control.get(), e.order, e.seq});
+    auto has = [](std::uint8_t callback) {
+        return [callback](const PhaseEntry& e) { return (WorldAccess::FrameCallbacks(e.component) & callback) != 0; };
+    };
+    MergeInto(s.fixedUpdates, batch, has(detail::kFixedUpdateCallback));
+    MergeInto(s.updates, batch, has(detail::kUpdateCallback));
+    MergeInto(s.lateUpdates, batch, has(detail::kLateUpdateCallback));
+    MergeInto(s.waitingStart, batch, [](const PhaseEntry& e) { return !e.component->started(); });
+    const std::size_t mid = s.components.size();
+    for (auto& e : pending) s.components.push_back(std::move(e));
+    if (mid != 0)
+        std::inplace_merge(s.components.begin(), s.components.begin() + static_cast<std::ptrdiff_t>(mid),
+                           s.components.end(), [](const ComponentEntry& a, const ComponentEntry& b) {
+                               return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+                           });
 }
 
+// Index loop re-reading the size: a callback may reset the world (the list empties); lists grow
+// only in MergePending, never during a phase.
 template <class F>
-void ForEachRunnable(const char* what, F&& call) {
-    auto& s = State();
-    for (std::size_t i = 0; i < s.components.size(); ++i) {
-        Component* c = s.components[i].component;
-        if (!s.components[i].control->alive || !c->started() || !c->isActiveAndEnabled()) continue;
+void ForEachRunnable(const std::vector<PhaseEntry>& list, const char* what, F&& call) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const PhaseEntry e = list[i];
+        if (!e.control->alive) continue;
+        Component* c = e.component;
+        if (!c->started() || !c->isActiveAndEnabled()) continue;
         Guarded(what, c, [&] { call(c); });
     }
 }
@@ -543,24 +579,34 @@ void World::RunPendingStarts() {
     // Starts may add components; those start in the same pass, before any Update.
     for (int pass = 0; pass < 64; ++pass) {
         MergePending();
-        for (std::size_t i = 0; i < s.components.size(); ++i) {
-            Component* c = s.components[i].component;
-            if (!s.components[i].control->alive || c->started() || !c->isActiveAndEnabled()) continue;
+        auto& waiting = s.waitingStart;
+        bool left = false;  // some entry is started or dead now
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            const PhaseEntry e = waiting[i];
+            Component* c = e.component;
+            if (!e.control->alive || c->started()) {
+                left = true;
+                continue;
+            }
+            if (!c->isActiveAndEnabled()) continue;
             WorldAccess::SetStarted(c);
+            left = true;
             Guarded("Start", c, [c] { c->Start(); });
         }
+        if (left)
+            std::erase_if(waiting, [](const PhaseEntry& e) { return !e.control->alive || e.component->started(); });
         if (s.pending.empty()) break;
     }
 }
 
 void World::RunFixedUpdate() {
-    ForEachRunnable("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    ForEachRunnable(State().fixedUpdates, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
 }
 void World::RunUpdate() {
-    ForEachRunnable("Update", [](Component* c) { c->Update(); });
+    ForEachRunnable(State().updates, "Update", [](Component* c) { c->Update(); });
 }
 void World::RunLateUpdate() {
-    ForEachRunnable("LateUpdate", [](Component* c) { c->LateUpdate(); });
+    ForEachRunnable(State().lateUpdates, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 }
 
 void World::ProcessDeferredDestroys() {
@@ -572,7 +618,16 @@ void World::ProcessDeferredDestroys() {
         for (auto& ctl : queue)
             if (ctl->alive && ctl->object) Object::DestroyImmediate(ctl->object);
     }
-    std::erase_if(s.components, [](const ComponentEntry& e) { return !e.control->alive; });
+    if (s.deaths != s.sweptDeaths) {
+        // The phase lists borrow the control blocks the main list owns: drop them first.
+        auto dead = [](const PhaseEntry& e) { return !e.control->alive; };
+        std::erase_if(s.fixedUpdates, dead);
+        std::erase_if(s.updates, dead);
+        std::erase_if(s.lateUpdates, dead);
+        std::erase_if(s.waitingStart, dead);
+        std::erase_if(s.components, [](const ComponentEntry& e) { return !e.control->alive; });
+        s.sweptDeaths = s.deaths;
+    }
     WorldAccess::CompactObjects();
 }
 
@@ -592,6 +647,10 @@ void World::Reset() {
         s.holes = 0;
     }
     s.roots.clear();
+    s.fixedUpdates.clear();
+    s.updates.clear();
+    s.lateUpdates.clear();
+    s.waitingStart.clear();
     s.components.clear();
     s.pending.clear();
     s.destroyQueue.clear();

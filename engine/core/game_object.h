@@ -42,7 +42,7 @@ class GameObject final : public Object {
     Transform* transform() const { return transform_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     int layer() const { return layer_; }
@@ -65,6 +65,7 @@ class GameObject final : public Object {
     T* AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
+        detail::FrameCallbackAccess::Set(*raw, detail::FrameCallbacksOf<T>());
         return Attach(std::move(c)) ? raw : nullptr;
     }
     // Attaches an already constructed component (used by factories); false if refused.
@@ -103,11 +104,18 @@ class GameObject final : public Object {
 
     // Runs Awake/OnEnable or OnDisable for this subtree after its active-in-hierarchy changed.
     void PropagateActive(bool nowActive);
+    // Recomputes activeInHierarchy_ for this subtree from activeSelf_ and the parent's (the
+    // subtree below an unchanged flag is unchanged too). Runs no callback: it is done at once
+    // after every change of an active flag or of a parent, before any callback can read it.
+    void RefreshActiveInHierarchy();
     void DetachComponent(Component* c);
 
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    // activeSelf_ of this object and of every ancestor: the frame loop reads it for every
+    // component, so it is kept rather than walked up to the root each time.
+    bool activeInHierarchy_ = true;
     bool destroying_ = false;
     int layer_ = 0;
     static inline std::uint64_t layerChanges_ = 0;

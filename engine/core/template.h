@@ -244,7 +244,11 @@ template <class T>
 ComponentRegistration<T> RegisterComponent(std::string fullName) {
     static_assert(std::is_base_of_v<Component, T>, "templates hold components");
     return ComponentRegistration<T>(ComponentRegistry::Register(
-        std::move(fullName), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); }));
+        std::move(fullName), typeid(T), [] {
+            auto c = std::make_unique<T>();
+            detail::FrameCallbackAccess::Set(*c, detail::FrameCallbacksOf<T>());
+            return std::unique_ptr<Component>(std::move(c));
+        }));
 }
 
 // Builds a template under parent (null: a new root in the active scene). Returns its root or null.

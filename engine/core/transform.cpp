@@ -121,6 +121,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetLocalScale({SafeDiv(wscale.x, ps.x), SafeDiv(wscale.y, ps.y), SafeDiv(wscale.z, ps.z)});
     }
     MarkChanged();
+    go->RefreshActiveInHierarchy();
     bool isActive = go->activeInHierarchy();
     if (wasActive != isActive) go->PropagateActive(isActive);
     return true;

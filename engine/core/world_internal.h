@@ -20,6 +20,16 @@ struct ComponentEntry {
     std::uint64_t seq;
 };
 
+// An entry of a frame phase's list or of the components waiting for Start. The control block
+// is owned by the component's entry in WorldState::components, which leaves no earlier than
+// these (every sweep drops dead entries from all lists at once), so the raw pointer stays valid.
+struct PhaseEntry {
+    Component* component;
+    const detail::ObjectControl* control;
+    int order;
+    std::uint64_t seq;
+};
+
 struct WorldState {
     // Creation order; a destroyed object leaves a null hole (slot_ indexes both lists) until the
     // next compaction, so destroying is O(1). Read objects through World::AllObjects().
@@ -27,6 +37,16 @@ struct WorldState {
     std::vector<GameObject*> objects;
     std::vector<ComponentEntry> components;          // frame order
     std::vector<ComponentEntry> pending;             // added since the last merge
+    // Frame order again, each holding only the components whose type has that callback, and the
+    // components not yet started: a frame walks what it calls, not every component.
+    std::vector<PhaseEntry> fixedUpdates;
+    std::vector<PhaseEntry> updates;
+    std::vector<PhaseEntry> lateUpdates;
+    std::vector<PhaseEntry> waitingStart;
+    // Objects marked dead so far, and the count at the last sweep of the lists: a frame in which
+    // nothing was destroyed does not walk the lists to find the dead.
+    std::uint64_t deaths = 0;
+    std::uint64_t sweptDeaths = 0;
     std::vector<std::shared_ptr<detail::ObjectControl>> destroyQueue;
     std::uint64_t nextSeq = 0;
     SceneHandle activeScene = 0;
@@ -61,6 +81,7 @@ struct WorldAccess {
     static void CompactObjects();
     static void MarkDead(Object* o);
     static void SetStarted(Component* c) { c->started_ = true; }
+    static std::uint8_t FrameCallbacks(const Component* c) { return c->frameCallbacks_; }
     static int& RoutineCount(Component* c) { return c->routines_; }
     static GameObject* NewObject(std::string name);
     // Moves a root to another scene, keeping the root index in step.

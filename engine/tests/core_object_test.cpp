@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,82 @@ TEST_F(CoreTest, ExecutionOrderPutsFirstAndLast) {
     StepFrames(1);
     EXPECT_THAT(Take(), ElementsAre("first.Update", "mid.Update", "last.Update", "first.LateUpdate",
                                     "mid.LateUpdate", "last.LateUpdate"));
+}
+
+// Components added in a later frame take their place by execution order among the ones
+// already listed, in every phase, not after them.
+TEST_F(CoreTest, ComponentsAddedLaterMergeIntoFrameOrder) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<Ordered>("a0", 0);
+    go->AddComponent<Ordered>("b10", 10);
+    engine::Time::SetFixedDeltaTime(10.0f);  // no fixed step
+    StepFrames(1);
+    go->AddComponent<Ordered>("c5", 5);
+    go->AddComponent<Ordered>("d-1", -1);
+    go->AddComponent<Ordered>("e10", 10);
+    StepFrames(1);
+    Take();
+    StepFrames(1);
+    EXPECT_THAT(Take(), ElementsAre("d-1.Update", "a0.Update", "c5.Update", "b10.Update", "e10.Update",
+                                    "d-1.LateUpdate", "a0.LateUpdate", "c5.LateUpdate", "b10.LateUpdate",
+                                    "e10.LateUpdate"));
+}
+
+// A phase calls every component whose type has its callback: declared by the type itself or by
+// a class between it and Component; a component attached as a bare Component gets every phase.
+TEST_F(CoreTest, EachPhaseCallsEveryTypeThatHasItsCallback) {
+    struct LateOnly : Component {
+        void LateUpdate() override { g_calls.push_back("late.LateUpdate"); }
+    };
+    struct FixedOnly : Component {
+        void FixedUpdate() override { g_calls.push_back("fixed.FixedUpdate"); }
+    };
+    struct Inherits : Recorder {
+        Inherits() : Recorder("inherits") {}
+    };
+    struct Plain : Component {};
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<LateOnly>();
+    go->AddComponent<Plain>();
+    go->AddComponent<FixedOnly>();
+    go->AddComponent<Inherits>();
+    ASSERT_TRUE(go->Attach(std::make_unique<Recorder>("bare")));
+    StepFrames(1);
+    Take();
+    StepFrames(1);
+    EXPECT_THAT(Take(), ElementsAre("fixed.FixedUpdate", "inherits.FixedUpdate", "bare.FixedUpdate",
+                                    "inherits.Update", "bare.Update", "late.LateUpdate",
+                                    "inherits.LateUpdate", "bare.LateUpdate"));
+}
+
+// Moving objects between active and inactive parents keeps the whole subtree's active state
+// (read by every frame) in step, grandchildren included.
+TEST_F(CoreTest, ReparentingKeepsTheSubtreesActiveState) {
+    GameObject* off = GameObject::Create("off");
+    off->SetActive(false);
+    GameObject* on = GameObject::Create("on");
+    GameObject* child = GameObject::Create("child");
+    GameObject* grandchild = GameObject::Create("grandchild");
+    grandchild->transform()->SetParent(child->transform());
+    grandchild->AddComponent<Recorder>("g");
+    child->transform()->SetParent(off->transform());
+    EXPECT_FALSE(grandchild->activeInHierarchy());
+    Take();
+    StepFrames(1);
+    EXPECT_TRUE(Take().empty());
+    child->transform()->SetParent(on->transform());
+    EXPECT_TRUE(grandchild->activeInHierarchy());
+    EXPECT_THAT(Take(), ElementsAre("g.OnEnable"));
+    on->SetActive(false);
+    EXPECT_FALSE(grandchild->activeInHierarchy());
+    child->SetActive(false);
+    on->SetActive(true);
+    EXPECT_FALSE(grandchild->activeInHierarchy());  // its own parent is still off
+    child->SetActive(true);
+    EXPECT_TRUE(grandchild->activeInHierarchy());
+    EXPECT_THAT(Take(), ElementsAre("g.OnDisable", "g.OnEnable"));
+    StepFrames(1);
+    EXPECT_THAT(Take(), ElementsAre("g.Start", "g.FixedUpdate", "g.Update", "g.LateUpdate"));
 }
 
 TEST_F(CoreTest, ComponentAddedDuringUpdateStartsNextFrame) {
