@@ -22,7 +22,9 @@ Bytes Bytes::Adopt(std::vector<std::uint8_t>&& bytes) {
 
 void Bytes::Drop() noexcept {
     if (!b_) return;
-    if (b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // A handle that reads a count of 1 is the only one left: nobody can copy or drop the array
+    // meanwhile, so the atomic step is skipped (the count stays 1 for the array's next use).
+    if (b_->refs.load(std::memory_order_acquire) == 1 || b_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (b_->pool) {
             b_->pool->GiveBack(b_);
         } else {
