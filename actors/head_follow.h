@@ -60,6 +60,9 @@ class HeadFollow final : public engine::Component {
     // The followed target as the scripts see the field: written alone it changes only the target.
     engine::Transform* target() const { return _target.get(); }
     void SetTarget(engine::Transform* t) { _target = t; }
+    // The animator whose state chooses the idle or the running turn (found at start).
+    engine::Animator* animator() const { return _animator.get(); }
+    void SetAnimator(engine::Animator* a) { _animator = a; }
 
     // Working state the scripts and tests read.
     AnimatorState animatorState() const { return _animatorState; }

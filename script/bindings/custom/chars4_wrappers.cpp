@@ -7,6 +7,7 @@
 
 #include "actors/head_follow.h"
 #include "actors/monster_controller.h"
+#include "engine/anim/animator.h"
 #include "engine/core/core.h"
 #include "engine/render/camera.h"
 #include "platform/voice_manager.h"
@@ -32,6 +33,8 @@ void EnableDissolve(MonsterController* m, std::shared_ptr<engine::lua::Action> d
 }  // namespace
 
 void Lua_QM_HeadFollow::reg(lua_State* L) {
+    // The animator is in no list: the scripts see it as the component it is.
+    engine::lua::DeclareBase<engine::Animator, engine::Component>();
     using H = HeadFollow;
     Class<H>(L, "QM.HeadFollow")
         .Base<Component>()
@@ -64,10 +67,9 @@ void Lua_QM_HeadFollow::reg(lua_State* L) {
         .Property<&H::runAngleStopBaseTime>("runAngleStopBaseTime")
         .Property<&H::runAngleStopSpeed>("runAngleStopSpeed")
         .Property<&H::target, &H::SetTarget>("_target")
-        // Scene-set lists, the curve and the animator: no list registers their types.
-        .Hidden("skeletonList")
-        .Hidden("rotationCurve")
-        .Hidden("_animator")
+        .Property<&H::skeletonList>("skeletonList")
+        .Property<&H::rotationCurve>("rotationCurve")
+        .Property<&H::animator, &H::SetAnimator>("_animator")
         .Finish();
 }
 

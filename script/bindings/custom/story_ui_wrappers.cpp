@@ -113,6 +113,10 @@ void Lua_QM_UIPolygon::reg(lua_State* L) {
     using P = UIPolygon;
     Class<P>(L, "QM.UIPolygon")
         .Base<engine::Graphic>()
+        .Method<&P::GenVertextListPolygon>("GenVertextListPolygon")
+        .Method<&P::GenVertextListTriangles>("GenVertextListTriangles")
+        .Method<&P::GenVertextListTriangleFan>("GenVertextListTriangleFan")
+        .Method<&P::GenVertextListTriangleStrip>("GenVertextListTriangleStrip")
         .Method<&P::ClearVertexs>("ClearVertexs")
         .Method<&P::AddVertex>("AddVertex")
         .Extension<&SetVertexList>("SetVertexList")

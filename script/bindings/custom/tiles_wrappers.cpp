@@ -141,9 +141,8 @@ void Lua_QM_DynamicResolutionBehaviour::reg(lua_State* L) {
         .Method<&D::ScreenPointToWorldRay, Out<2>>("ScreenPointToWorldRay")
         .Property<&D::Level, &D::SetLevel>("Level")
         .ReadOnly<&D::MaxLevel>("MaxLevel")
-        // Cameras and render textures are not registered by the engine lists yet.
-        .Hidden("cameraList")
-        .Hidden("renderTexture")
+        .Property<&D::cameraList>("cameraList")
+        .Property<&D::renderTexture>("renderTexture")
         .Finish();
 }
 

@@ -1,8 +1,8 @@
 // Wrappers of the weather and lighting classes: the class-wide scene settings with the
 // depth-of-field record, the snow and rain controller, the rain image effect (no members), the
 // player's shadow camera and the two virtual-light components. The weather record, its scene
-// parameters and the post-processing parameter are in no list: scripts hold them as components
-// (found on objects or handed out by the manager) and give them back to the manager.
+// parameters, the post-processing parameter, textures and shaders are in no list: scripts hold
+// them as objects (found on objects or handed out) and give them back.
 
 #include <memory>
 #include <optional>
@@ -119,9 +119,8 @@ void Lua_QM_ShadowMapCamera::reg(lua_State* L) {
         .WriteOnly<&S::SetEnableInShadow>("EnableInShadow")
         .Property<&S::OnlyMainPlayer, &S::SetOnlyMainPlayer>("OnlyMainPlayer")
         .Property<&S::Player, &S::SetPlayer>("Player")
-        // The texture and shader classes are in no list.
-        .Hidden("depthShadowMap")
-        .Hidden("depthCaptureShader")
+        .Property<&S::depthShadowMap>("depthShadowMap")
+        .Property<&S::depthCaptureShader>("depthCaptureShader")
         .Finish();
 }
 

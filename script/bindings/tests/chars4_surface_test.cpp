@@ -50,6 +50,10 @@ TEST_F(Chars4Surface, ScriptsTurnAHeadAndDissolveAMonster) {
             head.turnHeadRight = 60
             head:StartFollow(target)
             following = rawequal(head._target, target)
+            bones = {}
+            for b in Tovel.iter(head.skeletonList) do bones[#bones + 1] = b.name end
+            animatorOn = head._animator and head._animator.gameObject.name
+            head.rotationCurve = head.rotationCurve
             monster.speed = 1
             monster:EnableDissolve(function() gone = gone + 1 end)
             dissolving = monster.isDissolving
@@ -57,6 +61,10 @@ TEST_F(Chars4Surface, ScriptsTurnAHeadAndDissolveAMonster) {
     )"));
     EXPECT_TRUE(Bool("dissolving"));
     EXPECT_TRUE(Bool("following")) << "the followed target reads back as the same transform";
+    EXPECT_EQ(String("animatorOn"), "model") << "the model's animator, found at start, seen as a component";
+    ASSERT_TRUE(Run("boneCount, firstBone = #bones, bones[1]"));
+    EXPECT_EQ(Integer("boneCount"), 1);
+    EXPECT_EQ(String("firstBone"), "head");
     StepFrames(5, 0.25);
     EXPECT_NEAR(head->turnHeadAngle(), 60, 0.05f);
     EXPECT_EQ(Integer("gone"), 1);

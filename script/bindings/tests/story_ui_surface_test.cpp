@@ -86,6 +86,14 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     EXPECT_EQ(board->paintSize(), 2);
     EXPECT_FALSE(producer->isNpc);
 
+    // The vertex generators fill a host list of interface vertices, a class no list registers:
+    // a script cannot make one, and anything else is refused with the parameter named.
+    ASSERT_TRUE(Run(R"(
+        genOk, genErr = pcall(function() poly:GenVertextListTriangles({}) end)
+        genErr = tostring(genErr)
+    )"));
+    EXPECT_FALSE(Bool("genOk"));
+    EXPECT_NE(String("genErr").find("arg 2 is not type of"), std::string::npos) << String("genErr");
     StepFrames(1);  // the backdrop starts and listens
     engine::RenderCamera(*camera);
     ASSERT_TRUE(Run("n = shown"));

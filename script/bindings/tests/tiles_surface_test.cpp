@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/application.h"
+#include "engine/render/camera.h"
 #include "engine/render/shader.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "world/dynamic_resolution.h"
@@ -43,6 +44,8 @@ TEST_F(TileSurface, BootScriptFollowsTheCentreAndWalksTheTiles) {
     mgr->MaxNumZ = 3;
     auto* lod = root->AddComponent<QM::ShaderLODController>();
     auto* dr = root->AddComponent<QM::DynamicResolutionBehaviour>();
+    auto* cam = engine::GameObject::Create("scene_camera")->AddComponent<engine::Camera>();
+    dr->cameraList = {engine::Ref<engine::Camera>(cam)};
     StepFrames(1);
     Give("tiles", mgr);
     Give("lod", lod);
@@ -79,8 +82,23 @@ TEST_F(TileSurface, BootScriptFollowsTheCentreAndWalksTheTiles) {
     int w = 0, h = 0;
     QM::DynamicResolution::Instance().GetLevelResolution(w, h);
     EXPECT_EQ(h, 480);
-    ASSERT_TRUE(Run("okNew = pcall(function() return QM.TileManager() end); hidden = dr.cameraList == nil"));
+    ASSERT_TRUE(Run(R"(
+        okNew = pcall(function() return QM.TileManager() end)
+        cameras = {}
+        for c in Tovel.iter(dr.cameraList) do cameras[#cameras + 1] = c.gameObject.name end
+        local rt = dr.renderTexture
+        hasTexture = rt ~= nil
+        dr.renderTexture = rt
+        dr.cameraList = dr.cameraList
+    )"));
     EXPECT_FALSE(Bool("okNew")) << "components are not made by scripts";
+    ASSERT_TRUE(Run("firstCamera, cameraCount = cameras[1], #cameras"));
+    EXPECT_EQ(Integer("cameraCount"), 1);
+    EXPECT_EQ(String("firstCamera"), "scene_camera");
+    EXPECT_TRUE(Bool("hasTexture")) << "the resolution level renders the listed camera into a texture";
+    EXPECT_EQ(cam->targetTexture, dr->renderTexture) << "a texture handed back is the same texture";
+    ASSERT_EQ(dr->cameraList.size(), 1u);
+    EXPECT_EQ(dr->cameraList[0].get(), cam);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/post_processing.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "script/bindings/tests/surface_fixture.h"
 #include "world/scene_setting_manager.h"
+#include "world/shadow_map_camera.h"
 #include "world/tests/weather_fixture.h"
 #include "world/weather.h"
 
@@ -90,6 +92,31 @@ TEST_F(WeatherSurface, BootScriptHandsRecordsAndParametersBackToTheManager) {
     EXPECT_TRUE(stack->profile->antialiasing.enabled) << "the wanted antialiasing reached the profile";
     EXPECT_EQ(String("ui"), "UIRoot");
     EXPECT_FALSE(Bool("wrong")) << "an object that is not a weather record is refused";
+}
+
+// The shadow camera's scene-set texture and shader are handed from one camera to another.
+TEST_F(WeatherSurface, ScriptsHandTheShadowTextureAndShaderOn) {
+    auto* from = engine::GameObject::Create("shadow_a")->AddComponent<QM::ShadowMapCamera>();
+    auto* to = engine::GameObject::Create("shadow_b")->AddComponent<QM::ShadowMapCamera>();
+    auto map = engine::RenderTexture::GetTemporary(256, 256, 24, engine::RenderTextureFormat::Depth);
+    from->depthShadowMap = map;
+    from->depthCaptureShader = engine::Shader::Find("QM/DepthCapture");
+    ASSERT_NE(from->depthCaptureShader, nullptr);
+    Give("from", from);
+    Give("to", to);
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            to.depthShadowMap = from.depthShadowMap
+            to.depthCaptureShader = from.depthCaptureShader
+            cleared = pcall(function() from.depthShadowMap = nil end)
+        end
+    )"));
+    EXPECT_EQ(to->depthShadowMap, map);
+    EXPECT_EQ(to->depthCaptureShader, engine::Shader::Find("QM/DepthCapture"));
+    EXPECT_TRUE(Bool("cleared"));
+    EXPECT_EQ(from->depthShadowMap, nullptr);
+    to->depthShadowMap = nullptr;
+    engine::RenderTexture::ReleaseTemporary(map);
 }
 
 }  // namespace
