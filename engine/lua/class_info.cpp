@@ -43,6 +43,17 @@ std::string ShortOf(std::string_view name) {
     return std::string(name.substr(start));
 }
 
+ClassInfo* NewClassInfo(const std::type_info& type, bool isEnum, bool isPolymorphic, bool isEngineObject) {
+    // Never destroyed: ClassInfos outlive static destruction, like the index.
+    auto* c = new ClassInfo{type, Demangle(type.name()), {}, {}};
+    c->shortName = ShortOf(c->cppName);
+    c->isEnum = isEnum;
+    c->isPolymorphic = isPolymorphic;
+    c->isEngineObject = isEngineObject;
+    AddClass(c);
+    return c;
+}
+
 void AddClass(ClassInfo* cls) {
     Index& idx = TheIndex();
     std::lock_guard lock(idx.mutex);

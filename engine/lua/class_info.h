@@ -62,28 +62,27 @@ void NoteLuaName(ClassInfo& cls, std::string_view luaName);
 namespace detail {
 void AddClass(ClassInfo* cls);
 std::string ShortOf(std::string_view name);
+// Makes and indexes the ClassInfo of one C++ type (once per type: see ClassOf). Out of line, so
+// a class costs its binding unit one static and one call, not the whole construction.
+ClassInfo* NewClassInfo(const std::type_info& type, bool isEnum, bool isPolymorphic, bool isEngineObject);
 
 template <class T>
 ClassInfo* MakeClassInfo() {
-    static ClassInfo info = [] {
-        ClassInfo c{typeid(T), Demangle(typeid(T).name()), {}, {}};
-        c.shortName = ShortOf(c.cppName);
-        c.isEnum = std::is_enum_v<T>;
-        c.isPolymorphic = std::is_polymorphic_v<T>;
-        if constexpr (std::is_class_v<T>) c.isEngineObject = std::is_base_of_v<engine::Object, T>;
-        return c;
-    }();
-    static const bool added = (AddClass(&info), true);
-    (void)added;
-    return &info;
+    bool engineObject = false;
+    if constexpr (std::is_class_v<T>) engineObject = std::is_base_of_v<engine::Object, T>;
+    return NewClassInfo(typeid(T), std::is_enum_v<T>, std::is_polymorphic_v<T>, engineObject);
 }
 }  // namespace detail
 
 template <class T>
 ClassInfo& ClassOf() {
     // One guard, read inline on every check of an argument or self; the making stays out of line.
-    static ClassInfo* const info = detail::MakeClassInfo<std::remove_cv_t<T>>();
-    return *info;
+    if constexpr (!std::is_same_v<T, std::remove_cv_t<T>>) {
+        return ClassOf<std::remove_cv_t<T>>();  // one ClassInfo per type, whatever its qualifiers
+    } else {
+        static ClassInfo* const info = detail::MakeClassInfo<T>();
+        return *info;
+    }
 }
 
 // Declares that D derives from B (B registered or not), so checks of D objects as B succeed and

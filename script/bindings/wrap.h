@@ -408,20 +408,134 @@ struct DispatchFn {
     }
 };
 
-// The object a property accessor works on (position 1), and write-back for value types.
-template <class C, class Body>
-int WithSelf(lua_State* L, bool writeBack, Body&& body) {
-    if constexpr (kValueClass<C>) {
-        if (RuntimeValueClass(engine::lua::ClassOf<C>())) {
-            if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
-            C copy = LuaValue<C>::Check(L, 1);
-            int n = body(&copy);
-            if (writeBack) LuaValue<C>::WriteBack(L, 1, copy);
-            return n;
+// Property accessors. Each accessor a class declares is one small function (its address is what
+// the registry holds) calling a body shared by every accessor of the same class and value type,
+// with the field or function as an argument: the bodies, their handler and their checks are
+// compiled once per (class, value type), not once per member.
+
+template <class D>
+struct DelegateCbOf;
+template <class CB>
+struct DelegateCbOf<engine::lua::Delegate<CB>> {
+    using type = CB;
+};
+
+// Reads the value at position 2 into `out` (a Delegate takes its callback operation).
+template <class V>
+void ReadPropertyValue(lua_State* L, V& out) {
+    if constexpr (engine::lua::IsDelegate<V>::value) {
+        using CB = typename DelegateCbOf<V>::type;
+        std::shared_ptr<CB> cb;
+        int op = engine::lua::CallbackAdapter<CB>::Check(L, 2, cb);
+        out.Apply(op, std::move(cb));
+    } else {
+        out = LuaValue<V>::Check(L, 2);
+    }
+}
+
+// How an accessor reaches its value: a field (V C::*), a getter/setter pair of member functions
+// or of functions over the object, or a static variable / static functions (C = void).
+enum class Via { Field, Member, Free, Static };
+
+template <Via K, class C, class V, class G, class S>
+struct AccessBody {
+    // The object at position 1 (value types: a copy, written back after a write).
+    static int Get(lua_State* L, G g) {
+        try {
+            if constexpr (K == Via::Static) {
+                return Push(L, g, nullptr);
+            } else {
+                if constexpr (kValueClass<C>) {
+                    if (RuntimeValueClass(engine::lua::ClassOf<C>())) {
+                        if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
+                        C copy = LuaValue<C>::Check(L, 1);
+                        return Push(L, g, &copy);
+                    }
+                }
+                return Push(L, g, engine::lua::CheckSelf<C>(L));
+            }
+        } catch (const std::exception&) {
+            engine::lua::NoteHostFailure();
+        }
+        engine::lua::RaiseNotedFailure(L);
+    }
+    static int Set(lua_State* L, G g, S s) {
+        try {
+            if constexpr (K == Via::Static) {
+                Assign(L, g, s, nullptr);
+            } else {
+                if constexpr (kValueClass<C>) {
+                    if (RuntimeValueClass(engine::lua::ClassOf<C>())) {
+                        if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
+                        C copy = LuaValue<C>::Check(L, 1);
+                        Assign(L, g, s, &copy);
+                        LuaValue<C>::WriteBack(L, 1, copy);
+                        return 0;
+                    }
+                }
+                Assign(L, g, s, engine::lua::CheckSelf<C>(L));
+            }
+            return 0;
+        } catch (const std::exception&) {
+            engine::lua::NoteHostFailure();
+        }
+        engine::lua::RaiseNotedFailure(L);
+    }
+
+  private:
+    // `self` is the object (C*), or nullptr for statics.
+    template <class Self>
+    static decltype(auto) Read(G g, Self self) {
+        if constexpr (K == Via::Field) {
+            return (self->*g);
+        } else if constexpr (K == Via::Member) {
+            return (self->*g)();
+        } else if constexpr (K == Via::Free) {
+            return g(self);
+        } else if constexpr (std::is_function_v<std::remove_pointer_t<G>>) {
+            return g();
+        } else {
+            return (*g);  // a static variable
         }
     }
-    return body(engine::lua::CheckSelf<C>(L));
-}
+    template <class Self>
+    static int Push(lua_State* L, G g, Self self) {
+        if constexpr (K == Via::Field || (K == Via::Static && !std::is_function_v<std::remove_pointer_t<G>>)) {
+            PushResult<const V&>(L, Read(g, self));
+        } else {
+            PushResult<decltype(Read(g, self))>(L, Read(g, self));
+        }
+        return 1;
+    }
+    template <class Self>
+    static void Write(S s, Self self, const V& v) {
+        if constexpr (K == Via::Member) {
+            (self->*s)(v);
+        } else if constexpr (K == Via::Free) {
+            s(self, v);
+        } else {
+            s(v);
+        }
+    }
+    // Writes the value at position 2. A Delegate's callback operation is read first, then the
+    // current list is read, changed and written whole, so its setter sees the new list.
+    template <class Self>
+    static void Assign(lua_State* L, G g, S s, Self self) {
+        if constexpr (std::is_same_v<S, std::nullptr_t>) {
+            ReadPropertyValue<V>(L, Read(g, self));  // a field or a static variable
+        } else if constexpr (engine::lua::IsDelegate<V>::value) {
+            static_assert(!std::is_same_v<G, std::nullptr_t>, "a callback property needs its getter");
+            using CB = typename DelegateCbOf<V>::type;
+            std::shared_ptr<CB> cb;
+            int op = engine::lua::CallbackAdapter<CB>::Check(L, 2, cb);
+            V current = Read(g, self);
+            current.Apply(op, std::move(cb));
+            Write(s, self, current);
+        } else {
+            Write(s, self, LuaValue<V>::Check(L, 2));
+        }
+    }
+};
 
 template <class M>
 struct MemberTraits;
@@ -436,68 +550,21 @@ struct FieldAccess {
     using Tr = MemberTraits<decltype(P)>;
     using C = typename Tr::Class;
     using V = std::remove_cv_t<typename Tr::Value>;
-    static int Get(lua_State* L) {
-        return Direct(L, [](lua_State* L) -> int {
-            return WithSelf<C>(L, false, [&](auto* self) {
-                PushOk(L);
-                PushResult<const V&>(L, self->*P);
-                return kOk + 1;
-            });
-        });
-    }
-    static int Set(lua_State* L) {
-        return Direct(L, [](lua_State* L) -> int {
-            return WithSelf<C>(L, true, [&](auto* self) {
-                if constexpr (engine::lua::IsDelegate<V>::value) {
-                    std::shared_ptr<typename DelegateCb<V>::type> cb;
-                    int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
-                    (self->*P).Apply(op, std::move(cb));
-                } else {
-                    self->*P = LuaValue<V>::Check(L, 2);
-                }
-                PushOk(L);
-                return kOk;
-            });
-        });
-    }
-    template <class D>
-    struct DelegateCb;
-    template <class CB>
-    struct DelegateCb<engine::lua::Delegate<CB>> {
-        using type = CB;
-    };
+    using Body = AccessBody<Via::Field, C, V, decltype(P), std::nullptr_t>;
+    static int Get(lua_State* L) { return Body::Get(L, P); }
+    static int Set(lua_State* L) { return Body::Set(L, P, nullptr); }
 };
 
 template <auto P>
 struct StaticAccess {
     using V = std::remove_cv_t<std::remove_pointer_t<decltype(P)>>;
-    template <class D>
-    struct DelegateCb;
-    template <class CB>
-    struct DelegateCb<engine::lua::Delegate<CB>> {
-        using type = CB;
-    };
-    static int Get(lua_State* L) {
-        return Direct(L, [](lua_State* L) -> int {
-            PushOk(L);
-            PushResult<const V&>(L, *P);
-            return kOk + 1;
-        });
-    }
-    static int Set(lua_State* L) {
-        return Direct(L, [](lua_State* L) -> int {
-            if constexpr (engine::lua::IsDelegate<V>::value) {
-                std::shared_ptr<typename DelegateCb<V>::type> cb;
-                int op = engine::lua::CallbackAdapter<typename DelegateCb<V>::type>::Check(L, 2, cb);
-                P->Apply(op, std::move(cb));
-            } else {
-                *P = LuaValue<V>::Check(L, 2);
-            }
-            PushOk(L);
-            return kOk;
-        });
-    }
+    using Body = AccessBody<Via::Static, void, V, decltype(P), std::nullptr_t>;
+    static int Get(lua_State* L) { return Body::Get(L, P); }
+    static int Set(lua_State* L) { return Body::Set(L, P, nullptr); }
 };
+
+template <class F>
+using FirstArg = std::remove_cvref_t<std::tuple_element_t<0, typename FnTraits<F>::Args>>;
 
 // Getter/setter functions (members or static functions).
 template <auto G, auto S>
@@ -511,115 +578,63 @@ struct AccessorPair {
             return FnTraits<decltype(S)>::kMember;
         }
     }();
+    // The getter's and the setter's own classes (a getter may be a base class's member).
+    template <bool Member, class F>
+    struct OwnClassOf {
+        using type = void;
+    };
+    template <class F>
+    struct OwnClassOf<true, F> {
+        using type = typename FnTraits<F>::Class;
+    };
+    template <class F>
+    using OwnClass = typename OwnClassOf<kInstance && !std::is_same_v<F, std::nullptr_t>, F>::type;
+    static auto ValueProbe() {
+        if constexpr (kHasSet) {
+            return std::type_identity<FirstArg<decltype(S)>>{};
+        } else {
+            return std::type_identity<std::remove_cvref_t<typename FnTraits<decltype(G)>::Result>>{};
+        }
+    }
+    using V = typename decltype(ValueProbe())::type;
+    static constexpr Via kVia = kInstance ? Via::Member : Via::Static;
     static int Get(lua_State* L) {
         if constexpr (kHasGet) {
-            using Tr = FnTraits<decltype(G)>;
-            return Direct(L, [](lua_State* L) -> int {
-                if constexpr (Tr::kMember) {
-                    return WithSelf<typename Tr::Class>(L, false, [&](auto* self) {
-                        PushOk(L);
-                        PushResult<decltype(std::invoke(G, self))>(L, std::invoke(G, self));
-                        return kOk + 1;
-                    });
-                } else {
-                    PushOk(L);
-                    PushResult<decltype(G())>(L, G());
-                    return kOk + 1;
-                }
-            });
+            return AccessBody<kVia, OwnClass<decltype(G)>, V, decltype(G), decltype(S)>::Get(L, G);
         } else {
             return 0;
         }
     }
     static int Set(lua_State* L) {
         if constexpr (kHasSet) {
-            using Tr = FnTraits<decltype(S)>;
-            using V = std::remove_cvref_t<std::tuple_element_t<0, typename Tr::Args>>;
-            return Direct(L, [](lua_State* L) -> int {
-                auto assign = [&](auto&& call) {
-                    if constexpr (engine::lua::IsDelegate<V>::value) {
-                        static_assert(kHasGet, "a callback property needs its getter");
-                        using CB = typename DelegateCbOf<V>::type;
-                        std::shared_ptr<CB> cb;
-                        int op = engine::lua::CallbackAdapter<CB>::Check(L, 2, cb);
-                        V current = call.get();
-                        current.Apply(op, std::move(cb));
-                        call.set(current);
-                    } else {
-                        call.set(LuaValue<V>::Check(L, 2));
-                    }
-                };
-                if constexpr (Tr::kMember) {
-                    return WithSelf<typename Tr::Class>(L, true, [&](auto* self) {
-                        struct {
-                            decltype(self) s;
-                            V get() const {
-                                if constexpr (kHasGet)
-                                    return std::invoke(G, s);
-                                else
-                                    return V{};
-                            }
-                            void set(const V& v) const { std::invoke(S, s, v); }
-                        } call{self};
-                        assign(call);
-                        PushOk(L);
-                        return kOk;
-                    });
-                } else {
-                    struct {
-                        V get() const {
-                            if constexpr (kHasGet)
-                                return G();
-                            else
-                                return V{};
-                        }
-                        void set(const V& v) const { S(v); }
-                    } call;
-                    assign(call);
-                    PushOk(L);
-                    return kOk;
-                }
-            });
+            return AccessBody<kVia, OwnClass<decltype(S)>, V, decltype(G), decltype(S)>::Set(L, G, S);
         } else {
             return 0;
         }
     }
-    template <class D>
-    struct DelegateCbOf;
-    template <class CB>
-    struct DelegateCbOf<engine::lua::Delegate<CB>> {
-        using type = CB;
-    };
 };
 
 // Instance accessors written as free functions over the object (V G(const C*), void S(C*, V)):
 // a member computed from others, an element of an array, an event object held by value.
 template <auto G, auto S>
 struct FreeAccessor {
-    using Self = std::remove_cvref_t<
-        std::remove_pointer_t<std::tuple_element_t<0, typename FnTraits<decltype(G)>::Args>>>;
+    using Self = std::remove_cvref_t<std::remove_pointer_t<FirstArg<decltype(G)>>>;
     using V = std::remove_cvref_t<typename FnTraits<decltype(G)>::Result>;
-    static int Get(lua_State* L) {
-        return Direct(L, [](lua_State* L) -> int {
-            return WithSelf<Self>(L, false, [&](auto* self) {
-                PushOk(L);
-                PushResult<V>(L, G(self));
-                return kOk + 1;
-            });
-        });
-    }
-    static int Set(lua_State* L) {
-        if constexpr (std::is_same_v<decltype(S), std::nullptr_t>) {
-            return 0;
+    static constexpr bool kHasSet = !std::is_same_v<decltype(S), std::nullptr_t>;
+    static auto SetValueProbe() {
+        if constexpr (kHasSet) {
+            return std::type_identity<std::remove_cvref_t<std::tuple_element_t<1, typename FnTraits<decltype(S)>::Args>>>{};
         } else {
-            return Direct(L, [](lua_State* L) -> int {
-                return WithSelf<Self>(L, true, [&](auto* self) {
-                    using A = std::remove_cvref_t<std::tuple_element_t<1, typename FnTraits<decltype(S)>::Args>>;
-                    S(self, LuaValue<A>::Check(L, 2));
-                    PushOk(L);
-                    return kOk;
-                });
-            });
+            return std::type_identity<V>{};
+        }
+    }
+    using Body = AccessBody<Via::Free, Self, typename decltype(SetValueProbe())::type, decltype(G), decltype(S)>;
+    static int Get(lua_State* L) { return Body::Get(L, G); }
+    static int Set(lua_State* L) {
+        if constexpr (kHasSet) {
+            return Body::Set(L, G, S);
+        } else {
+            return 0;
         }
     }
 };
