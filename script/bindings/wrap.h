@@ -179,10 +179,26 @@ inline bool RuntimeValueClass(const engine::lua::ClassInfo& c) {
     return c.isValueType;
 }
 
-// Calls one overload: reads values, calls, pushes true + results. May throw.
-template <Mode M, class T, auto F, class... Opts>
-struct Invoker {
-    using Tr = FnTraits<decltype(F)>;
+// The values of one call while it is made: an aggregate of one leaf per parameter, filled in
+// parameter order by a braced list (no tuple machinery to instantiate per signature).
+template <std::size_t I, class S>
+struct ArgLeaf {
+    S v;
+};
+template <class Seq, class... S>
+struct ArgPack;
+template <std::size_t... I, class... S>
+struct ArgPack<std::index_sequence<I...>, S...> : ArgLeaf<I, S>... {};
+template <std::size_t I, class S>
+S& ArgAt(ArgLeaf<I, S>& leaf) {
+    return leaf.v;
+}
+
+// Calls one overload: reads values, calls, pushes the results. May throw. Shared by every member
+// of the same signature, options and mode: the function is an argument, not part of the type.
+template <Mode M, class Fn, class... Opts>
+struct CallBody {
+    using Tr = FnTraits<Fn>;
     using AllArgs = typename Tr::Args;
     using R = typename Tr::Result;
     // A non-member function among instance overloads takes the object as its first parameter.
@@ -192,6 +208,7 @@ struct Invoker {
     static constexpr int kFirst = M == Mode::Static ? 1 : 2;
     static constexpr int kValues = static_cast<int>(kParams) + (M == Mode::Static ? 0 : 1);
     static constexpr bool kArray = HasParamArray<Opts...>();
+    using Seq = std::make_index_sequence<kParams>;
 
     template <std::size_t I>
     using Param = std::tuple_element_t<I + kSkip, AllArgs>;
@@ -215,7 +232,7 @@ struct Invoker {
             return LuaValue<Storage<Param<I>>>::Test(L, kFirst + static_cast<int>(I));
         }
     }
-    static bool Test(lua_State* L) { return TestAll(L, std::make_index_sequence<kParams>{}); }
+    static bool Test(lua_State* L) { return TestAll(L, Seq{}); }
 
     template <std::size_t I>
     static Storage<Param<I>> Read(lua_State* L) {
@@ -234,13 +251,18 @@ struct Invoker {
     }
 
     template <std::size_t... I>
-    static int PushOuts([[maybe_unused]] lua_State* L, std::tuple<Storage<Param<I>>...>& args,
-                        std::index_sequence<I...>) {
+    static constexpr bool HasOuts(std::index_sequence<I...>) {
+        return ((IsOut<I, Opts...>() || kIsRef<Param<I>>) || ... || false);
+    }
+    static constexpr bool kHasOuts = HasOuts(Seq{});
+
+    template <class Pack, std::size_t... I>
+    static int PushOuts([[maybe_unused]] lua_State* L, [[maybe_unused]] Pack& args, std::index_sequence<I...>) {
         int n = 0;
         (
             [&] {
                 if constexpr (IsOut<I, Opts...>() || kIsRef<Param<I>>) {
-                    LuaValue<Storage<Param<I>>>::Push(L, std::get<I>(args));
+                    LuaValue<Storage<Param<I>>>::Push(L, ArgAt<I>(args));
                     ++n;
                 }
             }(),
@@ -248,75 +270,70 @@ struct Invoker {
         return n;
     }
 
-    template <class Self, std::size_t... I>
-    static decltype(auto) Apply(Self&& self, std::tuple<Storage<Param<I>>...>& args,
-                                std::index_sequence<I...>) {
+    // Pushes the result and out/ref values; returns their count.
+    static int Call(lua_State* L, Fn f) {
         if constexpr (M == Mode::Static || M == Mode::Ctor) {
-            return std::invoke(F, Pass<Param<I>>(std::get<I>(args))...);
-        } else if constexpr (kExt) {
-            return std::invoke(F, self, Pass<Param<I>>(std::get<I>(args))...);
-        } else {
-            return std::invoke(F, self, Pass<Param<I>>(std::get<I>(args))...);
-        }
-    }
-
-    // Pushes (true,) the result and out/ref values; returns their count.
-        static int Call(lua_State* L) {
-        using Seq = std::make_index_sequence<kParams>;
-        if constexpr (M == Mode::Static || M == Mode::Ctor) {
-            return CallWith(L, nullptr, Seq{});
+            return CallWith(L, f, nullptr, Seq{});
         } else if constexpr (kExt) {
             using First = std::tuple_element_t<0, AllArgs>;
             using C = std::remove_cvref_t<std::remove_pointer_t<First>>;
-            C* self = engine::lua::CheckSelf<C>(L);
-            if constexpr (std::is_pointer_v<First>) {
-                return CallWith(L, self, Seq{});
-            } else {
-                return CallWith(L, *self, Seq{});
-            }
+            return CallWith(L, f, engine::lua::CheckSelf<C>(L), Seq{});
         } else {
             using C = typename Tr::Class;
             if constexpr (kValueClass<C>) {
-                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<C>(L, Seq{});
+                if (RuntimeValueClass(engine::lua::ClassOf<C>())) return CallOnValue<C>(L, f);
             }
-            C* self = engine::lua::CheckSelf<C>(L);
-            return CallWith(L, self, Seq{});
+            return CallWith(L, f, engine::lua::CheckSelf<C>(L), Seq{});
         }
     }
 
+    // `self` the object (a pointer), or nullptr for statics and constructors.
     template <class Self, std::size_t... I>
-    static int CallWith(lua_State* L, Self&& self, std::index_sequence<I...> seq) {
-        std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
+    static int CallWith(lua_State* L, Fn f, Self self, std::index_sequence<I...>) {
+        using Pack = ArgPack<Seq, Storage<Param<I>>...>;
+        Pack args{{Read<I>(L)}...};
+        int n = 0;
         if constexpr (std::is_void_v<R>) {
-            Apply(std::forward<Self>(self), args, seq);
-            PushOk(L);
-            return kOk + PushOuts(L, args, seq);
+            Invoke(f, self, Pass<Param<I>>(ArgAt<I>(args))...);
         } else {
-            decltype(auto) r = Apply(std::forward<Self>(self), args, seq);
-            PushOk(L);
-            PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return kOk + 1 + PushOuts(L, args, seq);
+            PushResult<R>(L, Invoke(f, self, Pass<Param<I>>(ArgAt<I>(args))...));
+            n = 1;
+        }
+        if constexpr (kHasOuts) n += PushOuts(L, args, Seq{});
+        return n;
+    }
+
+    template <class Self, class... A>
+    static R Invoke(Fn f, Self self, A&&... a) {
+        if constexpr (M == Mode::Static || M == Mode::Ctor) {
+            return f(std::forward<A>(a)...);
+        } else if constexpr (kExt) {
+            if constexpr (std::is_pointer_v<std::tuple_element_t<0, AllArgs>>) {
+                return f(self, std::forward<A>(a)...);
+            } else {
+                return f(*self, std::forward<A>(a)...);
+            }
+        } else {
+            return (self->*f)(std::forward<A>(a)...);
         }
     }
 
     // Value types: work on a copy; write it back after a method that returns nothing.
-    template <class C, std::size_t... I>
-    static int CallOnValue(lua_State* L, std::index_sequence<I...> seq) {
+    template <class C>
+    static int CallOnValue(lua_State* L, Fn f) {
         if (lua_isnoneornil(L, 1)) throw engine::lua::HostError("expect self, but get null");
         C copy = LuaValue<C>::Check(L, 1);
-        std::tuple<Storage<Param<I>>...> args{Read<I>(L)...};
-        if constexpr (std::is_void_v<R>) {
-            Apply(&copy, args, seq);
-            LuaValue<C>::WriteBack(L, 1, copy);
-            PushOk(L);
-            return kOk + PushOuts(L, args, seq);
-        } else {
-            decltype(auto) r = Apply(&copy, args, seq);
-            PushOk(L);
-            PushResult<decltype(r)>(L, std::forward<decltype(r)>(r));
-            return kOk + 1 + PushOuts(L, args, seq);
-        }
+        int n = CallWith(L, f, &copy, Seq{});
+        if constexpr (std::is_void_v<R>) LuaValue<C>::WriteBack(L, 1, copy);
+        return n;
     }
+};
+
+// One overload of one member: its function over the shared body.
+template <Mode M, class T, auto F, class... Opts>
+struct Invoker : CallBody<M, decltype(F), Opts...> {
+    using Body = CallBody<M, decltype(F), Opts...>;
+    static int Call(lua_State* L) { return Body::Call(L, F); }
 };
 
 template <Mode M, class T, class Spec>
@@ -339,15 +356,16 @@ struct CtorInvoker {
     static bool Test(lua_State* L) { return TestAll(L, std::index_sequence_for<Args...>{}); }
     template <std::size_t... I>
     static int CallSeq([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
-        std::tuple<Storage<Args>...> args{LuaValue<Storage<Args>>::Check(L, 2 + static_cast<int>(I))...};
+        ArgPack<std::index_sequence<I...>, Storage<Args>...> args{
+            {LuaValue<Storage<Args>>::Check(L, 2 + static_cast<int>(I))}...};
         if constexpr (kValueClass<T> && std::is_constructible_v<T, Args...>) {
             if (RuntimeValueClass(engine::lua::ClassOf<T>())) {
-                LuaValue<T>::Push(L, T(Pass<Args>(std::get<I>(args))...));
+                LuaValue<T>::Push(L, T(Pass<Args>(ArgAt<I>(args))...));
                 return 1;
             }
         }
         if constexpr (std::is_constructible_v<T, Args...>) {
-            engine::lua::PushShared(L, std::make_shared<T>(Pass<Args>(std::get<I>(args))...));
+            engine::lua::PushShared(L, std::make_shared<T>(Pass<Args>(ArgAt<I>(args))...));
         } else {
             lua_pushnil(L);
         }
@@ -400,7 +418,19 @@ int Dispatch(lua_State* L) {
 
 template <class T, bool IsCtor, class... Inv>
 struct DispatchFn {
-    static int Raw(lua_State* L) { return engine::lua::ProtectPlain(L, &Dispatch<IsCtor, Inv...>); }
+    static int Raw(lua_State* L) {
+        if constexpr (sizeof...(Inv) == 1) {
+            // One overload: its body behind the shared failure path, no dispatcher in between.
+            try {
+                return (Inv::Call(L), ...);
+            } catch (const std::exception&) {
+                engine::lua::NoteHostFailure();
+            }
+            engine::lua::RaiseNotedFailure(L);
+        } else {
+            return engine::lua::ProtectPlain(L, &Dispatch<IsCtor, Inv...>);
+        }
+    }
     // 1 when some overload's parameters fit the values on the stack (count and type test).
     static int Matches(lua_State* L) {
         int n = lua_gettop(L);
