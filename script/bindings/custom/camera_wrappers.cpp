@@ -23,7 +23,7 @@ namespace QM::Lua {
 namespace {
 using engine::Component;
 using engine::Texture2D;
-using LoadComplete = CallbackOf<struct ImagePickerOnLoadCompleteTag, ImagePicker::OnLoadCompleteCb>;
+using LoadComplete = Custom::ImagePicker_OnLoadCompleteCb;
 
 // The scripts add zoom entries one at a time; a record made by a script starts without a list.
 void AddZoomEntry(CameraControllerParameters& p, const CameraZoomParameters& e) { p.AddCameraZoomParameters(e); }
@@ -41,6 +41,29 @@ void SetInCloseUp(CameraController* c, std::shared_ptr<engine::lua::Action> a) {
 }
 void SetOutCloseUp(CameraController* c, std::shared_ptr<engine::lua::Action> a) {
     c->SetOutCloseUpModeEvent(ActionFunction(std::move(a)));
+}
+// The picker's callback takes the picture as a 2D texture, the scripts' callback type as a
+// texture: the scripts' list is called through this relay, which setters find again by its type.
+struct LoadCompleteRelay {
+    std::shared_ptr<engine::lua::Delegate<LoadComplete>> list;
+    void operator()(std::shared_ptr<Texture2D> t) const { (*list)(std::move(t)); }
+};
+int SetOnLoadComplete(lua_State* L) {
+    return detail::CallbackSetter(L, [&] {
+        ImagePicker* self = engine::lua::CheckSelf<ImagePicker>(L);
+        std::shared_ptr<LoadComplete> cb;
+        const int op = LuaDelegation::checkDelegateCustom<LoadComplete>(L, 2, cb);
+        ImagePicker::OnLoadCompleteCb& fn = self->OnLoadComplete;
+        const LoadCompleteRelay* relay = fn.target<LoadCompleteRelay>();
+        auto list = relay != nullptr ? relay->list : std::make_shared<engine::lua::Delegate<LoadComplete>>();
+        if (relay == nullptr && fn && op != 0) {
+            // A callback the host set stays first when a script adds or removes one.
+            list->Add(std::make_shared<LoadComplete>(LoadComplete::Function(
+                [host = fn](std::shared_ptr<engine::Texture> t) { host(std::dynamic_pointer_cast<Texture2D>(t)); })));
+        }
+        list->Apply(op, std::move(cb));
+        fn = list->empty() ? ImagePicker::OnLoadCompleteCb() : ImagePicker::OnLoadCompleteCb(LoadCompleteRelay{list});
+    });
 }
 }  // namespace
 
@@ -257,7 +280,7 @@ void Lua_QM_ImagePicker::reg(lua_State* L) {
         .Base<Component>()
         .Method<&P::Show>("Show")
         .Method<&P::Load>("Load")
-        .Callback<&P::OnLoadComplete, LoadComplete>("OnLoadComplete")
+        .Setter("OnLoadComplete", &SetOnLoadComplete)
         .Finish();
 }
 

@@ -15,7 +15,10 @@ int Height(const engine::Texture2D* t) { return t->height(); }
 
 void Lua_engine_Texture2D::reg(lua_State* L) {
     using T = engine::Texture2D;
+    // The texture base is declared so a texture handed over as a plain texture (a picked picture,
+    // a video frame) still reaches the scripts as what it is.
     Class<T>(L, "engine.Texture2D")
+        .Base<engine::Texture>()
         .Ctor<int, int>()
         .Method<&T::GetPixel>("GetPixel")
         .Method<&T::SetPixel>("SetPixel")

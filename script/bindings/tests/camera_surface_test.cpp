@@ -287,6 +287,27 @@ TEST_F(CameraSurface, BootScriptPicksAnImageAndGetsItsTexture) {
     ASSERT_TRUE(Run("n = #loads; second = loads[2]"));
     EXPECT_EQ(Integer("n"), 2);
     EXPECT_EQ(String("second"), "none");
+    // A callback the host set stays when a script adds one, and the script can take its own out.
+    int hostLoads = 0;
+    picker->OnLoadComplete = [&](std::shared_ptr<engine::Texture2D> t) { hostLoads += t ? 1 : 0; };
+    ASSERT_TRUE(Run(R"(
+        extra = function(tex) loads[#loads + 1] = "extra " .. tex.width end
+        picker.OnLoadComplete = {"+=", extra}
+        picker:Load(")" + picked + R"(")
+    )"));
+    StepFrames(2);
+    ASSERT_TRUE(Run(R"(
+        n = #loads; third = loads[3]
+        picker.OnLoadComplete = {"-=", extra}
+        picker:Load(")" + picked + R"(")
+    )"));
+    EXPECT_EQ(Integer("n"), 3);
+    EXPECT_EQ(String("third"), "extra 3");
+    StepFrames(2);
+    EXPECT_EQ(hostLoads, 2);
+    ASSERT_TRUE(Run("n = #loads; picker.OnLoadComplete = nil"));
+    EXPECT_EQ(Integer("n"), 3);
+    EXPECT_FALSE(picker->OnLoadComplete);
 }
 
 }  // namespace
