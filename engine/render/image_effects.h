@@ -7,13 +7,15 @@
 
 namespace engine {
 
-class ImageEffect : public Component {};
+// Their common base only marks them as switchable screen effects; the post-processing
+// interface the camera runs (engine::ImageEffect) is a separate thing.
+class ScreenEffectSwitch : public Component {};
 
-class BloomEffect final : public ImageEffect {};
-class DepthOfFieldEffect final : public ImageEffect {};   // scatter form
-class EdgeDetectEffect final : public ImageEffect {};     // from normals
-class VignetteEffect final : public ImageEffect {};
-class ColorCorrectionCurvesEffect final : public ImageEffect {};
-class ToneMappingEffect final : public ImageEffect {};
+class BloomEffect final : public ScreenEffectSwitch {};
+class DepthOfFieldEffect final : public ScreenEffectSwitch {};   // scatter form
+class EdgeDetectEffect final : public ScreenEffectSwitch {};     // from normals
+class VignetteEffect final : public ScreenEffectSwitch {};
+class ColorCorrectionCurvesEffect final : public ScreenEffectSwitch {};
+class ToneMappingEffect final : public ScreenEffectSwitch {};
 
 }  // namespace engine

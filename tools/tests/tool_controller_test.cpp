@@ -64,7 +64,7 @@ class ToolControllerTest : public qmtest::EngineTest {
         EngineTest::TearDown();
     }
     engine::GameObject* camera = nullptr;
-    engine::ImageEffect *bloom, *dof, *edge, *vignette, *curves, *tone;
+    engine::ScreenEffectSwitch *bloom, *dof, *edge, *vignette, *curves, *tone;
     ToolController* tools = nullptr;
 };
 
