@@ -100,6 +100,54 @@ void BytesPool::GiveBack(detail::BytesBlock* b) noexcept {
     Unref();
 }
 
+void BytesPool::GiveBackChain(detail::BytesBlock* first, detail::BytesBlock* last, int count,
+                              std::uint64_t bytes) noexcept {
+    const std::uint64_t idle = idle_.load(std::memory_order_relaxed);
+    if ((idle >> kCountShift) + static_cast<std::uint64_t>(count) > maxCached_ ||
+        (idle & kBytesMask) + bytes > maxCachedBytes_) {
+        // Near the limit: one at a time, so the cache fills up to it and the rest is freed.
+        while (first) {
+            detail::BytesBlock* next = first->nextFree;
+            GiveBack(first);
+            first = next;
+        }
+        return;
+    }
+    idle_.fetch_add((static_cast<std::uint64_t>(count) << kCountShift) | bytes, std::memory_order_relaxed);
+    detail::BytesBlock* top = returned_.load(std::memory_order_relaxed);
+    do {
+        last->nextFree = top;
+    } while (!returned_.compare_exchange_weak(top, first, std::memory_order_release, std::memory_order_relaxed));
+    Unref(count);
+}
+
+void BytesReturns::Drop(Bytes& b) noexcept {
+    detail::BytesBlock* blk = b.b_;
+    if (!blk || !blk->pool || blk->refs.load(std::memory_order_acquire) != 1) {
+        b = Bytes();
+        return;
+    }
+    b.b_ = nullptr;  // the last handle: the array is this object's now
+    if (blk->pool != pool_) {
+        Flush();
+        pool_ = blk->pool;
+    }
+    blk->nextFree = first_;
+    first_ = blk;
+    if (!last_) last_ = blk;
+    ++count_;
+    bytes_ += blk->data.capacity();
+    if (count_ == kMost) Flush();
+}
+
+void BytesReturns::Flush() noexcept {
+    if (count_ == 0) return;
+    pool_->GiveBackChain(first_, last_, count_, bytes_);
+    first_ = last_ = nullptr;
+    count_ = 0;
+    bytes_ = 0;
+}
+
 void BytesPool::Unref(int n) noexcept {
     if (refs_.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
 }

@@ -78,9 +78,34 @@ class Bytes {
 
   private:
     friend class BytesPool;
+    friend class BytesReturns;
     explicit Bytes(detail::BytesBlock* b) : b_(b) {}
     void Drop() noexcept;
     detail::BytesBlock* b_ = nullptr;
+};
+
+// Gathers the arrays whose last handles one thread drops in a row and gives them back to their
+// pool together: one step on the pool's shared words for up to kMost arrays instead of three per
+// array. Arrays wait here at most until Flush, which the owner calls before it stops for a while.
+// Thread safety: one thread.
+class BytesReturns {
+  public:
+    BytesReturns() = default;
+    BytesReturns(const BytesReturns&) = delete;
+    BytesReturns& operator=(const BytesReturns&) = delete;
+    ~BytesReturns() { Flush(); }
+    // Drops the handle; its array is kept for the next Flush when that was its last handle and it
+    // belongs to a pool, else it goes as any dropped handle does.
+    void Drop(Bytes& b) noexcept;
+    void Flush() noexcept;
+
+  private:
+    static constexpr int kMost = 64;
+    BytesPool* pool_ = nullptr;
+    detail::BytesBlock* first_ = nullptr;
+    detail::BytesBlock* last_ = nullptr;
+    int count_ = 0;
+    std::uint64_t bytes_ = 0;
 };
 
 class BytesPool {
@@ -101,9 +126,12 @@ class BytesPool {
 
   private:
     friend class Bytes;
+    friend class BytesReturns;
     BytesPool(int maxCached, std::size_t maxCachedBytes);
     ~BytesPool();
     void GiveBack(detail::BytesBlock* b) noexcept;
+    // The chain first..last (linked by nextFree) of `count` arrays holding `bytes` in all.
+    void GiveBackChain(detail::BytesBlock* first, detail::BytesBlock* last, int count, std::uint64_t bytes) noexcept;
     void Unref(int n = 1) noexcept;
     void Settle() noexcept;
 

@@ -345,7 +345,8 @@ bool ClientSocket::HandOverSendThread(const std::shared_ptr<Connection>& c) {
 }
 
 bool ClientSocket::AcceptMessage(Message& m) {
-    stat_.recvHandle.fetch_add(1);
+    // Only the main thread counts here: a plain add, no atomic step.
+    stat_.recvHandle.store(stat_.recvHandle.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (m.connection != CurrentSerial()) {
         // Left over from an earlier connection: taken and counted, so the counters still agree,
         // but never handed to the scripts as the current connection's.
@@ -427,10 +428,11 @@ std::int64_t ClientSocket::DispatchMessage(std::int64_t maxTicks) {
                 engine::Log::Errorf("[Net] onMessage failed: {}", e.what());
             }
         }
-        m.data = Bytes();  // the payload goes back to its pool now, not at the next event
+        returns_.Drop(m.data);  // the payload goes back to its pool now, not at the next event
         used = watch.ElapsedMilliseconds();
         if (used >= maxTicks) break;
     } while (TakeMessage(m));
+    returns_.Flush();
     return used;
 }
 

@@ -195,6 +195,7 @@ class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
         std::int32_t socketId = 0;
         std::uint64_t connection = 0;
     } unpacking_;  // main thread only
+    BytesReturns returns_;  // main thread only: payloads handed out, going back to their pool
     // Emptied payload lists going back from the main thread to the receive chain, so a receive's
     // list is reused rather than grown anew.
     QM::ConcurrentQueue<std::vector<Bytes>> spareLists_;

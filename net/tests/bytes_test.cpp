@@ -76,4 +76,34 @@ TEST(BytesPool, ArraysDroppedOnAnotherThreadComeBack) {
     std::thread([out = std::move(stillOut)]() mutable { out.clear(); }).join();
 }
 
+// Arrays gathered for one give-back reach their pool at Flush (and not before), within its limit;
+// an array still shared, or one of no pool, goes as a plain drop.
+TEST(BytesReturns, GivesGatheredArraysBackAtFlush) {
+    BytesPool* pool = BytesPool::Create(3, 1 << 20);
+    QM::Net::BytesReturns returns;
+    std::vector<Bytes> out;
+    for (int i = 0; i < 5; ++i) out.push_back(pool->Take(32));
+    Bytes kept = out[4];
+    for (Bytes& b : out) returns.Drop(b);
+    for (const Bytes& b : out) EXPECT_TRUE(b.IsNull());
+    EXPECT_EQ(pool->cached(), 0);
+    returns.Flush();
+    EXPECT_EQ(pool->cached(), 3) << "four gathered, the limit keeps three";
+    Bytes plain = Bytes::Copy(std::string_view("no pool"));
+    returns.Drop(plain);
+    EXPECT_TRUE(plain.IsNull());
+    pool->Release();
+    returns.Drop(kept);  // the last array out: its pool goes with the next flush
+    returns.Flush();
+
+    BytesPool* roomy = BytesPool::Create();
+    for (int i = 0; i < 3; ++i) {
+        Bytes b = roomy->Take(32);
+        returns.Drop(b);
+    }
+    returns.Flush();
+    EXPECT_EQ(roomy->cached(), 3);
+    roomy->Release();  // nothing out: gone now (the leak check sees it otherwise)
+}
+
 }  // namespace
