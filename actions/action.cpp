@@ -22,10 +22,8 @@ void ActionInstant::RequireTarget(const char* message) const {
     if (!target) throw ActionError(message);
 }
 
-engine::Transform& ActionInstant::RequireTransform() const {
-    engine::Transform* t = transform.get();
-    if (!t) throw ActionError(std::string(ClassName()) + ": the actor's object has no transform");
-    return *t;
+void ActionInstant::ThrowNoTransform() const {
+    throw ActionError(std::string(ClassName()) + ": the actor's object has no transform");
 }
 
 void ActionInstant::CopyBaseTo(ActionInstant& other) const {
@@ -198,6 +196,7 @@ void ActionInterval::StepTimer(float dt) {
 
 float ActionInterval::CalcMoveDeltaTime(float t) const {
     if (functionCurve) return functionCurve(t);
+    if (moveMethod == MoveMethod::Linear) return t;  // the common case, without the call
     return Ease(moveMethod, t);
 }
 

@@ -115,7 +115,12 @@ class ActionInstant {
     // Raises an ActionError unless the action has a live target.
     void RequireTarget(const char* message) const;
     // The actor's transform, or an ActionError when the object has none.
-    engine::Transform& RequireTransform() const;
+    engine::Transform& RequireTransform() const {
+        engine::Transform* t = transform.get();
+        if (!t) ThrowNoTransform();
+        return *t;
+    }
+    [[noreturn]] void ThrowNoTransform() const;
 
     void SetDuration(float d) { durationValue_ = d; }
     void SetRunning(bool r) { isRunning_ = r; }

@@ -44,8 +44,9 @@ std::shared_ptr<ActionInterval> AsInterval(const ActionPtr& a) {
     return i;
 }
 
-ActionInstant& Child(const ActionList& list, std::size_t i, const char* owner) {
-    if (!list[i]) ThrowMissingChild(owner, i);
+// The owner's class name is only asked for on the way to the error, not on every step.
+ActionInstant& Child(const ActionList& list, std::size_t i, const ActionInstant& owner) {
+    if (!list[i]) ThrowMissingChild(owner.ClassName(), i);
     return *list[i];
 }
 
@@ -81,7 +82,7 @@ ActionPtr ActionSequence::Reverse() {
 }
 
 void ActionSequence::StartChild(int i) {
-    ActionInstant& c = Child(actions, static_cast<std::size_t>(i), ClassName());
+    ActionInstant& c = Child(actions, static_cast<std::size_t>(i), *this);
     c.SetActor(actor());
     c.Start();
 }
@@ -101,9 +102,11 @@ void ActionSequence::Start() {
 
 void ActionSequence::StepTimer(float dt) {
     float carry = 0;
-    ActionInstant* cur = &Child(actions, static_cast<std::size_t>(index), ClassName());
+    ActionInstant* cur = &Child(actions, static_cast<std::size_t>(index), *this);
     if (cur->running()) {
         cur->StepTimer(timeScale * dt);
+        // Most steps end here: the current child runs on, so nothing below would change.
+        if (actions[index]->running()) return;
         if (!cur->running()) carry = cur->dtr();
     }
     const int last = static_cast<int>(actions.size()) - 1;
@@ -146,7 +149,7 @@ ActionPtr ActionParallel::Reverse() {
 void ActionParallel::Start() {
     ActionInterval::Start();
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        ActionInstant& c = Child(actions, i, ClassName());
+        ActionInstant& c = Child(actions, i, *this);
         c.SetActor(actor());
         c.Start();
     }
@@ -155,7 +158,7 @@ void ActionParallel::Start() {
 void ActionParallel::StepTimer(float dt) {
     bool any = false;
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        ActionInstant& c = Child(actions, i, ClassName());
+        ActionInstant& c = Child(actions, i, *this);
         if (c.running()) c.StepTimer(timeScale * dt);
         any = any || c.running();
     }
@@ -190,13 +193,13 @@ void ActionRandom::Start() {
     if (actions.empty()) throw ActionError("Can start a random action only when it has child actions");
     ActionInterval::Start();
     index = ActionRandomSource::intBelow(static_cast<int>(actions.size()));
-    ActionInstant& c = Child(actions, static_cast<std::size_t>(index), ClassName());
+    ActionInstant& c = Child(actions, static_cast<std::size_t>(index), *this);
     c.SetActor(actor());
     c.Start();
 }
 
 void ActionRandom::StepTimer(float dt) {
-    ActionInstant& c = Child(actions, static_cast<std::size_t>(index), ClassName());
+    ActionInstant& c = Child(actions, static_cast<std::size_t>(index), *this);
     if (c.running()) {
         c.StepTimer(timeScale * dt);
         if (c.running()) return;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,20 @@ std::uint32_t LoadLE(const std::uint8_t* p) {
 
 void StoreLE(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A hit waits for three lines in turn (the slot, the record, the value), each most likely out of
+// every cache in a file of any size. Asking for the record and the start of its value as soon as
+// the slot names them lets those misses overlap instead of following one another.
+constexpr std::uint64_t kLine = 64;
+constexpr std::uint64_t kEarlyBytes = 4 * kLine;
+constexpr std::uint64_t kMaxPrefetchBytes = 64 * kLine;  // beyond that the hardware streams it
+
+// A prefetch never faults, but it is still kept inside the mapping.
+inline void PrefetchRange(const std::uint8_t* map, std::uint64_t size, std::uint64_t pos, std::uint64_t len) {
+    if (pos >= size) return;
+    const std::uint64_t end = std::min(size, pos + std::min(len, kMaxPrefetchBytes));
+    for (std::uint64_t p = pos & ~(kLine - 1); p < end; p += kLine) __builtin_prefetch(map + p);
 }
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
@@ -158,6 +173,7 @@ std::optional<CdbBytes> CdbReader::FindNextLocked(std::span<const std::uint8_t> 
         currentKeyPos_ += 8;
         if (currentKeyPos_ == tableEnd) currentKeyPos_ = currentKeyHashTablePos_;
         if (slotHash != currentKeyHashValue_) continue;
+        PrefetchRange(map_, size_, recordPos, kEarlyBytes);
         if (!Fits(recordPos, 8)) {
             corrupt_ = true;
             return std::nullopt;
@@ -170,6 +186,8 @@ std::optional<CdbBytes> CdbReader::FindNextLocked(std::span<const std::uint8_t> 
             return std::nullopt;
         }
         const std::uint8_t* stored = map_ + recordPos + 8;
+        if (8 + keyLength + dataLength > kEarlyBytes)
+            PrefetchRange(map_, size_, recordPos + kEarlyBytes, 8 + keyLength + dataLength - kEarlyBytes);
         if (keyLength != 0 && std::memcmp(stored, key.data(), keyLength) != 0) continue;
         return CdbBytes(stored + keyLength, stored + keyLength + dataLength);
     }
