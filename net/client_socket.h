@@ -26,6 +26,10 @@
 //      shuts the connection down and hands the send thread over; it releases the socket as it
 //      ends and is joined later by the main thread.
 //   5. Completions may outlive the object: they hold the connection, not the ClientSocket.
+//   7. The payloads of one read cross the receive queue as one item (at most kPayloadsPerPost);
+//      the main thread hands them out one "Recv" event each, in stream order, each checked
+//      against the current connection and counted on its own, so callers see one event per
+//      payload as if each had been queued alone.
 
 #include <atomic>
 #include <chrono>
