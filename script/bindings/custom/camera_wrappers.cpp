@@ -27,8 +27,12 @@ using LoadComplete = Custom::ImagePicker_OnLoadCompleteCb;
 
 // The scripts add zoom entries one at a time; a record made by a script starts without a list.
 void AddZoomEntry(CameraControllerParameters& p, const CameraZoomParameters& e) { p.AddCameraZoomParameters(e); }
-int ZoomEntryCount(const CameraControllerParameters& p) {
-    return p.cameraZoomParams ? static_cast<int>(p.cameraZoomParams->size()) : 0;
+// The list as the scripts hold it: a copy no list class describes, which they can hand to another
+// record (a record without a list reads as an empty one).
+using ZoomList = std::vector<CameraZoomParameters>;
+ZoomList ZoomEntries(const CameraControllerParameters* p) { return p->cameraZoomParams ? *p->cameraZoomParams : ZoomList{}; }
+void SetZoomEntries(CameraControllerParameters* p, ZoomList list) {
+    p->cameraZoomParams = std::make_shared<ZoomList>(std::move(list));
 }
 
 // The close-up callbacks are the base library's parameterless actions; none clears them.
@@ -124,7 +128,6 @@ void Lua_QM_CameraControllerParameters::reg(lua_State* L) {
     ValueClass<P>(L, "QM.CameraControllerParameters")
         .Ctor<>()
         .Extension<&AddZoomEntry>("AddCameraZoomParameters")
-        .Extension<&ZoomEntryCount>("GetCameraZoomParametersCount")
         .Property<&P::horizontalMoveSpeed>("horizontalMoveSpeed")
         .Property<&P::verticalMoveSpeed>("verticalMoveSpeed")
         .Property<&P::startAccelerate>("startAccelerate")
@@ -156,6 +159,7 @@ void Lua_QM_CameraControllerParameters::reg(lua_State* L) {
         .Property<&P::cameraVirtualWidth>("cameraVirtualWidth")
         .Property<&P::cameraVirtualHeight>("cameraVirtualHeight")
         .Property<&P::groundDistance>("groundDistance")
+        .FreeProperty<&ZoomEntries, &SetZoomEntries>("cameraZoomParams")
         .Finish();
 }
 

@@ -116,7 +116,14 @@ TEST_F(CameraSurface, BootScriptDrivesTheCameraIntoTheCloseUpView) {
             camera.OnCameraZoomed = function(d) zooms[#zooms + 1] = d end
             camera.OnMove = function() moves = moves + 1 end
             camera.OnMove = {"+=", function() moreMoves = moreMoves + 1 end}
-            camera:SetControllerParameters(p, true)
+            -- The list travels whole to another record.
+            local q = QM.CameraControllerParameters()
+            for _, k in ipairs({"defaultAngle", "defaultDistance", "minDistance", "maxDistance", "defaultFoV",
+                                "farClipPlane", "skyboxFarClipPlane", "nearClipPlane"}) do
+                q[k] = p[k]
+            end
+            q.cameraZoomParams = p.cameraZoomParams
+            camera:SetControllerParameters(q, true)
             camera.EnableEnsureGround = false
             camera:SetInCloseUpModeEvent(function() closeUps = closeUps + 1 end)
             camera:SetOutCloseUpModeEvent(function() leaves = (leaves or 0) + 1 end)
