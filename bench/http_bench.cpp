@@ -1,7 +1,9 @@
 // Hot-update download throughput over loopback: the download engine fetching 200 bundles of
 // 256 KiB (half of them ".7z", unpacked and checked against their MD5) against the reference,
 // `curl --parallel --parallel-max 8` fetching the same files followed by `md5sum` over them.
-// Goal: the engine takes at most 1.2 times the reference's time ("ratio" of the last entry).
+// Goal: the engine takes at most 1.2 times the reference's time ("ratio" of BM_HotUpdateRatio).
+// The same run over 200 plain bundles (nothing to unpack) shows what the engine costs beyond the
+// unpacking, which the reference does not do ("ratio" of BM_HotUpdatePlainRatio).
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +35,7 @@ struct Store {
     DownloadData data;
     std::vector<std::string> served;  // names as the server holds them
 
-    Store() {
+    explicit Store(bool packHalf) {
         server.ServeFolder(remote.path());
         std::uint32_t x = 12345;
         for (int i = 0; i < kFiles; ++i) {
@@ -48,7 +50,7 @@ struct Store {
             DownloadData::Content c;
             c.Size = static_cast<std::int64_t>(kSize);
             c.Hash = QM::ABTools::FileMd5Hex(plain.string());
-            if (i % 2) {
+            if (packHalf && i % 2) {
                 std::vector<std::uint8_t> bytes(content.begin(), content.end());
                 auto packed = QM::LZMAtools::CompressByteArrayToLZMAByteArray(bytes);
                 remote.Write(name + ".7z", std::string(packed.begin(), packed.end()));
@@ -65,14 +67,18 @@ struct Store {
 };
 
 Store& S() {
-    static Store s;
+    static Store s(true);
     return s;
 }
 
-double g_engine = 0, g_reference = 0;
+Store& SPlain() {
+    static Store s(false);
+    return s;
+}
 
-void BM_DownloadEngine(benchmark::State& state) {
-    auto& s = S();
+double g_engine = 0, g_reference = 0, g_enginePlain = 0, g_referencePlain = 0;
+
+double RunEngine(benchmark::State& state, Store& s) {
     double seconds = 0;
     for (auto _ : state) {
         qmtest::TempDir local;
@@ -89,12 +95,11 @@ void BM_DownloadEngine(benchmark::State& state) {
             state.SkipWithError("download failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_engine = seconds / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
+    return seconds / static_cast<double>(state.iterations());
 }
 
-void BM_CurlParallelMd5sum(benchmark::State& state) {
-    auto& s = S();
+double RunReference(benchmark::State& state, Store& s) {
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,16 +120,35 @@ void BM_CurlParallelMd5sum(benchmark::State& state) {
             state.SkipWithError("curl failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_reference = seconds / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
+    return seconds / static_cast<double>(state.iterations());
 }
 
-void BM_HotUpdateRatio(benchmark::State& state) {
+void BM_DownloadEngine(benchmark::State& state) {
+    g_engine = RunEngine(state, S());
+}
+void BM_CurlParallelMd5sum(benchmark::State& state) {
+    g_reference = RunReference(state, S());
+}
+void BM_DownloadEnginePlain(benchmark::State& state) {
+    g_enginePlain = RunEngine(state, SPlain());
+}
+void BM_CurlParallelMd5sumPlain(benchmark::State& state) {
+    g_referencePlain = RunReference(state, SPlain());
+}
+
+void ReportRatio(benchmark::State& state, double engine, double reference) {
     for (auto _ : state) {
     }
-    state.counters["engine_s"] = g_engine;
-    state.counters["reference_s"] = g_reference;
-    state.counters["ratio"] = g_reference > 0 ? g_engine / g_reference : 0;
+    state.counters["engine_s"] = engine;
+    state.counters["reference_s"] = reference;
+    state.counters["ratio"] = reference > 0 ? engine / reference : 0;
+}
+void BM_HotUpdateRatio(benchmark::State& state) {
+    ReportRatio(state, g_engine, g_reference);
+}
+void BM_HotUpdatePlainRatio(benchmark::State& state) {
+    ReportRatio(state, g_enginePlain, g_referencePlain);
 }
 
 }  // namespace
@@ -132,3 +156,6 @@ void BM_HotUpdateRatio(benchmark::State& state) {
 BENCHMARK(BM_DownloadEngine)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlParallelMd5sum)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HotUpdateRatio)->Iterations(1);
+BENCHMARK(BM_DownloadEnginePlain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlParallelMd5sumPlain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HotUpdatePlainRatio)->Iterations(1);

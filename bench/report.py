@@ -54,6 +54,8 @@ def main(folder):
          ">= 64000"),
         ("actors through the frame loop, 10,000", "BM_StepActors/10000", None, "value:ms", "<= 1.0 ms"),
         ("update of 200 x 256 KiB bundles", "BM_HotUpdateRatio", None, "value:ratio", "<= 1.0x"),
+        ("update, 200 plain bundles (nothing to unpack)", "BM_HotUpdatePlainRatio", None, "value:ratio",
+         "report"),
         ("path query, fixture level", "BM_PathThroughMoveController", "BM_PathThroughDetour", "time", "<= 1.1x"),
         ("ray cast, fixture level + 20k triangles", "BM_RayThroughPhysics", "BM_RayThroughBullet", "time",
          "<= 1.1x"),
