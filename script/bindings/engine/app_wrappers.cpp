@@ -9,6 +9,9 @@
 #include "engine/loop/time.h"
 #include "engine/scenes/scene_manager.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/key_event.h"
+#include "engine/ui/touch_screen_keyboard.h"
+#include "engine/ui/utf16.h"
 #include "script/bindings/engine/engine_classes.h"
 #include "script/bindings/wrap.h"
 
@@ -53,6 +56,21 @@ bool SetActive(engine::Scene s) {
 }
 engine::Scene SceneByName(std::string name) {
     return SceneManager::GetSceneByName(name);
+}
+// Text typed by the user reaches the focused field the way this platform types: into the
+// on-screen keyboard that is shown (phones), else as one key press per UTF-16 code unit, all in
+// the next frame.
+void InjectText(std::string text) {
+    const std::u16string typed = engine::Utf8ToUtf16(text);
+    if (auto keyboard = engine::TouchScreenKeyboard::visible()) {
+        keyboard->UserType(typed);
+        return;
+    }
+    for (char16_t c : typed) engine::Event::InjectCharacter(c);
+}
+// A key press (Return submits the focused field) for the next frame.
+void InjectKeyDown(engine::KeyCode key) {
+    engine::Event::InjectKeyDown(key);
 }
 void PointerDown(engine::EventSystem* e, engine::Vector2 p) {
     e->PointerDown(p);
@@ -166,6 +184,8 @@ void Lua_engine_Input::reg(lua_State* L) {
     Class<I>(L, "engine.Input")
         .Method<&I::GetKeyUp>("GetKeyUp")
         .Method<&I::InjectKeyUp>("InjectKeyUp")
+        .Method<&InjectKeyDown>("InjectKeyDown")
+        .Method<&InjectText>("InjectText")
         .Method<&engine::Touch::InjectBegin>("InjectTouchBegin")
         .Method<&engine::Touch::InjectMove>("InjectTouchMove")
         .Method<&engine::Touch::InjectEnd>("InjectTouchEnd")
