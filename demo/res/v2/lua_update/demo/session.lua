@@ -1,9 +1,9 @@
 -- demo/session: a short session of the game, played by the scripts once the update is done:
 -- the start level from the downloaded bundles, the player walking by auto-pathing with the
 -- follow camera behind, then running under the joystick across the border trigger, which streams
--- the neighbouring scene in; tiles coming into view, a weather change, a chat line through the
--- game server into the chat list, an interface action. Every step prints one line; the last
--- line sums the session up and the game quits.
+-- the neighbouring scene in; tiles coming into view, a weather change, a chat line typed key by
+-- key into the input field and sent through the game server into the chat list, an interface
+-- action. Every step prints one line; the last line sums the session up and the game quits.
 local S = {}
 
 local function say(fmt, ...) print("[demo] " .. string.format(fmt, ...)) end
@@ -285,6 +285,35 @@ local function chatList(ui)
   }
 end
 
+-- The chat line as the player types it: a link to an item and an image, in the chat markup.
+local kChatLine = "hello #item(Sword)#h #IMG(icon_sword)#img"
+
+-- Focuses the chat field, types `text` into it one key a frame and presses Return, which submits
+-- the field; answers what the field reported.
+local function typeChatLine(field, text)
+  -- Typed keys reach the selected field through the event system.
+  if engine.EventSystem.current == nil then
+    engine.GameObject("EventSystem"):AddComponent(engine.EventSystem)
+  end
+  field.textComponent = field.transform:Find("Text"):GetComponent(engine.Text)
+  local r = {keys = 0, submits = 0}
+  field.onEndEdit:AddListener(function(shown)
+    r.submits = r.submits + 1
+    r.submitted, r.shown = field:GetTotalText(), shown
+  end)
+  field:ActivateInputField()
+  r.focused = waitFrames(function() return field.isFocused end, 10)
+  if not r.focused then return r end
+  for _, code in utf8.codes(text) do
+    engine.Input.InjectText(utf8.char(code))
+    r.keys = r.keys + 1
+    Yield(0)
+  end
+  engine.Input.InjectKeyDown(engine.KeyCode.Return)
+  waitFrames(function() return r.submits > 0 end, 10)
+  return r
+end
+
 local function chat(net, ui)
   local field = ui.field
   local chatLines = chatList(ui)
@@ -293,18 +322,19 @@ local function chat(net, ui)
     if string.sub(text, 1, 9) == "echo:say " then echoed = text end
   end
   chatLines.add("[system] welcome to the demo")
-  field.text = "hello #item(Sword)#h #IMG(icon_sword)#img"
-  local line = field:GetTotalText()
+  local typed = typeChatLine(field, kChatLine)
+  local line = typed.submitted or ""
   net.send("say " .. line)
   waitFrames(function() return echoed ~= nil end, kNetFrames)
   if echoed then chatLines.add(echoed) end
   Yield(0)  -- the list lays its rows out
   local last = #chatLines.lines - 1
   local shown = chatLines.shown(last)
-  return step("chat", echoed == "echo:say " .. line and shown == QM.ExtText.ReplaceSpace(echoed) and
-                      ui.log.totalCount == 2,
-              "the chat line \"%s\" went to the game server as a frame and its echo shows in row %d of the chat list",
-              line, last)
+  return step("chat", typed.focused and typed.keys == utf8.len(kChatLine) and typed.submits == 1 and
+                      line == kChatLine and echoed == "echo:say " .. line and
+                      shown == QM.ExtText.ReplaceSpace(echoed) and ui.log.totalCount == 2,
+              "the chat line \"%s\" was typed key by key (%d keys, shown \"%s\"), submitted with Return, went to the game server as a frame and its echo shows in row %d of the chat list",
+              line, typed.keys, typed.shown or "", last)
 end
 
 local function interfaceAction(ui)
