@@ -263,6 +263,7 @@ void Lua_QM_HeadObjectBillboard::reg(lua_State* L) {
     using B = HeadObjectBillboard;
     Class<B>(L, "QM.HeadObjectBillboard")
         .Base<HeadObjectBase>()
+        .Method<&B::UpdateHeadObject>("UpdateHeadObject")
         .Property<&B::newScale>("newScale")
         .Property<&B::farScale>("farScale")
         .Property<&B::nearScale>("nearScale")
@@ -275,7 +276,11 @@ void Lua_QM_HeadObjectBillboard::reg(lua_State* L) {
 
 void Lua_QM_HeadObjectSyncPos::reg(lua_State* L) {
     using S = HeadObjectSyncPos;
-    Class<S>(L, "QM.HeadObjectSyncPos").Base<HeadObjectBase>().Method<&S::CheckIsInCameraView>("CheckIsInCameraView").Finish();
+    Class<S>(L, "QM.HeadObjectSyncPos")
+        .Base<HeadObjectBase>()
+        .Method<&S::UpdateHeadObject>("UpdateHeadObject")
+        .Method<&S::CheckIsInCameraView>("CheckIsInCameraView")
+        .Finish();
 }
 
 void Lua_QM_ImagePicker::reg(lua_State* L) {

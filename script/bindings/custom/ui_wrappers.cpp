@@ -79,6 +79,17 @@ std::u16string BreakingSpace() {
 LoopScrollPrefabSource* PrefabPool(LoopScrollRect* r) {
     return &r->prefabPool;
 }
+// The list owns its source, so a written source is taken as settings: its default pool's name,
+// size and template replace the list's, whose pools stay (items out in cells still go back to
+// them) and whose default pool is made again from the new settings on the next fill.
+void SetPrefabPool(LoopScrollRect* r, LoopScrollPrefabSource* src) {
+    if (src == nullptr) throw engine::lua::HostError("prefabPool: the list keeps a source; nil cannot replace it");
+    if (src == &r->prefabPool) return;
+    r->prefabPool.prefabName = src->prefabName;
+    r->prefabPool.poolSize = src->poolSize;
+    r->prefabPool.prefabObj = src->prefabObj;
+    r->prefabPool.bHasInitPool = false;
+}
 LoopScrollRect::ScrollRectEvent* ScrollValueChanged(LoopScrollRect* r) {
     return &r->onValueChanged();
 }
@@ -467,7 +478,7 @@ void Lua_QM_LoopScrollRect::reg(lua_State* L) {
         .Overloads<Fn<&ScrollToItemIdx>, Fn<&R::ScrollToItemIdx>>("ScrollToItemIdx")
         .Overloads<Fn<&ScrollToTop>, Fn<&R::ScrollToTop>>("ScrollToTop")
         .Overloads<Fn<&ScrollToBottom>, Fn<&R::ScrollToBottom>>("ScrollToBottom")
-        .FreeProperty<&PrefabPool, nullptr>("prefabPool")
+        .FreeProperty<&PrefabPool, &SetPrefabPool>("prefabPool")
         .Property<&R::totalCount>("totalCount")
         .Property<&R::threshold>("threshold")
         .Property<&R::reverseDirection>("reverseDirection")

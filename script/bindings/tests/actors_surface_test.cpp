@@ -166,6 +166,9 @@ TEST_F(ActorSurface, BootScriptWalksThePlayerWithTheCameraFollowing) {
             normal.centreY = 1.5
             normal.switchDistance = 3
             p:AddCameraZoomParameters(normal)
+            zooms = 0
+            for z in Tovel.iter(p.cameraZoomParams) do zooms, zoomType = zooms + 1, z.type end
+            p.cameraZoomParams = p.cameraZoomParams
             camera:BindPlayer(player.gameObject)
             camera:SetControllerParameters(p, true)
             camera.FollowEnabled = true
@@ -196,6 +199,8 @@ TEST_F(ActorSurface, BootScriptWalksThePlayerWithTheCameraFollowing) {
         endStatus = mover.Status
     )"));
     EXPECT_TRUE(Bool("bound"));
+    EXPECT_EQ(Integer("zooms"), 1);
+    EXPECT_EQ(Integer("zoomType"), 1) << "the record's zoom list, walked and written back by the script";
     EXPECT_NEAR(Number("startGap"), 5 * std::cos(30 * engine::Mathf::Deg2Rad), 1e-3) << "placed behind at once";
     EXPECT_NEAR(Number("startDistance"), 5, 1e-3);
     EXPECT_EQ(Integer("runStatus"), QM::MovingStatus::Run);

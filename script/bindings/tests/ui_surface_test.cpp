@@ -169,6 +169,9 @@ TEST_F(UiSurface, ScriptFillsAScrollListAndFlingsIt) {
                 fills = fills + 1
                 filled[index] = item.name
             end
+            list.prefabPool = QM.LoopScrollPrefabSource(list.prefabPool.prefabName, 4)
+            poolSize = list.prefabPool.poolSize
+            nilRefused = not pcall(function() list.prefabPool = nil end)
             list.totalCount = 40
             list:RefillCells()
             firstShown = list:GetItemByIdx(0) ~= nil
@@ -186,7 +189,10 @@ TEST_F(UiSurface, ScriptFillsAScrollListAndFlingsIt) {
         position = list.verticalNormalizedPosition
         late = fills
     )"));
-    EXPECT_TRUE(Bool("firstShown"));
+    EXPECT_TRUE(Bool("firstShown")) << "rows come from the source the script gave";
+    EXPECT_EQ(Integer("poolSize"), 4);
+    EXPECT_EQ(list->prefabPool.poolSize, 4);
+    EXPECT_TRUE(Bool("nilRefused"));
     EXPECT_GT(Integer("fillsAfterRefill"), 0);
     EXPECT_GT(Integer("late"), Integer("fillsAfterRefill")) << "the fling brought new rows in";
     EXPECT_FALSE(Bool("top"));
