@@ -277,6 +277,9 @@ struct CallBody {
         } else if constexpr (kExt) {
             using First = std::tuple_element_t<0, AllArgs>;
             using C = std::remove_cvref_t<std::remove_pointer_t<First>>;
+            // A table-form value (vector, colour) has no box to point into: the extension works
+            // on a copy read from the table, written back after one that returns nothing.
+            if constexpr (engine::lua::TableValue<C>) return CallOnValue<C>(L, f);
             return CallWith(L, f, engine::lua::CheckSelf<C>(L), Seq{});
         } else {
             using C = typename Tr::Class;

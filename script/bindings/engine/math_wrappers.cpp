@@ -1,5 +1,8 @@
 // Wrappers of the engine's vectors, quaternion and colour (Lua tables with these metatables).
 
+#include <cstring>
+#include <string>
+
 #include "engine/math/math.h"
 #include "script/bindings/engine/engine_classes.h"
 #include "script/bindings/wrap.h"
@@ -65,6 +68,30 @@ Quaternion MulQ(Quaternion a, Quaternion b) {
 Color MulC(Color a, Color b) {
     return a * b;
 }
+// The indexer of a table-form value: component i of its floats (x, y, z, w or r, g, b, a).
+template <class V>
+constexpr int kComponents = static_cast<int>(sizeof(V) / sizeof(float));
+template <class V>
+void CheckIndex(int i) {
+    if (i < 0 || i >= kComponents<V>)
+        throw engine::lua::HostError("Index " + std::to_string(i) + " is outside 0.." + std::to_string(kComponents<V> - 1),
+                                     "IndexOutOfRangeException");
+}
+template <class V>
+float GetItem(const V* v, int i) {
+    CheckIndex<V>(i);
+    float f[kComponents<V>];
+    std::memcpy(f, v, sizeof f);
+    return f[i];
+}
+template <class V>
+void SetItem(V* v, int i, float value) {
+    CheckIndex<V>(i);
+    float f[kComponents<V>];
+    std::memcpy(f, v, sizeof f);
+    f[i] = value;
+    std::memcpy(static_cast<void*>(v), f, sizeof f);
+}
 }  // namespace
 
 void Lua_engine_Vector2::reg(lua_State* L) {
@@ -84,6 +111,8 @@ void Lua_engine_Vector2::reg(lua_State* L) {
         .Operator<&Div<Vector2>>("op_Division")
         .Operator<&Neg<Vector2>>("op_UnaryNegation")
         .Operator<&Eq<Vector2>>("op_Equality")
+        .Extension<&GetItem<Vector2>>("getItem")
+        .Extension<&SetItem<Vector2>>("setItem")
         .Finish();
 }
 
@@ -110,6 +139,8 @@ void Lua_engine_Vector3::reg(lua_State* L) {
         .Operator<&Div<Vector3>>("op_Division")
         .Operator<&Neg<Vector3>>("op_UnaryNegation")
         .Operator<&Eq<Vector3>>("op_Equality")
+        .Extension<&GetItem<Vector3>>("getItem")
+        .Extension<&SetItem<Vector3>>("setItem")
         .Finish();
 }
 
@@ -123,6 +154,8 @@ void Lua_engine_Vector4::reg(lua_State* L) {
         .Overloads<Fn<&Scale<Vector4>>, Fn<&ScaleLeft<Vector4>>>("op_Multiply")
         .Operator<&Neg<Vector4>>("op_UnaryNegation")
         .Operator<&Eq<Vector4>>("op_Equality")
+        .Extension<&GetItem<Vector4>>("getItem")
+        .Extension<&SetItem<Vector4>>("setItem")
         .Finish();
 }
 
@@ -139,6 +172,8 @@ void Lua_engine_Quaternion::reg(lua_State* L) {
         .Property<&Quaternion::eulerAngles, nullptr>("eulerAngles")
         .Operator<&MulQ>("op_Multiply")
         .Operator<&Eq<Quaternion>>("op_Equality")
+        .Extension<&GetItem<Quaternion>>("getItem")
+        .Extension<&SetItem<Quaternion>>("setItem")
         .Finish();
 }
 
@@ -154,6 +189,8 @@ void Lua_engine_Color::reg(lua_State* L) {
         .Operator<&Sub<Color>>("op_Subtraction")
         .Overloads<Fn<&MulC>, Fn<&Scale<Color>>, Fn<&ScaleLeft<Color>>>("op_Multiply")
         .Operator<&Eq<Color>>("op_Equality")
+        .Extension<&GetItem<Color>>("getItem")
+        .Extension<&SetItem<Color>>("setItem")
         .Finish();
 }
 

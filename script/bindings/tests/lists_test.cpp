@@ -102,6 +102,32 @@ TEST_F(Lists, ScriptsDriveTheApplicationTimeScenesAndInput) {
     EXPECT_TRUE(Bool("released"));
 }
 
+// The math value types' indexers: components by position, written back into the script's table,
+// and a position outside the components refused.
+TEST_F(Lists, ValueTypesIndexTheirComponents) {
+    ASSERT_TRUE(Run(R"(
+        v = engine.Vector3(1, 2, 3)
+        y = v:getItem(1)
+        v:setItem(2, 9)
+        z = v.z
+        c = engine.Color(0.25, 0.5, 0.75, 1)
+        c:setItem(3, 0.5)
+        alpha = c.a
+        w = engine.Quaternion.identity:getItem(3)
+        fourth = engine.Vector4(1, 2, 3, 4):getItem(3)
+        okBad, badMsg = pcall(function() return v:getItem(3) end)
+        okNeg = pcall(function() engine.Vector2(1, 2):setItem(-1, 0) end)
+    )"));
+    EXPECT_DOUBLE_EQ(Number("y"), 2.0);
+    EXPECT_DOUBLE_EQ(Number("z"), 9.0);
+    EXPECT_DOUBLE_EQ(Number("alpha"), 0.5);
+    EXPECT_DOUBLE_EQ(Number("w"), 1.0);
+    EXPECT_DOUBLE_EQ(Number("fourth"), 4.0);
+    EXPECT_FALSE(Bool("okBad"));
+    EXPECT_EQ(String("badMsg"), "IndexOutOfRangeException: Index 3 is outside 0..2");
+    EXPECT_FALSE(Bool("okNeg"));
+}
+
 // Enumeration entries are plain tables of their named integers and nothing else.
 TEST_F(Lists, EnumerationsArePlainTablesOfExactValues) {
     ASSERT_TRUE(Run(R"(
