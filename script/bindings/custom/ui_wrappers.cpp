@@ -432,6 +432,10 @@ void Lua_QM_ExtText::reg(lua_State* L) {
 
 void Lua_QM_LoopScrollRect::reg(lua_State* L) {
     using R = LoopScrollRect;
+    // The scroll event is in no list: it reaches scripts as the typed-event adapter of its
+    // argument (AddListener, RemoveListener, Invoke).
+    LuaEvent<engine::Vector2>::reg(L);
+    engine::lua::DeclareBase<R::ScrollRectEvent, engine::UIEvent<engine::Vector2>>();
     Class<R>(L, "QM.LoopScrollRect")
         .Base<engine::UIBehaviour>()
         .Method<&R::GetItemTypeStart>("GetItemTypeStart")

@@ -12,6 +12,7 @@
 #include "actors/player_controller.h"
 #include "script/bindings/callback_member.h"
 #include "ui/layer.h"
+#include "ui/loop_scroll_rect.h"
 #include "world/scene_util.h"
 #include "engine/core/core.h"
 #include "engine/device/video_player.h"
@@ -376,6 +377,21 @@ TEST_F(Lists, OneFunctionCannotBeBothFinishAndStepOfALoad) {
     EXPECT_TRUE(Bool("ok"));
     StepFrames(5);
     EXPECT_EQ(Integer("calls"), 1);
+}
+
+// The scroll list's value event is in no list: scripts reach it as the typed-event adapter of its
+// two-component vector.
+TEST_F(Lists, ScrollListValueEventTakesScriptListeners) {
+    qmtest::UiScene ui = qmtest::UiScene::Create();
+    auto* list = ui.Element("list", engine::Vector2(100, 300))->gameObject()->AddComponent<QM::LoopVerticalScrollRect>();
+    engine::lua::PushPointer(L(), list);
+    lua_setglobal(L(), "list");
+    ASSERT_TRUE(Run(R"(
+        heard = nil
+        list.onValueChanged:AddListener(function(v) heard = v.y end)
+    )"));
+    list->onValueChanged().Invoke(engine::Vector2(0, 0.25f));
+    EXPECT_DOUBLE_EQ(Number("heard"), 0.25);
 }
 
 // A host-made parameterless action is taken unchanged by every member of its type that exists.
