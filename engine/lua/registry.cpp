@@ -67,9 +67,22 @@ int CallStatusLevel(lua_State* L) {
 int InstanceIndexMiss(lua_State* L, const void* table, const char* key, detail::GetterCache::Slot* slot) {
     // The key (on top) is replaced by the answer.
     bool remember = slot != nullptr && lua_rawlen(L, 2) <= detail::GetterCache::kMaxShort;
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;  // a method, or nil
+    int t = lua_rawget(L, lua_upvalueindex(1));
+    if (t == LUA_TFUNCTION) {
+        // A method without upvalues (a light C function) is remembered too; a closure is not.
+        lua_CFunction f = lua_tocfunction(L, -1);
+        if (remember && f != nullptr) {
+            if (lua_getupvalue(L, -1, 1) == nullptr) {
+                *slot = {table, key, f, true};
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        return 1;
+    }
+    if (t != LUA_TLIGHTUSERDATA) return 1;  // nil, or another value
     auto g = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
-    if (remember) *slot = {table, key, g};
+    if (remember) *slot = {table, key, g, false};
     lua_settop(L, 1);  // a getter sees only its object, as a call with no arguments
     return g(L);
 }
@@ -82,7 +95,11 @@ int InstanceIndex(lua_State* L) {
     LuaState* state = LuaState::From(L);
     if (key == nullptr || state == nullptr) return InstanceIndexMiss(L, table, key, nullptr);
     detail::GetterCache::Slot& slot = state->getterCache().SlotFor(table, key);
-    if (slot.key == key && slot.table == table) return slot.get(L);  // reads 1, pushes its value
+    if (slot.key == key && slot.table == table) {
+        if (!slot.method) return slot.fn(L);  // a getter reads its object at 1 and pushes its value
+        lua_pushcfunction(L, slot.fn);
+        return 1;
+    }
     return InstanceIndexMiss(L, table, key, &slot);
 }
 

@@ -84,8 +84,8 @@ struct Box {
 };
 
 namespace detail {
-// The instance getters read last in one state, by member table and key text (the instance
-// __index of registry.cpp). Short strings are interned per state, so a member name has one
+// The instance getters and methods (light C functions) read last in one state, by member table
+// and key text (the instance __index of registry.cpp). Short strings are interned per state, so a member name has one
 // address there, and a key of a member table stays alive with the table, which lives as long
 // as the state: equal addresses are the same name of the same class. Longer keys are not
 // interned and are never remembered. Registration clears it.
@@ -95,7 +95,8 @@ struct GetterCache {
     struct Slot {
         const void* table = nullptr;
         const char* key = nullptr;
-        lua_CFunction get = nullptr;
+        lua_CFunction fn = nullptr;
+        bool method = false;  // fn is the member itself, not its getter
     };
     Slot slots[kSlots];
     Slot& SlotFor(const void* table, const char* key) {

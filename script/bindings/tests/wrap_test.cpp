@@ -298,9 +298,11 @@ TEST_F(Wrapper, RememberedGettersStayTheirClasssOwn) {
     EXPECT_EQ(Type("l2"), "nil");
     // Declared again, "value" is a method now: the remembered getter must not answer.
     QM::Lua::Class<CacheA>(l, "T.CacheA").Ctor<>().Extension<&CacheAValuePlusTen>("value").Finish();
-    ASSERT_TRUE(Run("t = type(a.value); r = a:value()"));
+    ASSERT_TRUE(Run("t = type(a.value); r = a:value(); r2 = a:value(); same = rawequal(a.value, a.value)"));
     EXPECT_EQ(String("t"), "function");
     EXPECT_EQ(Integer("r"), 11);
+    EXPECT_EQ(Integer("r2"), 11);  // the remembered method
+    EXPECT_TRUE(Bool("same"));
 }
 
 TEST_F(Wrapper, ReRegistrationIsIdempotent) {
