@@ -64,7 +64,7 @@ void AnimExtension::DrawLine(const std::vector<Vector3>& points, engine::Color c
 
 std::shared_ptr<engine::Sequence> AnimExtension::DOPath(engine::Transform* transform,
                                                         const std::vector<Vector3>& points, TweenCallback callback) {
-    auto seq = engine::DOTween::Sequence();
+    auto seq = engine::Tweens::Sequence();
     for (size_t i = 1; i < points.size(); ++i) seq->Append(engine::DOLocalMove(transform, points[i], 0.1f, false));
     seq->AppendCallback(std::move(callback));
     return seq;

@@ -140,7 +140,7 @@ void ScaleTrajectory::StartScale() {
     if (engine::Transform* cam = MainCameraTransform()) up = cam->position() - self->position();
     const engine::Vector3 look = targetPosition - self->position();
     if (look.sqrMagnitude() > 0) self->SetRotation(engine::Quaternion::LookRotation(look, up));
-    auto seq = engine::DOTween::Sequence();
+    auto seq = engine::Tweens::Sequence();
     // Only z grows: x and y stay at the 1 set above.
     seq->Append(engine::DOScale(self, engine::Vector3(1, 1, lineInitLength != 0 ? distance / lineInitLength : 0), time));
     if (destoryAtTheEnd) {

@@ -107,7 +107,7 @@ TEST_F(TweenParamsForwarderTest, SetAsHandsTheParametersToTheTweenAndTheSequence
     auto tween = engine::DOLocalMove(obj->transform(), Vector3(1, 0, 0), 0.1f);
     QM::TweenParamsForwarder::SetAs(std::shared_ptr<engine::Tween>(tween), params);
     EXPECT_EQ(tween->ease(), engine::Ease::InCubic);
-    auto seq = engine::DOTween::Sequence();
+    auto seq = engine::Tweens::Sequence();
     seq->AppendInterval(0.1f);
     QM::TweenParamsForwarder::SetAs(seq, params);
     EXPECT_EQ(seq->ease(), engine::Ease::InCubic);

@@ -10,7 +10,7 @@
 #include "engine/tween/tween.h"
 #include "testing/engine_test.h"
 
-using engine::DOTween;
+using engine::Tweens;
 using engine::Ease;
 using engine::GameObject;
 using engine::Vector3;
@@ -42,7 +42,7 @@ TEST_F(TweenTest, MoveStartsNextFrameAndCompletesOnce) {
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(tw->IsActive());
     EXPECT_TRUE(tw->IsComplete());
-    EXPECT_EQ(DOTween::activeCount(), 0);
+    EXPECT_EQ(Tweens::activeCount(), 0);
 }
 
 TEST_F(TweenTest, DefaultAndCustomEases) {
@@ -68,7 +68,7 @@ TEST_F(TweenTest, DefaultAndCustomEases) {
 
 TEST_F(TweenTest, SequenceRunsItsItemsInOrder) {
     std::vector<std::string> order;
-    auto seq = DOTween::Sequence();
+    auto seq = Tweens::Sequence();
     seq->Append(engine::DOLocalMove(t, {1, 0, 0}, 0.1f));
     seq->AppendCallback([&] { order.push_back("a@" + std::to_string(t->localPosition().x)); });
     seq->AppendInterval(0.2f);
@@ -76,7 +76,7 @@ TEST_F(TweenTest, SequenceRunsItsItemsInOrder) {
     seq->AppendCallback([&] { order.push_back("b"); });
     seq->OnComplete([&] { order.push_back("done"); });
     EXPECT_FLOAT_EQ(seq->Duration(), 0.4f);
-    EXPECT_EQ(DOTween::activeCount(), 1);  // members are driven by the sequence only
+    EXPECT_EQ(Tweens::activeCount(), 1);  // members are driven by the sequence only
     StepFrames(1, 0.1);
     ASSERT_EQ(order.size(), 1u);
     EXPECT_EQ(order[0], "a@1.000000");
@@ -90,7 +90,7 @@ TEST_F(TweenTest, SequenceRunsItsItemsInOrder) {
 
 TEST_F(TweenTest, KillWithoutAndWithCompleting) {
     int calls = 0;
-    auto seq = DOTween::Sequence();
+    auto seq = Tweens::Sequence();
     auto move = engine::DOLocalMove(t, {4, 0, 0}, 1.0f);
     move->SetEase(Ease::Linear);
     seq->Append(move);
@@ -103,7 +103,7 @@ TEST_F(TweenTest, KillWithoutAndWithCompleting) {
     ExpectNear(t->localPosition(), {2, 0, 0});
     EXPECT_EQ(calls, 0);
 
-    auto seq2 = DOTween::Sequence();
+    auto seq2 = Tweens::Sequence();
     seq2->Append(engine::DOLocalMove(t, {0, 0, 9}, 1.0f));
     seq2->AppendCallback([&] { ++calls; });
     seq2->OnComplete([&] { calls += 10; });
@@ -117,7 +117,7 @@ TEST_F(TweenTest, KillWithoutAndWithCompleting) {
 
 TEST_F(TweenTest, CallbackOnlySequenceCallsBackOnItsFirstFrame) {
     int calls = 0;
-    auto seq = DOTween::Sequence();
+    auto seq = Tweens::Sequence();
     seq->AppendCallback([&] { ++calls; });
     EXPECT_EQ(calls, 0);
     StepFrames(1);
@@ -128,14 +128,14 @@ TEST_F(TweenTest, CallbackOnlySequenceCallsBackOnItsFirstFrame) {
 
 TEST_F(TweenTest, KillingFromInsideACallbackStopsTheRest) {
     int later = 0;
-    auto seq = DOTween::Sequence();
+    auto seq = Tweens::Sequence();
     std::weak_ptr<engine::Sequence> weak = seq;
     seq->AppendCallback([weak] { weak.lock()->Kill(); });
     seq->AppendCallback([&] { ++later; });
     seq.reset();  // the manager keeps it alive while it plays
     StepFrames(2);
     EXPECT_EQ(later, 0);
-    EXPECT_EQ(DOTween::activeCount(), 0);
+    EXPECT_EQ(Tweens::activeCount(), 0);
 }
 
 TEST_F(TweenTest, CatmullRomPathPassesItsPointsAtConstantSpeed) {
@@ -166,7 +166,7 @@ TEST_F(TweenTest, LostTargetEndsTheTweenQuietly) {
     int calls = 0;
     auto tw = engine::DOLocalMove(t, {1, 0, 0}, 1.0f);
     tw->OnComplete([&] { ++calls; });
-    auto seq = DOTween::Sequence();
+    auto seq = Tweens::Sequence();
     GameObject* other = GameObject::Create("other");
     seq->Append(engine::DOLocalMove(other->transform(), {1, 0, 0}, 1.0f));
     seq->AppendCallback([&] { ++calls; });
@@ -175,14 +175,14 @@ TEST_F(TweenTest, LostTargetEndsTheTweenQuietly) {
     StepFrames(6, 0.25);
     EXPECT_FALSE(tw->IsActive());
     EXPECT_EQ(calls, 1);  // the sequence goes on without its lost member
-    EXPECT_EQ(DOTween::activeCount(), 0);
+    EXPECT_EQ(Tweens::activeCount(), 0);
 }
 
 TEST_F(TweenTest, EngineResetDropsEveryTween) {
     int calls = 0;
     engine::DOLocalMove(t, {1, 0, 0}, 1.0f)->OnComplete([&] { ++calls; });
     engine::Loop::Reset(std::make_unique<engine::ManualClock>());
-    EXPECT_EQ(DOTween::activeCount(), 0);
+    EXPECT_EQ(Tweens::activeCount(), 0);
     t = GameObject::Create("again")->transform();
     engine::DOLocalMove(t, {1, 0, 0}, 0.5f)->SetEase(Ease::Linear);
     StepFrames(1, 0.25);

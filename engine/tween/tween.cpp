@@ -406,17 +406,17 @@ void Sequence::GoTo(float t) {
     }
 }
 
-std::shared_ptr<Sequence> DOTween::Sequence() {
+std::shared_ptr<Sequence> Tweens::Sequence() {
     auto s = std::make_shared<engine::Sequence>();
     TweenManager::Get().Add(s);
     return s;
 }
 
-int DOTween::activeCount() {
+int Tweens::activeCount() {
     return TweenManager::Get().ActiveCount();
 }
 
-void DOTween::KillAll(bool complete) {
+void Tweens::KillAll(bool complete) {
     TweenManager::Get().KillAll(complete);
 }
 

@@ -2,7 +2,7 @@
 // Tweens: values of a transform (local position, local scale, a local path) changed over time,
 // and sequences that run tweens, callbacks and intervals one after another.
 //
-//   auto seq = engine::DOTween::Sequence();
+//   auto seq = engine::Tweens::Sequence();
 //   seq->Append(engine::DOLocalMove(t, {1, 0, 0}, 0.1f));
 //   seq->AppendCallback([] { ... });
 //   seq->Kill();             // stops it where it is; Kill(true) first runs it to its end
@@ -175,7 +175,7 @@ class TweenParams {
 void SetAs(const std::shared_ptr<Tween>& tween, const std::shared_ptr<TweenParams>& params);
 void SetAs(const std::shared_ptr<Sequence>& sequence, const std::shared_ptr<TweenParams>& params);
 
-class DOTween {
+class Tweens {
   public:
     static std::shared_ptr<engine::Sequence> Sequence();
     // Tweens playing or paused and not yet ended (sequence members not counted).

@@ -111,7 +111,7 @@ void Lua_engine_Sequence::reg(lua_State* L) {
     using S = engine::Sequence;
     Class<S>(L, "engine.Sequence")
         .Base<Tween>()
-        .Ctors<Fn<&engine::DOTween::Sequence>>()
+        .Ctors<Fn<&engine::Tweens::Sequence>>()
         .Extension<&Append>("Append")
         .Extension<&AppendCallback>("AppendCallback")
         .Extension<&AppendInterval>("AppendInterval")
@@ -141,8 +141,8 @@ void Lua_engine_TweenShortcuts::reg(lua_State* L) {
         .Overloads<Fn<&LocalMove>, Fn<&LocalMoveSnapping>>("DOLocalMove")
         .Method<&engine::DOScale>("DOScale")
         .Method<&SetAsTween>("SetAs")
-        .Method<&engine::DOTween::KillAll>("KillAll")
-        .Property<&engine::DOTween::activeCount, nullptr>("activeCount")
+        .Method<&engine::Tweens::KillAll>("KillAll")
+        .Property<&engine::Tweens::activeCount, nullptr>("activeCount")
         .Finish();
 }
 
