@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -369,6 +370,7 @@ void DownloadRequest::NextStep() {
                 }
                 asyncDecompress_ =
                     std::make_unique<AsyncDecompress>(TempFileName(), TempFileName() + ".decompress");
+                if (unpackStartCallback_) unpackStartCallback_(*this);
                 return;
             case DownloadStep::Hash:
                 if (hash_.empty()) continue;
@@ -592,17 +594,21 @@ void DownloadManager::StartFiles() {
         bool travelling = std::any_of(downloads_.begin(), downloads_.end(),
                                       [&](const auto& r) { return !r->IsDone() && r->LocalName() == name; });
         if (travelling) continue;
+        int placesHeld = 0;
         DownloadRequest* request = nullptr;
         for (auto& r : downloads_) {
             if (r->IsDone()) {
-                request = r.get();
-                break;
+                if (!request) request = r.get();
+            } else if (!r->IsUnpacking()) {
+                ++placesHeld;
             }
         }
+        if (placesHeld >= CONNECT_LIMIT) return;
         if (!request) {
-            if (static_cast<int>(downloads_.size()) >= CONNECT_LIMIT) return;
+            if (static_cast<int>(downloads_.size()) >= CONNECT_LIMIT + UnpackingPlaces()) return;
             downloads_.push_back(std::make_unique<DownloadRequest>());
             request = downloads_.back().get();
+            request->SetUnpackStartCallback([this](DownloadRequest&) { StartFiles(); });
         }
         request->SetFileSize(content->DownloadSize(), averageDownloadSpeed);
         request->SetExpectedSizes(content->DownloadSize(), content->Size);
@@ -611,6 +617,11 @@ void DownloadManager::StartFiles() {
             content->IsCompress, [this](DownloadRequest& r, std::int64_t n) { OnProgress(r, n); },
             [this](DownloadRequest& r) { OnFailed(r); });
     }
+}
+
+int DownloadManager::UnpackingPlaces() {
+    static const int places = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return places;
 }
 
 void DownloadManager::OnProgress(DownloadRequest& request, std::int64_t n) {

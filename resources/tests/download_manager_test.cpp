@@ -292,6 +292,29 @@ TEST_F(Download, ConnectionLimitHolds) {
     EXPECT_EQ(m.RequestCount(), 2u);
 }
 
+// Unpacking a packed file needs no connection: with one connection place the next file starts
+// as soon as the packed file's transfer ends, while transfers still never overlap.
+TEST_F(Download, UnpackingFileLeavesItsConnectionPlaceToTheNextFile) {
+    DownloadData data;
+    data.Add("p.ab", Serve("p.ab", Pattern(300000, 1), /*compress=*/true));
+    data.Add("q.ab", Serve("q.ab", Pattern(3000, 2)));
+    data.Add("r.ab", Serve("r.ab", Pattern(3000, 3)));
+    DownloadManager m(server.BaseUrl(), "HD", local.str(), std::move(data), /*isShuffle=*/false);
+    m.CONNECT_LIMIT = 1;
+    m.OnStartDownload();
+    std::size_t mostTransfers = 0;
+    ASSERT_TRUE(qmtest::PumpHttpUntil([&] {
+        mostTransfers = std::max(mostTransfers, engine::HttpClient::Instance().ActiveCount());
+        m.Update();
+        return m.IsDone();
+    }));
+    EXPECT_EQ(m.ErrorCode(), emErrorCode::None);
+    EXPECT_EQ(mostTransfers, 1u);
+    EXPECT_EQ(m.RequestCount(), 2u) << "a second request took the place of the unpacking one";
+    EXPECT_EQ(local.Read("p.ab"), Pattern(300000, 1));
+    EXPECT_EQ(LocalFiles(), (std::vector<std::string>{"p.ab", "q.ab", "r.ab"}));
+}
+
 TEST_F(Download, EmptyEntryFailsInsteadOfHanging) {
     qmtest::LogCapture log;
     DownloadData data;
