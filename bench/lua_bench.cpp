@@ -37,10 +37,14 @@ int RawGet(lua_State* L) {
     return 1;
 }
 void RegisterRaw(lua_State* L, BenchBase* obj) {
+    // The static function sits as deep as the binding's dotted class name ("B.Base"), so both
+    // sides of the static call look up the same number of names.
+    lua_newtable(L);
     lua_newtable(L);
     lua_pushcfunction(L, RawInc);
     lua_setfield(L, -2, "Inc");
-    lua_setglobal(L, "Raw");
+    lua_setfield(L, -2, "Base");
+    lua_setglobal(L, "RawB");
     // Method object: __index is the methods table.
     *static_cast<BenchBase**>(lua_newuserdata(L, sizeof(BenchBase*))) = obj;
     luaL_newmetatable(L, "RawBench");
@@ -133,7 +137,7 @@ void RunLoop(benchmark::State& st, const char* body) {
 }
 
 void BM_StaticCall_Raw(benchmark::State& st) {
-    RunLoop(st, "x = Raw.Inc(i)");
+    RunLoop(st, "x = RawB.Base.Inc(i)");
 }
 void BM_StaticCall_Ours(benchmark::State& st) {
     RunLoop(st, "x = B.Base.Inc(i)");
@@ -157,14 +161,10 @@ void BM_EmptyLoop(benchmark::State& st) {
     RunLoop(st, "x = i");
 }
 
-void BM_Callback_Raw(benchmark::State& st) {
-    Fixture f;
-    lua_State* L = f.state.L();
-    luaL_dostring(L, "sum = 0; return function(v) sum = sum + v end");
-    int fn = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, engine::lua::ErrorHandler);
-    int handler = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : st) {
+// One loop run of kCalls callbacks, out of line like Fixture::Call
+// (valgrind --tool=callgrind --toggle-collect='*RaiseLoop*').
+[[gnu::noinline]] void RaiseLoopRaw(lua_State* L, int handler, int fn) {
+    for (int i = 0; i < kCalls; ++i) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
         int h = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
@@ -172,7 +172,21 @@ void BM_Callback_Raw(benchmark::State& st) {
         lua_pcall(L, 1, LUA_MULTRET, h);
         lua_settop(L, h - 1);
     }
-    st.SetItemsProcessed(st.iterations());
+}
+template <class CB>
+[[gnu::noinline]] void RaiseLoopOurs(const CB& cb) {
+    for (int i = 0; i < kCalls; ++i) cb(1);
+}
+
+void BM_Callback_Raw(benchmark::State& st) {
+    Fixture f;
+    lua_State* L = f.state.L();
+    luaL_dostring(L, "sum = 0; return function(v) sum = sum + v end");
+    int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, engine::lua::ErrorHandler);
+    int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : st) RaiseLoopRaw(L, handler, fn);
+    st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
 void BM_Callback_Ours(benchmark::State& st) {
@@ -182,8 +196,8 @@ void BM_Callback_Ours(benchmark::State& st) {
     luaL_dostring(L, "sum = 0; return function(v) sum = sum + v end");
     auto cb = engine::lua::CachedCallback<CB>(L, -1);
     lua_settop(L, 0);
-    for (auto _ : st) (*cb)(1);
-    st.SetItemsProcessed(st.iterations());
+    for (auto _ : st) RaiseLoopOurs(*cb);
+    st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
 BENCHMARK(BM_EmptyLoop);
