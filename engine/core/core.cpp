@@ -534,13 +534,28 @@ void MergePending() {
 
 // Index loop re-reading the size: a callback may reset the world (the list empties); lists grow
 // only in MergePending, never during a phase.
+//
+// Each entry's control block, component and game object are separate allocations, so over many
+// components the walk waits on memory, not on the calls. It asks for them ahead: the block and
+// the component kAhead entries on, the game object (read through the component, so only for a
+// block still alive: a destroyed component is freed) half as far. A prefetch never faults.
 template <class F>
 void ForEachRunnable(const std::vector<PhaseEntry>& list, const char* what, F&& call) {
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i + kAhead < list.size()) {
+            const PhaseEntry& far = list[i + kAhead];
+            __builtin_prefetch(far.control);
+            WorldAccess::PrefetchComponent(far.component);
+        }
+        if (i + kAhead / 2 < list.size()) {
+            const PhaseEntry& near = list[i + kAhead / 2];
+            if (near.control->alive) WorldAccess::PrefetchObjectOf(near.component);
+        }
         const PhaseEntry e = list[i];
         if (!e.control->alive) continue;
         Component* c = e.component;
-        if (!c->started() || !c->isActiveAndEnabled()) continue;
+        if (!WorldAccess::RunnableWhileAlive(c)) continue;
         Guarded(what, c, [&] { call(c); });
     }
 }

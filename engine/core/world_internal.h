@@ -81,6 +81,20 @@ struct WorldAccess {
     static void CompactObjects();
     static void MarkDead(Object* o);
     static void SetStarted(Component* c) { c->started_ = true; }
+    // started() && isActiveAndEnabled() for a component whose control block the caller has just
+    // found alive: the same test without reading the block a second time.
+    static bool RunnableWhileAlive(const Component* c) {
+        const GameObject* go = c->gameObject_;
+        return c->started_ && c->enabled_ && !c->destroying_ && go && go->activeInHierarchy_;
+    }
+    // Asks for the lines a phase walk reads of a live entry's component and game object.
+    static void PrefetchComponent(const Component* c) {
+        __builtin_prefetch(c);
+        __builtin_prefetch(&c->gameObject_);
+    }
+    static void PrefetchObjectOf(const Component* c) {
+        if (const GameObject* go = c->gameObject_) __builtin_prefetch(&go->activeInHierarchy_);
+    }
     static std::uint8_t FrameCallbacks(const Component* c) { return c->frameCallbacks_; }
     static int& RoutineCount(Component* c) { return c->routines_; }
     static GameObject* NewObject(std::string name);
