@@ -79,6 +79,17 @@ class TypedMethodHolder : public MethodHolder {
 };
 
 class Actor : public engine::Component {
+  protected:
+    // Declared first, right after the component's own fields: these are what the per-frame
+    // passes read, so over many actors they share the lines the frame loop already fetched.
+    std::vector<ActionPtr> actions;
+    std::vector<ActionPtr> actionsToDelete;
+    std::vector<ActionPtr> actionsToAdd;
+
+  private:
+    bool paused = false;
+    bool running = false;
+
   public:
     Actor();
     ~Actor() override;
@@ -135,9 +146,6 @@ class Actor : public engine::Component {
 
   protected:
     std::map<std::string, std::unique_ptr<MethodHolder>, std::less<>> methodsCache;
-    std::vector<ActionPtr> actions;
-    std::vector<ActionPtr> actionsToDelete;
-    std::vector<ActionPtr> actionsToAdd;
     engine::Ref<engine::CanvasGroup> mInteractionGroup;
 
   private:
@@ -145,8 +153,6 @@ class Actor : public engine::Component {
     void TakeInterfaceComponents();
     void InsertUnique(const std::string& key, std::unique_ptr<MethodHolder> holder);
 
-    bool paused = false;
-    bool running = false;
     ActionPtr cachedAction;
 };
 
