@@ -11,6 +11,9 @@ namespace olvex {
 // ---- ActionInstant ----
 
 void ActionInstant::SetActor(Actor* actor) {
+    // Composites set the target before every start of a child: the same live actor again
+    // costs no handle copy (two atomic steps on its control block).
+    if (actor && target.get() == actor) return;
     target = actor;
 }
 
@@ -122,8 +125,10 @@ void ActionInstant::LockAxises(engine::Vector3& point) const {
 
 ActionInterval::ActionInterval(float duration) : ActionInterval(duration, MoveMethod::Linear, 0, 0) {}
 
-ActionInterval::ActionInterval(float duration, MoveMethod method, float delay, float repeatCnt)
-    : moveMethod(method), delayTime(delay), repeatTimes(repeatCnt) {
+ActionInterval::ActionInterval(float duration, MoveMethod method, float delay, float repeatCnt) {
+    moveMethod = method;
+    delayTime = delay;
+    repeatTimes = repeatCnt;
     SetDuration(duration);
 }
 

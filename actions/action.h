@@ -80,7 +80,7 @@ enum class Axises : std::int32_t {
 class ActionInstant;
 using ActionPtr = std::shared_ptr<ActionInstant>;
 
-class ActionInstant {
+class alignas(64) ActionInstant {
   public:
     ActionInstant() = default;
     virtual ~ActionInstant() = default;
@@ -106,9 +106,6 @@ class ActionInstant {
     bool running() const { return isRunning_; }
     float dtr() const { return dtrValue_; }
 
-    Axises locks = Axises::none;
-    bool unstopable = false;
-
   protected:
     // Pins components of `point` to the actor's current world position or Euler angles.
     void LockAxises(engine::Vector3& point) const;
@@ -128,15 +125,36 @@ class ActionInstant {
     // Copies the locks and the duration into a clone.
     void CopyBaseTo(ActionInstant& other) const;
 
-    engine::Ref<Actor> target;
-    engine::Ref<engine::Transform> transform;
-    engine::Ref<engine::Renderer> renderer;
-    engine::Ref<engine::Image> image;
+    // The data members are declared in the order a step reads them, not by class: over many
+    // action trees a step waits on memory, so what it reads shares the object's first two
+    // cache lines (objects are line-aligned). The timing of ActionInterval is kept here for
+    // that reason; instant actions leave it unused.
+  private:
+    bool isRunning_ = false;
+
+  public:
+    bool unstopable = false;
+    Axises locks = Axises::none;
 
   private:
     float durationValue_ = 0;
+
+  protected:
+    // ActionInterval's timing (see there).
+    float timer = 0;
+    float timeScale = 1;
+    float delayTime = 0;
+    MoveMethod moveMethod = MoveMethod::Linear;
+    engine::Ref<Actor> target;
+    engine::Ref<engine::Transform> transform;
+    float repeatTimes = 0;
+
+  private:
     float dtrValue_ = 0;
-    bool isRunning_ = false;
+
+  protected:
+    engine::Ref<engine::Renderer> renderer;
+    engine::Ref<engine::Image> image;
 };
 
 class ActionInterval : public ActionInstant {
@@ -174,11 +192,8 @@ class ActionInterval : public ActionInstant {
   protected:
     // Copies duration, move method, delay, current repeat count and locks.
     void CopyIntervalTo(ActionInterval& other) const;
-    float timer = 0;
-    float timeScale = 1;
-    MoveMethod moveMethod = MoveMethod::Linear;
-    float delayTime = 0;
-    float repeatTimes = 0;
+    // The timing fields timer, timeScale, moveMethod, delayTime and repeatTimes are declared in
+    // ActionInstant, ahead of its handles, so that a step reads them from its first line.
 };
 
 // Helper for Clone/Reverse implementations.

@@ -81,8 +81,15 @@ ActionPtr ActionSequence::Reverse() {
     return MakeAction<ActionSequence>(std::move(rev));
 }
 
+ActionInstant& ActionSequence::ChildAt(int i) {
+    return Child(actions, static_cast<std::size_t>(i), *this);
+}
+
 void ActionSequence::StartChild(int i) {
-    ActionInstant& c = Child(actions, static_cast<std::size_t>(i), *this);
+    // Taken before the slot's check: an empty slot leaves none, so the next step fails there
+    // again instead of stepping the child before it.
+    current_ = actions[static_cast<std::size_t>(i)];
+    ActionInstant& c = ChildAt(i);
     c.SetActor(actor());
     c.Start();
 }
@@ -101,14 +108,18 @@ void ActionSequence::Start() {
 }
 
 void ActionSequence::StepTimer(float dt) {
+    ActionInstant& cur = Current();
     float carry = 0;
-    ActionInstant* cur = &Child(actions, static_cast<std::size_t>(index), *this);
-    if (cur->running()) {
-        cur->StepTimer(timeScale * dt);
+    if (cur.running()) {
+        cur.StepTimer(timeScale * dt);
         // Most steps end here: the current child runs on, so nothing below would change.
-        if (actions[index]->running()) return;
-        if (!cur->running()) carry = cur->dtr();
+        if (Current().running()) return;
+        if (!cur.running()) carry = cur.dtr();
     }
+    StepOn(carry);
+}
+
+void ActionSequence::StepOn(float carry) {
     const int last = static_cast<int>(actions.size()) - 1;
     while (running() && !actions[index]->running() && index < last) {
         ++index;

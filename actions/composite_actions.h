@@ -36,8 +36,21 @@ class ActionSequence : public ActionInterval {
     const char* ClassName() const override { return "ActionSequence"; }
     const ActionList& children() const { return actions; }
 
+  private:
+    // actions[index] from the start of that child on, held here (first, beside the base's
+    // fields a step reads) so that a step reaches the running child without going through the
+    // array; a derived class that refills `actions` does so before ActionSequence::Start,
+    // which sets it again.
+    ActionPtr current_;
+
+    // The child at `index`, read through `current_` once a start has set it.
+    ActionInstant& Current() { return current_ ? *current_ : ChildAt(index); }
+    ActionInstant& ChildAt(int i);
+    // The rest of a step once the current child has stopped (or was not running).
+    void StepOn(float carry);
+
   protected:
-    // Starts the child at `index` with this sequence's target.
+    // Starts the child at `i` (the new `index`) with this sequence's target.
     void StartChild(int i);
     ActionList actions;
     int index = 0;

@@ -79,7 +79,7 @@ class ActionScaleBy : public ActionInterval {
     const char* ClassName() const override { return "ActionScaleBy"; }
 
   protected:
-    Vector3 delta, path, from;
+    Vector3 from, path, delta;  // a step reads the first two
 };
 
 class ActionRotateTo : public ActionInterval {

@@ -48,4 +48,28 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+// Over-aligned types (line-aligned actions) take the aligned forms: counted the same way.
+void* operator new(std::size_t n, std::align_val_t a) {
+    qmbench::gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++qmbench::tAllocations;
+    const std::size_t align = static_cast<std::size_t>(a);
+    const std::size_t size = (n ? n + align - 1 : align) / align * align;  // aligned_alloc wants a multiple
+    if (void* p = std::aligned_alloc(align, size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return operator new(n, a);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
