@@ -72,14 +72,13 @@ namespace detail {
 // Runs a setter body; a host failure is raised as the member's failure after the handler.
 template <class Body>
 int CallbackSetter(lua_State* L, Body&& body) {
-    std::string message;
     try {
         body();
         return 0;
-    } catch (const std::exception& e) {
-        message = engine::lua::FullText(e);
+    } catch (const std::exception&) {
+        engine::lua::NoteHostFailure();
     }
-    engine::lua::RaiseFailure(L, message);
+    engine::lua::RaiseNotedFailure(L);
 }
 
 template <class CB, class F>

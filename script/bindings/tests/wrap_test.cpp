@@ -331,6 +331,16 @@ TEST_F(Wrapper, CallbackFieldsReachSubclasses) {
     EXPECT_TRUE(ok);  // write-only: reading gives nil, as for any missing getter
 }
 
+// A refused value is the member's failure, with the adapter's text, and leaves the field alone.
+TEST_F(Wrapper, CallbackFieldRefusesAValueAsItsFailure) {
+    ASSERT_TRUE(Run("s = T.SubNotifier(); s.onValue = function(v) got = v end"));
+    auto [ok, msg] = Try("s.onValue = 5");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(msg, "LuaException: expect valid Delegate");
+    ASSERT_TRUE(Run("s:Raise(3)"));
+    EXPECT_EQ(Integer("got"), 3);
+}
+
 // One registration path: the declaration a class's builder makes is what the registry holds.
 TEST_F(Wrapper, DeclarationIsTheRegisteredSurface) {
     engine::lua::DeclCapture capture;
