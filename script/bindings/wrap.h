@@ -159,19 +159,6 @@ constexpr int kOk = 0;
 [[noreturn]] inline void Fail(lua_State* L, std::string_view message) {
     engine::lua::RaiseFailure(L, message);
 }
-// A member body behind the one shared handler: a host error becomes the member's failure.
-// Inlined, so the accessor's body is not reached through a function pointer; the failure path
-// is out of line and runs outside the handler (a Lua error is a C++ throw in this Lua build).
-template <class F>
-int Direct(lua_State* L, F body) {
-    try {
-        return body(L);
-    } catch (const std::exception&) {
-        engine::lua::NoteHostFailure();
-    }
-    engine::lua::RaiseNotedFailure(L);
-}
-
 template <class C>
 constexpr bool kValueClass = std::is_copy_constructible_v<C> && !std::is_polymorphic_v<C>;
 
