@@ -2,9 +2,13 @@
 // ConcurrentQueue<T>: the first-in-first-out queue through which data crosses threads.
 //
 // Thread safety:
-//   - Enqueue may run on any number of threads at once; it never takes a lock. Its node comes
-//     from the queue's own node pool; only when the pool is empty does it allocate (a block of
-//     nodes at a time, under a mutex that the steady state never touches).
+//   - Enqueue may run on any number of threads at once; it never waits for a lock. Its node comes
+//     from the queue's own node pool: each of the first kStripes threads that enqueue holds a
+//     stripe of the pool (later threads share one more), takes nodes from the stripe's private
+//     list with plain loads and stores, and refills it with one exchange of the nodes handed
+//     back to it. Only when the pool is empty does it allocate (a block of nodes at a time, under
+//     a mutex that the steady state never touches). A thread's stripes go back to the queues
+//     still alive when the thread ends.
 //   - TryDequeue is correct with several consumers (a CAS on the head decides between them);
 //     every queue in the system has exactly one consumer thread. TryDequeue, TryPeek and Count
 //     never block and allocate nothing.
@@ -20,9 +24,10 @@
 //   2. tail_ is the last node of the chain or, for an instant, the node before it; it never
 //      falls behind head_.
 //   3. Nodes are never freed while the queue lives (type-stable memory), so a thread holding a
-//      stale node reference may still read it. Every shared link (head_, tail_, each Next and the
-//      pool's top) is a node index with a version that each successful change bumps, so a CAS
-//      made on a stale reading fails instead of linking a recycled node (no ABA).
+//      stale node reference may still read it. Every shared link (head_, tail_, each Next, also
+//      while it links a node in a pool, and each pool's top) is a node index with a version that
+//      each change bumps, so a CAS made on a stale reading fails instead of linking a recycled
+//      node (no ABA).
 //   4. head_ and tail_ move one node per successful CAS, so their versions are chain positions
 //      on one numbering: Count is their difference, and a tail position seen once is a bound
 //      the tail never falls below (the consumer reads tail_ only when the head reaches it).
@@ -32,7 +37,11 @@
 //      the first whose value is still being moved out. A producer never writes a value a
 //      consumer is still moving out.
 //   6. The value of a dequeued node is moved out, so the node does not keep the item alive.
-// The pool keeps the most nodes the queue ever held at once until Clear or destruction.
+//   7. A stripe's private list is touched only by the thread holding the stripe (or, at that
+//      thread's end, under the registry's lock that the queue's destruction also takes).
+// The pool keeps the most nodes the queue ever held at once until Clear or destruction; a
+// stripe whose thread is idle keeps its nodes (another producer takes from it only once no
+// thread holds it).
 
 #include <array>
 #include <atomic>
@@ -42,6 +51,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -59,19 +69,120 @@ inline void CpuRelax() {
 #endif
 }
 
-// Exponential backoff after a lost CAS on a contended link: the winner's line settles before
-// the losers read it again.
+// How long a producer waits after losing the link CAS, kept from call to call. Each loss
+// doubles the wait; a long run of enqueues without a loss halves it. Losers that wait long
+// leave the tail's line to the winner, which then links a run of items with the line in its
+// own cache instead of every producer moving the line to itself for each item.
+struct Contention {
+    int spins = 1;
+    int quiet = 0;
+};
+
 class CasBackoff {
   public:
+    explicit CasBackoff(Contention& level) : level_(level) {}
     void Pause() {
-        for (int i = 0; i < spins_; ++i) CpuRelax();
-        if (spins_ < kMaxSpins) spins_ *= 2;
+        for (int i = 0; i < level_.spins; ++i) CpuRelax();
+        if (level_.spins < kMaxSpins) level_.spins *= 2;
+        lost_ = true;
+    }
+    void Linked() {
+        if (lost_) {
+            level_.quiet = 0;
+        } else if (++level_.quiet == kQuietRun) {
+            level_.quiet = 0;
+            if (level_.spins > 1) level_.spins /= 2;
+        }
     }
 
   private:
-    static constexpr int kMaxSpins = 64;
-    int spins_ = 1;
+    static constexpr int kMaxSpins = 1024;
+    static constexpr int kQuietRun = 256;
+    Contention& level_;
+    bool lost_ = false;
 };
+
+// The queue a thread enqueued into last and the node stripe it holds there. Queue serials are
+// never reused, so an entry naming a queue that has since died simply never matches again.
+struct LastQueue {
+    std::uint64_t serial = 0;
+    int stripe = 0;
+};
+constinit inline thread_local LastQueue tLastQueue;
+
+// Which queues are alive, so a thread that ends can give its stripes back to the queues that
+// still exist (and touch none that are gone). Only a queue's construction, Clear and
+// destruction and a thread's end wait for the lock.
+struct QueueRegistry {
+    std::mutex lock;
+    std::vector<std::uint64_t> live;
+    std::atomic<std::uint64_t> nextSerial{1};
+    std::atomic<std::uint64_t> nextToken{1};
+
+    bool Alive(std::uint64_t serial) const {
+        for (std::uint64_t s : live)
+            if (s == serial) return true;
+        return false;
+    }
+    void Drop(std::uint64_t serial) {
+        for (auto& s : live)
+            if (s == serial) {
+                s = live.back();
+                live.pop_back();
+                return;
+            }
+    }
+};
+// Never destroyed: threads that outlive static destruction (an I/O service's) still use it.
+inline QueueRegistry& Registry() {
+    static QueueRegistry* const registry = new QueueRegistry;
+    return *registry;
+}
+
+// The stripes a thread holds in queues; at the thread's end each one still alive gets its
+// stripe back (with the nodes the thread kept).
+class HeldStripes {
+  public:
+    using Release = void (*)(void* queue, int stripe);
+    struct Held {
+        std::uint64_t serial;
+        void* queue;
+        int stripe;
+        Release release;
+    };
+
+    std::uint64_t Token() {
+        if (token_ == 0) token_ = Registry().nextToken.fetch_add(1, std::memory_order_relaxed);
+        return token_;
+    }
+    // Entries of queues that have died are dropped now and then, when the lock is free at once
+    // (so claiming a stripe never waits).
+    void Add(const Held& h) {
+        if (held_.size() >= 8 && (held_.size() & (held_.size() - 1)) == 0) {
+            QueueRegistry& r = Registry();
+            if (r.lock.try_lock()) {
+                std::erase_if(held_, [&r](const Held& e) { return !r.Alive(e.serial); });
+                r.lock.unlock();
+            }
+        }
+        held_.push_back(h);
+    }
+    ~HeldStripes() {
+        if (held_.empty()) return;
+        QueueRegistry& r = Registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        for (const Held& h : held_)
+            if (r.Alive(h.serial)) h.release(h.queue, h.stripe);
+    }
+
+  private:
+    std::uint64_t token_ = 0;
+    std::vector<Held> held_;
+};
+inline HeldStripes& ThisThreadsStripes() {
+    thread_local HeldStripes held;
+    return held;
+}
 }  // namespace detail
 
 template <class T>
@@ -86,33 +197,44 @@ class ConcurrentQueue {
     }
 
     struct Node {
-        T Value{};
+        // In the chain: the following node. In a pool: the node below it there.
         std::atomic<Link> Next{kNil};
-        std::atomic<std::uint32_t> PoolNext{kNil};
         // Its value was moved out (or it never held one): set once by the consumer that claimed it.
         std::atomic<std::uint8_t> Taken{0};
-        std::uint8_t Home = 0;  // the pool stripe it goes back to
+        std::uint8_t Home = 0;  // the stripe it goes back to
+        T Value{};
     };
 
-    // Producers on different threads take nodes from stripes of their own, so they do not all
-    // meet on one pool top; the reclaimer hands each node back to the stripe it came from.
+    // Each producer thread holds a stripe of its own (kStripes of them; later threads share the
+    // last one): it takes nodes from a private list with plain loads and stores, and refills the
+    // list with one exchange of the stripe's returns. The reclaimer hands each node back to the
+    // stripe of the thread that took it, so a producer keeps reusing the same memory.
     static constexpr int kStripes = 8;
+    static constexpr int kShared = kStripes;
     struct alignas(64) Stripe {
-        std::atomic<Link> PoolTop{kNil};
+        std::atomic<Link> PoolTop{kNil};        // nodes handed back; any thread pushes or pops
+        std::atomic<std::uint64_t> Owner{0};    // token of the thread holding it; 0: none
+        std::uint32_t Private = kNil;           // only the owner reads or writes it
+        detail::Contention Level;                // only the owner reads or writes it
     };
-    static int ThreadStripe() {
-        static std::atomic<int> next{0};
-        thread_local const int stripe = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
-        return stripe;
-    }
 
     // Dequeued nodes go back in batches: one walk and one push per stripe for this many.
     static constexpr std::uint32_t kReclaimBatch = 32;
 
     // Blocks double in size: block k holds kFirstBlock << k nodes, so an index maps to its node
-    // with one bit scan and the block table never moves.
+    // with one bit scan and the block table never moves. The first blocks (up to about 16 MiB of
+    // nodes) lie back to back in one range taken at construction and filled as the queue grows,
+    // so the indices a queue mostly uses map to a node with one multiply-add: every step of the
+    // protocol goes through that mapping between its atomic steps.
     static constexpr std::uint32_t kFirstBlock = 64;
     static constexpr int kMaxBlocks = 26;  // 64 * (2^26 - 1) nodes: far past any queue here
+    static constexpr int FlatBlocks() {
+        int k = 1;
+        while (k < 14 && kFirstBlock * ((2u << k) - 1) * sizeof(Node) <= (16u << 20)) ++k;
+        return k;
+    }
+    static constexpr int kFlatBlocks = FlatBlocks();
+    static constexpr std::uint32_t kFlatNodes = kFirstBlock * ((1u << kFlatBlocks) - 1);
 
     // The consumers' line: producers read it only when their pool is empty.
     alignas(64) std::atomic<Link> head_{kNil};
@@ -121,13 +243,25 @@ class ConcurrentQueue {
     std::uint32_t reclaimFrom_ = kNil;  // the oldest node not handed back; guarded by reclaiming_
     // The producers' line: consumers read it only when the head reaches tailSeen_.
     alignas(64) std::atomic<Link> tail_{kNil};
-    std::array<Stripe, kStripes> stripes_{};
-    alignas(64) std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};
+    const std::uint64_t serial_ = detail::Registry().nextSerial.fetch_add(1, std::memory_order_relaxed);
+    std::array<Stripe, kStripes + 1> stripes_{};
+    // The range of the first blocks: raw memory, its nodes made block by block.
+    Node* const flat_ = static_cast<Node*>(::operator new(kFlatNodes * sizeof(Node), std::align_val_t{64}));
+    // Each later block's address less its first index's offset: a node is one load and one add away.
+    alignas(64) std::array<std::atomic<std::uintptr_t>, kMaxBlocks> bases_{};
+    std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};
     std::atomic<int> blockCount_{0};
     std::mutex growLock_;
 
   public:
-    ConcurrentQueue() { ResetChain(); }
+    ConcurrentQueue() {
+        {
+            detail::QueueRegistry& r = detail::Registry();
+            std::lock_guard<std::mutex> guard(r.lock);
+            r.live.push_back(serial_);
+        }
+        ResetChain();
+    }
 
     // Enqueues every item of the sequence in order.
     template <class Range>
@@ -141,36 +275,53 @@ class ConcurrentQueue {
     ConcurrentQueue(const ConcurrentQueue&) = delete;
     ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
 
-    virtual ~ConcurrentQueue() { FreeBlocks(); }
+    virtual ~ConcurrentQueue() {
+        detail::QueueRegistry& r = detail::Registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.Drop(serial_);
+        FreeBlocks();
+        ::operator delete(flat_, std::align_val_t{64});
+    }
 
     // Appends the item; never fails (short of memory for a new block of nodes).
     void Enqueue(T item) {
-        const std::uint32_t index = Take();
-        At(index).Value = std::move(item);
-        detail::CasBackoff backoff;
+        const Fresh fresh = Take();
+        fresh.node->Value = std::move(item);
+        detail::Contention shared;
+        detail::CasBackoff backoff(fresh.home == kShared ? shared : stripes_[fresh.home].Level);
+        Link t = tail_.load();
         for (;;) {
-            Link t = tail_.load();
             Node& last = At(IndexOf(t));
             Link next = last.Next.load();
-            if (t != tail_.load()) continue;
-            if (IndexOf(next) != kNil) {
-                tail_.compare_exchange_strong(t, Bumped(t, IndexOf(next)));  // help a lagging tail
+            // t was the tail throughout, so its Next was read while it was in the chain.
+            if (const Link now = tail_.load(); now != t) {
+                t = now;
                 continue;
             }
-            if (last.Next.compare_exchange_strong(next, Bumped(next, index))) {
-                tail_.compare_exchange_strong(t, Bumped(t, index));  // failure: already moved
+            if (IndexOf(next) != kNil) {
+                tail_.compare_exchange_strong(t, Bumped(t, IndexOf(next)));  // help a lagging tail
+                t = tail_.load();
+                continue;
+            }
+            if (last.Next.compare_exchange_strong(next, Bumped(next, fresh.index))) {
+                tail_.compare_exchange_strong(t, Bumped(t, fresh.index));  // failure: already moved
+                backoff.Linked();
                 return;
             }
             backoff.Pause();
+            t = tail_.load();
         }
     }
 
     // True and the front item in `value`, or false and `value` = `nullValue` exactly as passed.
     bool TryDequeue(T& value, const T& nullValue) {
+        Link h = head_.load();
         for (;;) {
-            Link h = head_.load();
             const Link next = At(IndexOf(h)).Next.load();
-            if (h != head_.load()) continue;
+            if (const Link now = head_.load(); now != h) {
+                h = now;
+                continue;
+            }
             const std::uint32_t n = IndexOf(next);
             if (n == kNil) {  // h was the head throughout and had no successor
                 value = nullValue;
@@ -182,6 +333,7 @@ class ConcurrentQueue {
                 Link t = tail_.load();
                 if (Position(t) == Position(h)) {
                     tail_.compare_exchange_strong(t, Bumped(t, n));  // help the producer, then retry
+                    h = head_.load();
                     continue;
                 }
                 tailSeen_.store(Position(t), std::memory_order_relaxed);
@@ -217,6 +369,7 @@ class ConcurrentQueue {
     // Empties the queue and gives its nodes' memory back. REQUIRES: no other thread uses the
     // queue during the call.
     void Clear() {
+        std::lock_guard<std::mutex> guard(detail::Registry().lock);  // a thread ending meanwhile
         FreeBlocks();
         ResetChain();
     }
@@ -284,46 +437,119 @@ class ConcurrentQueue {
 
   private:
     Node& At(std::uint32_t index) const {
-        const std::uint32_t j = index / kFirstBlock + 1;
-        const int block = std::bit_width(j) - 1;
-        const std::uint32_t first = kFirstBlock * ((1u << block) - 1);
-        return blocks_[block].load(std::memory_order_acquire)[index - first];
+        if (index < kFlatNodes) [[likely]]
+            return flat_[index];
+        const int block = std::bit_width(index / kFirstBlock + 1) - 1;
+        return *reinterpret_cast<Node*>(bases_[block].load(std::memory_order_relaxed) +
+                                        std::uintptr_t{index} * sizeof(Node));
     }
 
-    // A node from the pool, fresh for linking at the end of the chain: from this thread's stripe,
-    // else from any other, else from the nodes the head has passed, else from a new block.
-    std::uint32_t Take() {
-        const int home = ThreadStripe();
+    struct Fresh {
+        std::uint32_t index;
+        Node* node;
+        int home;
+    };
+
+    // A node fresh for linking at the end of the chain, from this thread's stripe.
+    Fresh Take() {
+        const int home = detail::tLastQueue.serial == serial_ ? detail::tLastQueue.stripe : ClaimStripe();
+        Fresh fresh = home == kShared ? TakeShared() : TakeOwn(stripes_[home]);
+        fresh.home = home;
+        Node& node = *fresh.node;
+        node.Taken.store(0, std::memory_order_relaxed);
+        node.Home = static_cast<std::uint8_t>(home);
+        // Not yet reachable by anyone: the CAS that links it publishes these stores.
+        node.Next.store(Bumped(node.Next.load(std::memory_order_relaxed), kNil), std::memory_order_relaxed);
+        return fresh;
+    }
+
+    // From the private list; refilled from the stripe's returns, then from the nodes the head
+    // has passed, then from stripes no thread holds, then from a new block.
+    Fresh TakeOwn(Stripe& s) {
         for (;;) {
-            for (int k = 0; k < kStripes; ++k) {
-                const int s = (home + k) % kStripes;
-                const std::uint32_t index = Pop(stripes_[s].PoolTop);
-                if (index == kNil) continue;
-                Node& node = At(index);
-                node.Taken.store(0, std::memory_order_relaxed);
-                node.Home = static_cast<std::uint8_t>(home);
-                // Not yet reachable by anyone: the CAS that links it publishes these stores.
-                node.Next.store(Bumped(node.Next.load(std::memory_order_relaxed), kNil), std::memory_order_relaxed);
-                return index;
+            const std::uint32_t x = s.Private;
+            if (x != kNil) {
+                Node& node = At(x);
+                const std::uint32_t below = IndexOf(node.Next.load(std::memory_order_relaxed));
+                s.Private = below;
+                if (below != kNil) __builtin_prefetch(&At(below), 1);
+                return {x, &node, 0};
             }
-            if (Reclaim() == 0) Grow(home);
+            if ((s.Private = GrabAll(s.PoolTop)) != kNil) continue;
+            if (Reclaim() != 0 && (s.Private = GrabAll(s.PoolTop)) != kNil) continue;
+            for (Stripe& other : stripes_) {
+                if (&other == &s || other.Owner.load(std::memory_order_relaxed) != 0) continue;
+                if ((s.Private = GrabAll(other.PoolTop)) != kNil) break;
+            }
+            if (s.Private == kNil) s.Private = NewBlock().first;
         }
     }
 
-    std::uint32_t Pop(std::atomic<Link>& top) {
-        Link t = top.load(std::memory_order_acquire);
-        while (IndexOf(t) != kNil) {
-            const std::uint32_t below = At(IndexOf(t)).PoolNext.load(std::memory_order_relaxed);
-            if (top.compare_exchange_weak(t, Bumped(t, below), std::memory_order_acq_rel)) return IndexOf(t);
+    // Threads without a stripe of their own share the last one, one pop at a time.
+    Fresh TakeShared() {
+        std::atomic<Link>& top = stripes_[kShared].PoolTop;
+        for (;;) {
+            Link t = top.load(std::memory_order_acquire);
+            while (IndexOf(t) != kNil) {
+                const std::uint32_t below = IndexOf(At(IndexOf(t)).Next.load(std::memory_order_relaxed));
+                if (top.compare_exchange_weak(t, Bumped(t, below), std::memory_order_acq_rel))
+                    return {IndexOf(t), &At(IndexOf(t)), kShared};
+            }
+            if (Reclaim() != 0) continue;
+            const Chain fresh = NewBlock();
+            Push(top, fresh.first, fresh.last);
         }
+    }
+
+    // The first stripe this thread already holds or can claim in this queue, else the shared one.
+    int ClaimStripe() {
+        detail::HeldStripes& held = detail::ThisThreadsStripes();
+        const std::uint64_t token = held.Token();
+        int stripe = kShared;
+        for (int i = 0; i < kStripes && stripe == kShared; ++i)
+            if (stripes_[i].Owner.load(std::memory_order_relaxed) == token) stripe = i;
+        for (int i = 0; i < kStripes && stripe == kShared; ++i) {
+            std::uint64_t none = 0;
+            if (stripes_[i].Owner.compare_exchange_strong(none, token, std::memory_order_acquire)) {
+                held.Add({serial_, this, i, &ReleaseStripe});
+                stripe = i;
+            }
+        }
+        detail::tLastQueue = {serial_, stripe};
+        return stripe;
+    }
+
+    // At a holding thread's end: its private nodes go back to the stripe's returns and the
+    // stripe is free for another thread. REQUIRES: the registry's lock; the queue alive.
+    static void ReleaseStripe(void* queue, int stripe) {
+        auto* q = static_cast<ConcurrentQueue*>(queue);
+        Stripe& s = q->stripes_[stripe];
+        if (s.Private != kNil) q->Push(s.PoolTop, s.Private, q->LastOf(s.Private));
+        s.Private = kNil;
+        s.Owner.store(0, std::memory_order_release);
+    }
+
+    // The whole of a stripe's returns, as a list linked by Next; kNil when there are none.
+    std::uint32_t GrabAll(std::atomic<Link>& top) {
+        Link t = top.load(std::memory_order_acquire);
+        while (IndexOf(t) != kNil)
+            if (top.compare_exchange_weak(t, Bumped(t, kNil), std::memory_order_acq_rel)) return IndexOf(t);
         return kNil;
     }
 
-    // Pushes the chain first..last (linked by PoolNext) onto a stripe's pool.
+    std::uint32_t LastOf(std::uint32_t x) const {
+        for (std::uint32_t below; (below = IndexOf(At(x).Next.load(std::memory_order_relaxed))) != kNil;) x = below;
+        return x;
+    }
+
+    // Pushes the list first..last (linked by Next) onto a stripe's returns. Each pool link bumps
+    // the node's version, so a producer's CAS made on the node's old Next fails.
     void Push(std::atomic<Link>& top, std::uint32_t first, std::uint32_t last) {
+        std::atomic<Link>& tail = At(last).Next;
+        const Link old = tail.load(std::memory_order_relaxed);
         Link t = top.load(std::memory_order_relaxed);
         do {
-            At(last).PoolNext.store(IndexOf(t), std::memory_order_relaxed);
+            tail.store(Bumped(old, IndexOf(t)), std::memory_order_relaxed);
         } while (!top.compare_exchange_weak(t, Bumped(t, first), std::memory_order_acq_rel));
     }
 
@@ -339,7 +565,7 @@ class ConcurrentQueue {
         // Nodes before this head are out of the chain and, until handed back here, never reused:
         // their Next links stay as they were.
         const std::uint32_t stop = IndexOf(head_.load(std::memory_order_acquire));
-        std::array<std::uint32_t, kStripes> first, last;
+        std::array<std::uint32_t, kStripes + 1> first, last;
         first.fill(kNil);
         std::uint32_t count = 0;
         while (x != stop) {
@@ -350,38 +576,58 @@ class ConcurrentQueue {
             if (first[s] == kNil)
                 first[s] = x;
             else
-                At(last[s]).PoolNext.store(x, std::memory_order_relaxed);
+                LinkInPool(last[s], x);
             last[s] = x;
             x = after;
             ++count;
         }
         reclaimFrom_ = x;
         reclaiming_.store(false, std::memory_order_release);
-        for (int s = 0; s < kStripes; ++s)
+        for (int s = 0; s <= kStripes; ++s)
             if (first[s] != kNil) Push(stripes_[s].PoolTop, first[s], last[s]);
         return count;
     }
 
-    // Adds a block of nodes to a stripe's pool; a thread that finds the stripe refilled meanwhile
-    // adds none.
-    void Grow(int stripe) {
+    // Links a node out of the chain to the one below it in a pool, bumping its version (so a
+    // producer's CAS made on the node's old Next fails).
+    void LinkInPool(std::uint32_t x, std::uint32_t below) {
+        std::atomic<Link>& next = At(x).Next;
+        next.store(Bumped(next.load(std::memory_order_relaxed), below), std::memory_order_relaxed);
+    }
+
+    struct Chain {
+        std::uint32_t first, last;
+    };
+    // A new block's nodes as one list linked by Next.
+    Chain NewBlock() {
         std::lock_guard<std::mutex> lock(growLock_);
-        if (IndexOf(stripes_[stripe].PoolTop.load()) != kNil) return;
         const int block = blockCount_.load();
         if (block == kMaxBlocks) throw std::bad_alloc();
         const std::uint32_t size = kFirstBlock << block;
         const std::uint32_t first = kFirstBlock * ((1u << block) - 1);
-        Node* nodes = new Node[size];
-        for (std::uint32_t i = 0; i + 1 < size; ++i) nodes[i].PoolNext.store(first + i + 1, std::memory_order_relaxed);
-        blocks_[block].store(nodes, std::memory_order_release);
+        Node* nodes = block < kFlatBlocks ? std::uninitialized_value_construct_n(flat_ + first, size) - size
+                                          : new Node[size];
+        for (std::uint32_t i = 0; i + 1 < size; ++i) nodes[i].Next.store(first + i + 1, std::memory_order_relaxed);
+        blocks_[block].store(nodes, std::memory_order_relaxed);
+        // Any thread that learns of an index in this block does so through an acquiring read
+        // of a link stored after this.
+        bases_[block].store(reinterpret_cast<std::uintptr_t>(nodes) - std::uintptr_t{first} * sizeof(Node),
+                            std::memory_order_release);
         blockCount_.store(block + 1);
-        Push(stripes_[stripe].PoolTop, first, first + size - 1);
+        return {first, first + size - 1};
     }
 
+    // The sentinel is the first node of the first block; the rest of it waits on the shared
+    // stripe, where the first producers find it.
     void ResetChain() {
-        const std::uint32_t sentinel = Take();
-        At(sentinel).Taken.store(1);  // the first sentinel never held an item
-        const Link start = sentinel;   // position 0
+        const Chain fresh = NewBlock();
+        const std::uint32_t sentinel = fresh.first;
+        Node& node = At(sentinel);
+        Push(stripes_[kShared].PoolTop, IndexOf(node.Next.load(std::memory_order_relaxed)), fresh.last);
+        node.Taken.store(1);  // it never held an item
+        node.Home = kShared;
+        node.Next.store(Bumped(0, kNil));
+        const Link start = sentinel;  // position 0
         tailSeen_.store(0);
         reclaimFrom_ = sentinel;
         head_.store(start);
@@ -390,10 +636,20 @@ class ConcurrentQueue {
 
     void FreeBlocks() {
         const int count = blockCount_.load();
-        for (int b = 0; b < count; ++b) delete[] blocks_[b].exchange(nullptr);
+        for (int b = 0; b < count; ++b) {
+            Node* nodes = blocks_[b].exchange(nullptr);
+            if (b < kFlatBlocks)
+                std::destroy_n(nodes, kFirstBlock << b);
+            else
+                delete[] nodes;
+            bases_[b].store(0);
+        }
         blockCount_.store(0);
         reclaimFrom_ = kNil;
-        for (Stripe& st : stripes_) st.PoolTop.store(Bumped(st.PoolTop.load(), kNil));
+        for (Stripe& st : stripes_) {
+            st.PoolTop.store(Bumped(st.PoolTop.load(), kNil));
+            st.Private = kNil;
+        }
     }
 
     struct SyncRootObject {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -145,19 +148,30 @@ TEST(ConcurrentQueue, EnumeratorWalksChainAndEndsAfterDispose) {
     EXPECT_NE(q.SyncRoot(), nullptr);
 }
 
-// Four producers and one consumer: nothing lost or doubled, and each producer's items come out in
-// the order that producer enqueued them.
-TEST(ConcurrentQueue, FourProducersOneConsumerLoseNothing) {
-    constexpr int kProducers = 4;
-    constexpr int kPerProducer = 50000;
+// Producers and one consumer: nothing lost or doubled, and each producer's items come out in the
+// order that producer enqueued them. More producers than the pool has stripes share the last one.
+struct ProducerCase {
+    const char* name;
+    int producers;
+    int perProducer;
+};
+
+class ConcurrentQueueProducers : public ::testing::TestWithParam<ProducerCase> {};
+
+TEST_P(ConcurrentQueueProducers, OneConsumerLosesNothing) {
+    const int kProducers = GetParam().producers;
+    const int kPerProducer = GetParam().perProducer;
     ConcurrentQueue<std::pair<int, int>> q;
+    std::atomic<int> ready{0};
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p) {
-        producers.emplace_back([&q, p] {
+        producers.emplace_back([&q, &ready, p, kProducers, kPerProducer] {
+            ready.fetch_add(1);
+            while (ready.load() < kProducers) std::this_thread::yield();  // all enqueue at once
             for (int i = 0; i < kPerProducer; ++i) q.Enqueue({p, i});
         });
     }
-    std::array<int, kProducers> next{};
+    std::vector<int> next(static_cast<std::size_t>(kProducers), 0);
     int received = 0;
     bool ordered = true;
     std::pair<int, int> v;
@@ -177,6 +191,114 @@ TEST(ConcurrentQueue, FourProducersOneConsumerLoseNothing) {
     for (int n : next) EXPECT_EQ(n, kPerProducer);
     EXPECT_FALSE(q.TryDequeue(v, {-1, -1}));
     EXPECT_EQ(q.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConcurrentQueue, ConcurrentQueueProducers,
+                         ::testing::Values(ProducerCase{"FourProducers", 4, 50000},
+                                           ProducerCase{"MoreProducersThanStripes", 12, 20000}),
+                         [](const ::testing::TestParamInfo<ProducerCase>& info) { return info.param.name; });
+
+// A thread that ends gives its stripe and the nodes it kept back: the next threads reuse them.
+TEST(ConcurrentQueue, NodesOfThreadsThatEndedAreReused) {
+    ConcurrentQueue<CountedItem> q;
+    auto round = [&q] {
+        std::thread producer([&q] {
+            for (int i = 0; i < 300; ++i) q.Enqueue(CountedItem(i));
+        });
+        producer.join();
+        CountedItem v(0);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_TRUE(q.TryDequeue(v, CountedItem(-1)));
+            ASSERT_EQ(v.value, i);
+        }
+    };
+    round();
+    const int made = CountedItem::made;
+    for (int r = 0; r < 20; ++r) round();
+    EXPECT_EQ(CountedItem::made, made);
+}
+
+// Two threads enqueue into two queues in turn, each starting on a different one: each thread
+// takes nodes only from the stripe it holds in the queue at hand.
+TEST(ConcurrentQueue, TwoThreadsEnqueuingIntoTwoQueuesInTurnLoseNothing) {
+    constexpr int kPerThread = 20000;
+    std::array<ConcurrentQueue<std::pair<int, int>>, 2> queues;
+    std::atomic<int> ready{0};
+    auto produce = [&queues, &ready](int thread) {
+        ready.fetch_add(1);
+        while (ready.load() < 2) std::this_thread::yield();
+        for (int i = 0; i < kPerThread; ++i) queues[(thread + i) % 2].Enqueue({thread, i});
+    };
+    std::thread first(produce, 0), second(produce, 1);
+    std::array<std::array<int, 2>, 2> next{{{0, 1}, {1, 0}}};  // [queue][thread]: the next item expected
+    int received = 0;
+    std::pair<int, int> v;
+    while (received < 2 * kPerThread) {
+        bool any = false;
+        for (int q = 0; q < 2; ++q) {
+            if (!queues[q].TryDequeue(v, {-1, -1})) continue;
+            any = true;
+            ASSERT_TRUE(v.first == 0 || v.first == 1);
+            ASSERT_EQ((v.first + v.second) % 2, q);
+            ASSERT_EQ(v.second, next[q][v.first]);
+            next[q][v.first] = v.second + 2;
+            ++received;
+        }
+        if (!any) std::this_thread::yield();
+    }
+    first.join();
+    second.join();
+    for (auto& q : queues) EXPECT_FALSE(q.TryDequeue(v, {-1, -1}));
+}
+
+// A thread that ends after the queue it enqueued into has died leaves the dead queue alone.
+TEST(ConcurrentQueue, AThreadEndingAfterItsQueueDiedLeavesItAlone) {
+    auto q = std::make_unique<ConcurrentQueue<int>>();
+    std::mutex m;
+    std::condition_variable cv;
+    bool enqueued = false, queueGone = false;
+    std::thread producer([&] {
+        q->Enqueue(1);
+        std::unique_lock<std::mutex> lock(m);
+        enqueued = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return queueGone; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return enqueued; });
+    }
+    q.reset();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        queueGone = true;
+    }
+    cv.notify_all();
+    producer.join();
+    ConcurrentQueue<int> after;  // the queues that live on still work
+    after.Enqueue(2);
+    int v = 0;
+    EXPECT_TRUE(after.TryDequeue(v, -1));
+    EXPECT_EQ(v, 2);
+}
+
+// Items far past the first blocks (here over 16 MiB of nodes) keep their values and order.
+struct BigItem {
+    int value = 0;
+    std::array<char, 4000> pad{};
+};
+
+TEST(ConcurrentQueue, ItemsBeyondTheFirstBlocksKeepTheirOrder) {
+    constexpr int kItems = 5000;
+    auto q = std::make_unique<ConcurrentQueue<BigItem>>();
+    for (int i = 0; i < kItems; ++i) q->Enqueue(BigItem{i, {}});
+    EXPECT_EQ(q->Count(), kItems);
+    BigItem v;
+    for (int i = 0; i < kItems; ++i) {
+        ASSERT_TRUE(q->TryDequeue(v));
+        ASSERT_EQ(v.value, i);
+    }
+    EXPECT_FALSE(q->TryDequeue(v));
 }
 
 // Two consumers share the items between them without duplicates while producers run.
