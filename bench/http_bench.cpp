@@ -1,7 +1,7 @@
 // Hot-update download throughput over loopback: the download engine fetching 200 bundles of
 // 256 KiB (half of them ".7z", unpacked and checked against their MD5) against the reference,
 // `curl --parallel --parallel-max 8` fetching the same files followed by `md5sum` over them.
-// Goal: the engine takes at most 1.2 times the reference's time ("ratio" of BM_HotUpdateRatio).
+// Goal: the engine takes at most the reference's time ("ratio" of BM_HotUpdateRatio <= 1.0).
 // The same run over 200 plain bundles (nothing to unpack) shows what the engine costs beyond the
 // unpacking, which the reference does not do ("ratio" of BM_HotUpdatePlainRatio).
 

@@ -1,8 +1,13 @@
 #include "resources/async_workers.h"
 
 #include <openssl/evp.h>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +40,18 @@ class CancellableInput : public std::filebuf {
   private:
     const std::atomic<bool>& cancel_;
 };
+
+// Unpacking is long and CPU-bound; below the main thread's priority it takes only what the frame
+// (and the transfers the frame drives) leaves, instead of an equal share of each core. Raising
+// one's own nice value needs no privilege; where it fails the worker simply runs as it is.
+void LowerThisThreadsPriority() {
+#if defined(__linux__)
+    constexpr int kNiceIncrement = 10;
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), now + kNiceIncrement);
+#endif
+}
 
 }  // namespace
 
@@ -94,6 +111,7 @@ AsyncDecompress::~AsyncDecompress() {
 }
 
 void AsyncDecompress::Run() {
+    LowerThisThreadsPriority();
     bool ok = false;
     {
         CancellableInput in(cancel_);
