@@ -37,8 +37,9 @@
 //      the first whose value is still being moved out. A producer never writes a value a
 //      consumer is still moving out.
 //   6. The value of a dequeued node is moved out, so the node does not keep the item alive.
-//   7. A stripe's private list is touched only by the thread holding the stripe (or, at that
-//      thread's end, under the registry's lock that the queue's destruction also takes).
+//   7. A stripe's private list is touched only by the thread holding the stripe; a thread that
+//      ends leaves the list to the stripe's next holder (new threads claim the lowest free
+//      stripe first).
 // The pool keeps the most nodes the queue ever held at once until Clear or destruction; a
 // stripe whose thread is idle keeps its nodes (another producer takes from it only once no
 // thread holds it).
@@ -519,14 +520,10 @@ class ConcurrentQueue {
         return stripe;
     }
 
-    // At a holding thread's end: its private nodes go back to the stripe's returns and the
-    // stripe is free for another thread. REQUIRES: the registry's lock; the queue alive.
+    // At a holding thread's end the stripe is free for another thread, which takes over the
+    // private list as it is. REQUIRES: the registry's lock; the queue alive.
     static void ReleaseStripe(void* queue, int stripe) {
-        auto* q = static_cast<ConcurrentQueue*>(queue);
-        Stripe& s = q->stripes_[stripe];
-        if (s.Private != kNil) q->Push(s.PoolTop, s.Private, q->LastOf(s.Private));
-        s.Private = kNil;
-        s.Owner.store(0, std::memory_order_release);
+        static_cast<ConcurrentQueue*>(queue)->stripes_[stripe].Owner.store(0, std::memory_order_release);
     }
 
     // The whole of a stripe's returns, as a list linked by Next; kNil when there are none.
@@ -535,11 +532,6 @@ class ConcurrentQueue {
         while (IndexOf(t) != kNil)
             if (top.compare_exchange_weak(t, Bumped(t, kNil), std::memory_order_acq_rel)) return IndexOf(t);
         return kNil;
-    }
-
-    std::uint32_t LastOf(std::uint32_t x) const {
-        for (std::uint32_t below; (below = IndexOf(At(x).Next.load(std::memory_order_relaxed))) != kNil;) x = below;
-        return x;
     }
 
     // Pushes the list first..last (linked by Next) onto a stripe's returns. Each pool link bumps
