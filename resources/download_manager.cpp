@@ -359,6 +359,7 @@ void DownloadRequest::OnHttp(engine::HttpRequest& request, engine::HttpResponse*
 }
 
 void DownloadRequest::NextStep() {
+    const bool transferEnded = downloadStep_ == DownloadStep::Download;
     for (;;) {
         downloadStep_ = static_cast<DownloadStep>(static_cast<int>(downloadStep_) + 1);
         switch (downloadStep_) {
@@ -370,7 +371,7 @@ void DownloadRequest::NextStep() {
                 }
                 asyncDecompress_ =
                     std::make_unique<AsyncDecompress>(TempFileName(), TempFileName() + ".decompress");
-                if (unpackStartCallback_) unpackStartCallback_(*this);
+                if (transferEnded && transferEndCallback_) transferEndCallback_(*this);
                 return;
             case DownloadStep::Hash:
                 if (hash_.empty()) continue;
@@ -379,6 +380,7 @@ void DownloadRequest::NextStep() {
                     asyncHash_.reset();
                 }
                 asyncHash_ = std::make_unique<AsyncHash>(TempFileName(), hash_);
+                if (transferEnded && transferEndCallback_) transferEndCallback_(*this);
                 return;
             default: {
                 std::error_code ec;
@@ -594,21 +596,21 @@ void DownloadManager::StartFiles() {
         bool travelling = std::any_of(downloads_.begin(), downloads_.end(),
                                       [&](const auto& r) { return !r->IsDone() && r->LocalName() == name; });
         if (travelling) continue;
-        int placesHeld = 0;
+        int transferring = 0;
         DownloadRequest* request = nullptr;
         for (auto& r : downloads_) {
             if (r->IsDone()) {
                 if (!request) request = r.get();
-            } else if (!r->IsUnpacking()) {
-                ++placesHeld;
+            } else if (!r->IsPastTransfer()) {
+                ++transferring;
             }
         }
-        if (placesHeld >= CONNECT_LIMIT) return;
+        if (transferring >= CONNECT_LIMIT) return;
         if (!request) {
             if (static_cast<int>(downloads_.size()) >= CONNECT_LIMIT + UnpackingPlaces()) return;
             downloads_.push_back(std::make_unique<DownloadRequest>());
             request = downloads_.back().get();
-            request->SetUnpackStartCallback([this](DownloadRequest&) { StartFiles(); });
+            request->SetTransferEndCallback([this](DownloadRequest&) { StartFiles(); });
         }
         request->SetFileSize(content->DownloadSize(), averageDownloadSpeed);
         request->SetExpectedSizes(content->DownloadSize(), content->Size);

@@ -6,10 +6,10 @@
 // verification workers (async_workers.h) run on threads of their own, and are only polled.
 //
 // Invariants:
-//  1. At most CONNECT_LIMIT requests hold a connection place at once: one is held from a
-//     file's start until it is done, except while a packed file is unpacked and checked after
-//     its transfer (unpacking is the long, CPU-bound step, and it holds no connection). At most
-//     UnpackingPlaces() more requests exist for those; a done request is idle and is reused.
+//  1. At most CONNECT_LIMIT requests are in their transfer at once (a connection each). A
+//     request whose transfer has ended, and whose file is being unpacked or checked, holds no
+//     connection: the next file starts at once. At most UnpackingPlaces() more requests exist
+//     for those; a done request is idle and is reused.
 //  2. A file is written to "<root>/<name>.download" (unpacked through "<...>.decompress") and
 //     moved to "<root>/<save name>" only after every check passed; a failed file leaves the
 //     final file as it was and no temporary file behind.
@@ -181,13 +181,11 @@ class DownloadRequest {
     std::int64_t Length() const { return length_; }
     std::int64_t CompletedLength() const { return completedLength_; }
     DownloadStep Step() const { return downloadStep_; }
-    // A packed file past its transfer: being unpacked or checked, with no connection.
-    bool IsUnpacking() const {
-        return !isDone_ && isCompress_ && downloadStep_ >= DownloadStep::Decompress;
-    }
-    // Called once the transfer of a packed file has ended and its unpacking has started.
-    void SetUnpackStartCallback(std::function<void(DownloadRequest&)> callback) {
-        unpackStartCallback_ = std::move(callback);
+    // Past its transfer and not done: the file is being unpacked or checked, with no connection.
+    bool IsPastTransfer() const { return !isDone_ && downloadStep_ >= DownloadStep::Decompress; }
+    // Called when the transfer has ended and the file's unpacking or checking has started.
+    void SetTransferEndCallback(std::function<void(DownloadRequest&)> callback) {
+        transferEndCallback_ = std::move(callback);
     }
     std::string TempFileName() const;
     std::string FinalFileName() const;
@@ -210,7 +208,7 @@ class DownloadRequest {
     std::unique_ptr<AsyncHash> asyncHash_;
     NotifyCallback notifyCallback_;
     ErrorCallback errorCallback_;
-    std::function<void(DownloadRequest&)> unpackStartCallback_;
+    std::function<void(DownloadRequest&)> transferEndCallback_;
     engine::HttpRequestPtr request_;
     std::string localName_, saveName_, errorMessage_;
     bool isDone_ = true;
@@ -257,8 +255,8 @@ class DownloadManager {
     const std::vector<std::string>& FailedDownloads() const { return failed_; }
     const DownloadData& Data() const { return downloadData_; }
     std::size_t RequestCount() const { return downloads_.size(); }
-    // Requests beyond CONNECT_LIMIT that may exist for files being unpacked: one per hardware
-    // thread, so unpacking overlaps the transfers without crowding out the machine.
+    // Requests beyond CONNECT_LIMIT that may exist for files being unpacked or checked: one per
+    // hardware thread, so that work overlaps the transfers without crowding out the machine.
     static int UnpackingPlaces();
 
   private:
