@@ -6,8 +6,8 @@
 //     from the queue's own node pool: each of the first kStripes threads that enqueue holds a
 //     stripe of the pool (later threads share one more), takes nodes from the stripe's private
 //     list with plain loads and stores, and refills it with one exchange of the nodes handed
-//     back to it. Only when the pool is empty does it allocate (a block of nodes at a time, under
-//     a mutex that the steady state never touches). A thread's stripes go back to the queues
+//     back to it. Only when the pool is empty does it make new nodes (a few thousand at most at a
+//     time, under a mutex that the steady state never touches). A thread's stripes go back to the queues
 //     still alive when the thread ends.
 //   - TryDequeue is correct with several consumers (a CAS on the head decides between them);
 //     every queue in the system has exactly one consumer thread. TryDequeue, TryPeek and Count
@@ -44,6 +44,7 @@
 // stripe whose thread is idle keeps its nodes (another producer takes from it only once no
 // thread holds it).
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -235,6 +236,8 @@ class ConcurrentQueue {
         return k;
     }
     static constexpr int kFlatBlocks = FlatBlocks();
+    static constexpr std::uint32_t kGrowMost = 4096;
+    static constexpr std::uint32_t kAhead = sizeof(Node) >= 512 ? 1 : 512 / sizeof(Node);
     static constexpr std::uint32_t kFlatNodes = kFirstBlock * ((1u << kFlatBlocks) - 1);
 
     // The consumers' line: producers read it only when their pool is empty.
@@ -250,8 +253,8 @@ class ConcurrentQueue {
     Node* const flat_ = static_cast<Node*>(::operator new(kFlatNodes * sizeof(Node), std::align_val_t{64}));
     // Each later block's address less its first index's offset: a node is one load and one add away.
     alignas(64) std::array<std::atomic<std::uintptr_t>, kMaxBlocks> bases_{};
-    std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};
-    std::atomic<int> blockCount_{0};
+    std::array<std::atomic<Node*>, kMaxBlocks> blocks_{};  // the later blocks' memory
+    std::uint32_t made_ = 0;  // nodes made so far, all at indices below this; guarded by growLock_
     std::mutex growLock_;
 
   public:
@@ -474,6 +477,10 @@ class ConcurrentQueue {
                 const std::uint32_t below = IndexOf(node.Next.load(std::memory_order_relaxed));
                 s.Private = below;
                 if (below != kNil) __builtin_prefetch(&At(below), 1);
+                // The list mostly runs through consecutive nodes: ask for the line a few ahead
+                // too, so the stores into a node a consumer touched last do not hold up the CAS
+                // that links it.
+                if (x + kAhead < kFlatNodes) __builtin_prefetch(&flat_[x + kAhead], 1);
                 return {x, &node, 0};
             }
             if ((s.Private = GrabAll(s.PoolTop)) != kNil) continue;
@@ -482,7 +489,7 @@ class ConcurrentQueue {
                 if (&other == &s || other.Owner.load(std::memory_order_relaxed) != 0) continue;
                 if ((s.Private = GrabAll(other.PoolTop)) != kNil) break;
             }
-            if (s.Private == kNil) s.Private = NewBlock().first;
+            if (s.Private == kNil) s.Private = NewNodes().first;
         }
     }
 
@@ -497,7 +504,7 @@ class ConcurrentQueue {
                     return {IndexOf(t), &At(IndexOf(t)), kShared};
             }
             if (Reclaim() != 0) continue;
-            const Chain fresh = NewBlock();
+            const Chain fresh = NewNodes();
             Push(top, fresh.first, fresh.last);
         }
     }
@@ -590,29 +597,37 @@ class ConcurrentQueue {
     struct Chain {
         std::uint32_t first, last;
     };
-    // A new block's nodes as one list linked by Next.
-    Chain NewBlock() {
+    // The next nodes never used yet, as one list linked by Next: up to kGrowMost at a time (as
+    // many as the queue made so far, at least kFirstBlock), so a producer takes them while they
+    // are still in its cache. A later block's memory is taken when the first of them is in it.
+    Chain NewNodes() {
         std::lock_guard<std::mutex> lock(growLock_);
-        const int block = blockCount_.load();
+        const std::uint32_t from = made_;
+        const int block = std::bit_width(from / kFirstBlock + 1) - 1;
         if (block == kMaxBlocks) throw std::bad_alloc();
-        const std::uint32_t size = kFirstBlock << block;
-        const std::uint32_t first = kFirstBlock * ((1u << block) - 1);
-        Node* nodes = block < kFlatBlocks ? std::uninitialized_value_construct_n(flat_ + first, size) - size
-                                          : new Node[size];
-        for (std::uint32_t i = 0; i + 1 < size; ++i) nodes[i].Next.store(first + i + 1, std::memory_order_relaxed);
-        blocks_[block].store(nodes, std::memory_order_relaxed);
-        // Any thread that learns of an index in this block does so through an acquiring read
-        // of a link stored after this.
-        bases_[block].store(reinterpret_cast<std::uintptr_t>(nodes) - std::uintptr_t{first} * sizeof(Node),
-                            std::memory_order_release);
-        blockCount_.store(block + 1);
-        return {first, first + size - 1};
+        const std::uint32_t blockFirst = kFirstBlock * ((1u << block) - 1);
+        const std::uint32_t blockEnd = blockFirst + (kFirstBlock << block);
+        if (block >= kFlatBlocks && from == blockFirst) {
+            void* memory = ::operator new(std::size_t{kFirstBlock << block} * sizeof(Node), std::align_val_t{64});
+            blocks_[block].store(static_cast<Node*>(memory), std::memory_order_relaxed);
+            // Any thread that learns of an index in this block does so through an acquiring read
+            // of a link stored after this.
+            bases_[block].store(reinterpret_cast<std::uintptr_t>(memory) - std::uintptr_t{blockFirst} * sizeof(Node),
+                                std::memory_order_release);
+        }
+        const std::uint32_t count = std::min({blockEnd - from, std::max(from, kFirstBlock), kGrowMost});
+        for (std::uint32_t i = from; i < from + count; ++i) {
+            Node* node = ::new (static_cast<void*>(&At(i))) Node();
+            node->Next.store(i + 1 < from + count ? i + 1 : kNil, std::memory_order_relaxed);
+        }
+        made_ = from + count;
+        return {from, from + count - 1};
     }
 
     // The sentinel is the first node of the first block; the rest of it waits on the shared
     // stripe, where the first producers find it.
     void ResetChain() {
-        const Chain fresh = NewBlock();
+        const Chain fresh = NewNodes();
         const std::uint32_t sentinel = fresh.first;
         Node& node = At(sentinel);
         Push(stripes_[kShared].PoolTop, IndexOf(node.Next.load(std::memory_order_relaxed)), fresh.last);
@@ -627,16 +642,16 @@ class ConcurrentQueue {
     }
 
     void FreeBlocks() {
-        const int count = blockCount_.load();
-        for (int b = 0; b < count; ++b) {
+        std::destroy_n(flat_, std::min(made_, kFlatNodes));
+        for (int b = kFlatBlocks; b < kMaxBlocks; ++b) {
             Node* nodes = blocks_[b].exchange(nullptr);
-            if (b < kFlatBlocks)
-                std::destroy_n(nodes, kFirstBlock << b);
-            else
-                delete[] nodes;
+            if (nodes == nullptr) break;
+            const std::uint32_t first = kFirstBlock * ((1u << b) - 1);
+            std::destroy_n(nodes, std::min(made_ - first, kFirstBlock << b));
+            ::operator delete(nodes, std::align_val_t{64});
             bases_[b].store(0);
         }
-        blockCount_.store(0);
+        made_ = 0;
         reclaimFrom_ = kNil;
         for (Stripe& st : stripes_) {
             st.PoolTop.store(Bumped(st.PoolTop.load(), kNil));
