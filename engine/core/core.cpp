@@ -515,7 +515,11 @@ void MergePending() {
                      [](const ComponentEntry& a, const ComponentEntry& b) { return a.order < b.order; });
     std::vector<PhaseEntry> batch;
     batch.reserve(pending.size());
-    for (const ComponentEntry& e : pending) batch.push_back({e.component, e.control.get(), e.order, e.seq});
+    for (const ComponentEntry& e : pending) {
+        auto hint = s.updateHints.find(std::type_index(typeid(*e.component)));
+        batch.push_back({e.component, e.control.get(), e.component->gameObject(),
+                         hint == s.updateHints.end() ? nullptr : hint->second, e.seq, e.order});
+    }
     auto has = [](std::uint8_t callback) {
         return [callback](const PhaseEntry& e) { return (WorldAccess::FrameCallbacks(e.component) & callback) != 0; };
     };
@@ -536,23 +540,24 @@ void MergePending() {
 // only in MergePending, never during a phase.
 //
 // Each entry's control block, component and game object are separate allocations, so over many
-// components the walk waits on memory, not on the calls. It asks for them ahead: the block and
-// the component kAhead entries on, the game object (read through the component, so only for a
-// block still alive: a destroyed component is freed) half as far. A prefetch never faults.
-template <class F>
+// components the walk waits on memory, not on the calls: it asks for them ahead, and in the
+// update phase runs the types' hints for the entries further on (see SetUpdatePrefetchHint); a
+// hint runs only for an entry whose block is still alive, as a destroyed component is freed.
+template <bool kHints, class F>
 void ForEachRunnable(const std::vector<PhaseEntry>& list, const char* what, F&& call) {
-    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kLead = World::kUpdatePrefetchLead;
+    constexpr std::size_t kStages = kHints ? World::kUpdatePrefetchStages : 0;
+    constexpr std::size_t kAhead = kLead * (kStages + 1);
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + kAhead < list.size()) {
-            const PhaseEntry& far = list[i + kAhead];
-            __builtin_prefetch(far.control);
-            WorldAccess::PrefetchComponent(far.component);
+        if (i + kAhead < list.size()) {  // the last few entries go without
+            const PhaseEntry* here = list.data() + i;
+            WorldAccess::Prefetch(here[kAhead]);
+            for (std::size_t s = 0; s < kStages; ++s) {
+                const PhaseEntry& ahead = here[kLead * (kStages - s)];
+                if (ahead.hint && ahead.control->alive) ahead.hint(ahead.component, static_cast<int>(s));
+            }
         }
-        if (i + kAhead / 2 < list.size()) {
-            const PhaseEntry& near = list[i + kAhead / 2];
-            if (near.control->alive) WorldAccess::PrefetchObjectOf(near.component);
-        }
-        const PhaseEntry e = list[i];
+        const PhaseEntry& e = list[i];
         if (!e.control->alive) continue;
         Component* c = e.component;
         if (!WorldAccess::RunnableWhileAlive(c)) continue;
@@ -614,14 +619,18 @@ void World::RunPendingStarts() {
     }
 }
 
+void World::SetUpdatePrefetchHint(const std::type_info& type, PrefetchHint hint) {
+    State().updateHints[std::type_index(type)] = hint;
+}
+
 void World::RunFixedUpdate() {
-    ForEachRunnable(State().fixedUpdates, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    ForEachRunnable<false>(State().fixedUpdates, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
 }
 void World::RunUpdate() {
-    ForEachRunnable(State().updates, "Update", [](Component* c) { c->Update(); });
+    ForEachRunnable<true>(State().updates, "Update", [](Component* c) { c->Update(); });
 }
 void World::RunLateUpdate() {
-    ForEachRunnable(State().lateUpdates, "LateUpdate", [](Component* c) { c->LateUpdate(); });
+    ForEachRunnable<false>(State().lateUpdates, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 }
 
 void World::ProcessDeferredDestroys() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -65,6 +66,18 @@ class World {
     static void SendApplicationFocus(bool focused);
     static void SendApplicationQuit();
     static void SendLowMemory();
+
+    // Memory hints for the update phase. Over many components the phase waits on memory, and a
+    // type whose Update walks a chain of its own objects (one pointer leading to the next) can
+    // ask for that chain ahead, one link per stage: the phase calls hint(c, s) for the live
+    // component c that is (kUpdatePrefetchStages - s) * kUpdatePrefetchLead entries ahead of the
+    // one it runs, so stage s may read what stage s - 1 asked for and ask for the next link. A
+    // hint reads only memory the component keeps alive, calls nothing that changes state, and
+    // only prefetches. Set per exact type; components merged into the phases afterwards use it.
+    static constexpr int kUpdatePrefetchStages = 4;
+    static constexpr int kUpdatePrefetchLead = 2;
+    using PrefetchHint = void (*)(const Component* component, int stage);
+    static void SetUpdatePrefetchHint(const std::type_info& type, PrefetchHint hint);
 
     // Frame phases, driven by the loop.
     static void RunPendingStarts();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -23,11 +24,15 @@ struct ComponentEntry {
 // An entry of a frame phase's list or of the components waiting for Start. The control block
 // is owned by the component's entry in WorldState::components, which leaves no earlier than
 // these (every sweep drops dead entries from all lists at once), so the raw pointer stays valid.
+// The component's game object rides along (a component never changes object) so that a walk
+// can ask for its memory ahead without reading the component first.
 struct PhaseEntry {
     Component* component;
     const detail::ObjectControl* control;
-    int order;
+    const GameObject* object;
+    World::PrefetchHint hint;  // the type's update hint, or null
     std::uint64_t seq;
+    int order;
 };
 
 struct WorldState {
@@ -60,6 +65,7 @@ struct WorldState {
     std::unordered_map<SceneHandle, RootList> roots;
     std::size_t holes = 0;  // null entries in objects/owned, left by destroyed objects
     std::vector<std::pair<World::SubscriptionId, std::function<void()>>> lowMemory;
+    std::unordered_map<std::type_index, World::PrefetchHint> updateHints;  // kept across resets
     World::SubscriptionId nextSubscription = 1;
     bool resetting = false;
 };
@@ -87,13 +93,16 @@ struct WorldAccess {
         const GameObject* go = c->gameObject_;
         return c->started_ && c->enabled_ && !c->destroying_ && go && go->activeInHierarchy_;
     }
-    // Asks for the lines a phase walk reads of a live entry's component and game object.
-    static void PrefetchComponent(const Component* c) {
+    // Asks for the lines a phase walk reads of an entry: the control block, the component's
+    // first three lines (its own fields and the first fields of its type) and the object's flag.
+    // A prefetch never faults, so an entry that died meanwhile costs nothing but the fetch.
+    static void Prefetch(const PhaseEntry& e) {
+        const char* c = reinterpret_cast<const char*>(e.component);
+        __builtin_prefetch(e.control);
         __builtin_prefetch(c);
-        __builtin_prefetch(&c->gameObject_);
-    }
-    static void PrefetchObjectOf(const Component* c) {
-        if (const GameObject* go = c->gameObject_) __builtin_prefetch(&go->activeInHierarchy_);
+        __builtin_prefetch(c + 64);
+        __builtin_prefetch(c + 128);
+        if (e.object) __builtin_prefetch(&e.object->activeInHierarchy_);
     }
     static std::uint8_t FrameCallbacks(const Component* c) { return c->frameCallbacks_; }
     static int& RoutineCount(Component* c) { return c->routines_; }

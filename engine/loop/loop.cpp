@@ -109,7 +109,8 @@ void RealClock::SleepUntil(double t) {
 // ---- Time ----
 
 float Time::deltaTime() {
-    return L().inFixed ? L().fixedDelta : static_cast<float>(L().delta);
+    const LoopState& s = L();  // once: each call checks the lazily made state
+    return s.inFixed ? s.fixedDelta : static_cast<float>(s.delta);
 }
 float Time::unscaledDeltaTime() {
     return static_cast<float>(L().unscaledDelta);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,3 +424,75 @@ TEST(CoreHandle, InstanceIdsAreUniqueAndRefsOutliveObjects) {
 }
 
 }  // namespace
+
+// The update phase runs a type's memory hint for the live components ahead of the one it calls:
+// each stage in order, all before that component's Update, never once the component is
+// destroyed; the calls themselves keep their frame order.
+namespace hinted {
+std::vector<std::string> g_log;
+struct Hinted : Component {
+    int id = 0;
+    std::function<void()> onUpdate;
+    void Update() override {
+        g_log.push_back("u" + std::to_string(id));
+        if (onUpdate) onUpdate();
+    }
+};
+void Hint(const Component* c, int stage) {
+    // Reads the component, as a real hint does: a freed one is caught by the sanitizer.
+    g_log.push_back("h" + std::to_string(static_cast<const Hinted*>(c)->id) + "." + std::to_string(stage));
+}
+}  // namespace hinted
+
+TEST_F(CoreTest, UpdateHintsRunAheadForLiveComponentsOnly) {
+    using hinted::g_log;
+    using hinted::Hinted;
+    engine::World::SetUpdatePrefetchHint(typeid(Hinted), &hinted::Hint);
+    constexpr int kCount = 30;
+    std::vector<Hinted*> list;
+    for (int i = 0; i < kCount; ++i) {
+        list.push_back(GameObject::Create("h")->AddComponent<Hinted>());
+        list.back()->id = i;
+    }
+    StepFrames(1);
+    Hinted* doomed = list[12];
+    list[5]->onUpdate = [doomed] { Object::DestroyImmediate(doomed->gameObject()); };
+    g_log.clear();
+    StepFrames(1);
+    engine::World::SetUpdatePrefetchHint(typeid(Hinted), nullptr);
+
+    auto at = [](const std::string& event) {
+        return std::find(g_log.begin(), g_log.end(), event) - g_log.begin();
+    };
+    std::vector<std::string> updates;
+    for (const auto& e : g_log)
+        if (e[0] == 'u') updates.push_back(e);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCount; ++i)
+        if (i != 12) expected.push_back("u" + std::to_string(i));
+    EXPECT_EQ(updates, expected);
+
+    // A component this far from both ends of the list gets every stage.
+    const int stages = engine::World::kUpdatePrefetchStages;
+    const int reach = engine::World::kUpdatePrefetchLead * (stages + 1);
+    for (int id = reach; id < kCount - reach; ++id) {
+        if (id == 12) continue;
+        const std::string u = "u" + std::to_string(id);
+        for (int s = 0; s < stages; ++s) {
+            const std::string h = "h" + std::to_string(id) + "." + std::to_string(s);
+            EXPECT_LT(at(h), at(u)) << h;
+            if (s > 0) {
+                EXPECT_LT(at("h" + std::to_string(id) + "." + std::to_string(s - 1)), at(h)) << h;
+            }
+        }
+    }
+    // The one destroyed during the phase had its early stages, then none after its death.
+    const auto death = at("u5");
+    int before = 0;
+    for (std::size_t k = 0; k < g_log.size(); ++k)
+        if (g_log[k].rfind("h12.", 0) == 0) {
+            EXPECT_LT(static_cast<std::ptrdiff_t>(k), death) << g_log[k];
+            ++before;
+        }
+    EXPECT_GT(before, 0);
+}
