@@ -98,6 +98,17 @@ class alignas(64) ActionInstant {
     virtual bool IsInterval() const { return false; }
     // The class name without namespace ("ActionMoveTo"), as templates and scripts know it.
     virtual const char* ClassName() const { return "ActionInstant"; }
+    // The action a step of this one goes on to (a composite's running child), or null: the
+    // actor follows it to ask for a tree's memory ahead of its update. Reads only; the child
+    // lives as long as this action holds it.
+    virtual const ActionInstant* StepChild() const { return nullptr; }
+    // Asks for the lines a step reads of this action (objects are line-aligned).
+    void PrefetchForStep() const {
+        const char* p = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+    }
 
     void SetActor(Actor* actor);
     Actor* actor() const;

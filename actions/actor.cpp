@@ -4,6 +4,7 @@
 
 #include "actions/action_factory.h"
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
 #include "engine/loop/time.h"
 #include "engine/render/renderer.h"
 
@@ -13,7 +14,22 @@ void MethodHolder::Run(const std::any&) {
     if (method) method();
 }
 
-Actor::Actor() = default;
+Actor::Actor() {
+    static const bool hinted = (engine::World::SetUpdatePrefetchHint(typeid(Actor), &Actor::PrefetchUpdate), true);
+    (void)hinted;
+}
+
+void Actor::PrefetchUpdate(const engine::Component* component, int stage) {
+    const auto& list = static_cast<const Actor*>(component)->actions;
+    if (list.empty()) return;
+    if (stage == 0) {
+        __builtin_prefetch(list.data());
+        return;
+    }
+    const ActionInstant* link = list.front().get();
+    while (--stage > 0 && link) link = link->StepChild();
+    if (link) link->PrefetchForStep();
+}
 Actor::~Actor() = default;
 
 void Actor::Awake() {

@@ -82,13 +82,14 @@ class Actor : public engine::Component {
   protected:
     // Declared first, right after the component's own fields: these are what the per-frame
     // passes read, so over many actors they share the lines the frame loop already fetched.
-    std::vector<ActionPtr> actions;
-    std::vector<ActionPtr> actionsToDelete;
-    std::vector<ActionPtr> actionsToAdd;
-
   private:
     bool paused = false;
     bool running = false;
+
+  protected:
+    std::vector<ActionPtr> actions;
+    std::vector<ActionPtr> actionsToDelete;
+    std::vector<ActionPtr> actionsToAdd;
 
   public:
     Actor();
@@ -143,6 +144,9 @@ class Actor : public engine::Component {
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
+    // The frame loop's update hint: follows the first listed action's step path one link a
+    // stage (its list, the action, then each running child), asking for each link's lines.
+    static void PrefetchUpdate(const engine::Component* component, int stage);
 
   protected:
     std::map<std::string, std::unique_ptr<MethodHolder>, std::less<>> methodsCache;

@@ -34,6 +34,7 @@ class ActionSequence : public ActionInterval {
     void StepTimer(float dt) override;
     void Stop() override;
     const char* ClassName() const override { return "ActionSequence"; }
+    const ActionInstant* StepChild() const override { return current_.get(); }
     const ActionList& children() const { return actions; }
 
   private:
@@ -103,6 +104,7 @@ class ActionRepeat : public ActionInterval {
     void StepTimer(float dt) override;
     void Stop() override;
     const char* ClassName() const override { return "ActionRepeat"; }
+    const ActionInstant* StepChild() const override { return action.get(); }
 
   protected:
     std::shared_ptr<ActionInterval> action;

@@ -5,6 +5,7 @@
 #include "action_test_util.h"
 #include "actions/composite_actions.h"
 #include "actions/message_actions.h"
+#include "actions/transform_actions.h"
 #include "testing/log_capture.h"
 
 namespace {
@@ -179,3 +180,47 @@ TEST_F(ActorTest, RoamingPointDrawsWithinTheBoxAndLogWritesWhenReached) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restarts the given jumps from its own Update: each start refills the jump's slots with a new
+// arc and frees the old one in the middle of the update phase.
+class Restarter : public engine::Component {
+  public:
+    std::vector<std::shared_ptr<olvex::ActionJumpBy>> jumps;
+    int restarts = 0;
+    void Update() override {
+        for (auto& j : jumps) j->Start();
+        ++restarts;
+    }
+};
+
+}  // namespace
+
+// Many actors in one update phase: the frame loop asks for each actor's tree ahead of its
+// update, link by link, while a component between them restarts (and so rebuilds) the trees of
+// the actors before and after it; every tree keeps running, and nothing freed is read (the
+// sanitizer build checks that).
+TEST_F(ActorTest, ManyActorsKeepRunningWhileTheirTreesAreRebuiltMidFrame) {
+    using namespace olvex;
+    Restarter* restarter = nullptr;
+    std::vector<engine::GameObject*> objects;
+    std::vector<std::shared_ptr<ActionJumpBy>> jumps;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 16) restarter = engine::GameObject::Create("restarter")->AddComponent<Restarter>();
+        auto* go = engine::GameObject::Create("a");
+        auto* a = go->AddComponent<Actor>();
+        jumps.push_back(std::make_shared<ActionJumpBy>(engine::Vector3(3, 0, 0), 1.0f, 2, 10.0f));
+        a->AttachAction(std::make_shared<ActionRepeat>(jumps.back()));
+        objects.push_back(go);
+    }
+    restarter->jumps = jumps;
+    StepFrames(12);
+    EXPECT_EQ(restarter->restarts, 12);
+    for (auto* go : objects) {
+        auto* a = go->GetComponent<Actor>();
+        EXPECT_TRUE(a->hasRunningActions());
+        // Each frame's restart begins a new arc from where the object stands, so it keeps moving.
+        EXPECT_GT(go->transform()->position().x, 0.0f);
+    }
+}
