@@ -91,9 +91,9 @@ class CasBackoff {
     void Linked() {
         if (lost_) {
             level_.quiet = 0;
-        } else if (++level_.quiet == kQuietRun) {
+        } else if (level_.spins > 1 && ++level_.quiet == kQuietRun) {
             level_.quiet = 0;
-            if (level_.spins > 1) level_.spins /= 2;
+            level_.spins /= 2;
         }
     }
 
@@ -195,7 +195,7 @@ class ConcurrentQueue {
     static constexpr std::uint32_t IndexOf(Link l) { return static_cast<std::uint32_t>(l); }
     static constexpr std::uint32_t Position(Link l) { return static_cast<std::uint32_t>(l >> 32); }
     static constexpr Link Bumped(Link old, std::uint32_t index) {
-        return ((old >> 32) + 1) << 32 | index;
+        return (old | 0xFFFFFFFFu) + 1 + index;  // the version wraps without touching the index
     }
 
     struct Node {
@@ -452,6 +452,7 @@ class ConcurrentQueue {
         std::uint32_t index;
         Node* node;
         int home;
+        Link link;  // its Next as it was in the pool
     };
 
     // A node fresh for linking at the end of the chain, from this thread's stripe.
@@ -463,7 +464,7 @@ class ConcurrentQueue {
         node.Taken.store(0, std::memory_order_relaxed);
         node.Home = static_cast<std::uint8_t>(home);
         // Not yet reachable by anyone: the CAS that links it publishes these stores.
-        node.Next.store(Bumped(node.Next.load(std::memory_order_relaxed), kNil), std::memory_order_relaxed);
+        node.Next.store(Bumped(fresh.link, kNil), std::memory_order_relaxed);
         return fresh;
     }
 
@@ -474,14 +475,15 @@ class ConcurrentQueue {
             const std::uint32_t x = s.Private;
             if (x != kNil) {
                 Node& node = At(x);
-                const std::uint32_t below = IndexOf(node.Next.load(std::memory_order_relaxed));
+                const Link link = node.Next.load(std::memory_order_relaxed);
+                const std::uint32_t below = IndexOf(link);
                 s.Private = below;
                 if (below != kNil) __builtin_prefetch(&At(below), 1);
                 // The list mostly runs through consecutive nodes: ask for the line a few ahead
                 // too, so the stores into a node a consumer touched last do not hold up the CAS
                 // that links it.
                 if (x + kAhead < kFlatNodes) __builtin_prefetch(&flat_[x + kAhead], 1);
-                return {x, &node, 0};
+                return {x, &node, 0, link};
             }
             if ((s.Private = GrabAll(s.PoolTop)) != kNil) continue;
             if (Reclaim() != 0 && (s.Private = GrabAll(s.PoolTop)) != kNil) continue;
@@ -501,7 +503,7 @@ class ConcurrentQueue {
             while (IndexOf(t) != kNil) {
                 const std::uint32_t below = IndexOf(At(IndexOf(t)).Next.load(std::memory_order_relaxed));
                 if (top.compare_exchange_weak(t, Bumped(t, below), std::memory_order_acq_rel))
-                    return {IndexOf(t), &At(IndexOf(t)), kShared};
+                    return {IndexOf(t), &At(IndexOf(t)), kShared, At(IndexOf(t)).Next.load(std::memory_order_relaxed)};
             }
             if (Reclaim() != 0) continue;
             const Chain fresh = NewNodes();
