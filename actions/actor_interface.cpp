@@ -52,11 +52,11 @@ engine::RectTransform& RequireRect(const engine::Ref<engine::Transform>& t, cons
 }
 
 // The rectangle found at the start while it lives; otherwise looked up again (and reported
-// missing) as at the start.
+// missing, under the owner's class name, fetched only then) as at the start.
 engine::RectTransform& StepRect(engine::Ref<engine::RectTransform>& cached, const engine::Ref<engine::Transform>& t,
-                                const char* cls) {
+                                const ActionInstant& owner) {
     if (engine::RectTransform* r = cached.get()) return *r;
-    engine::RectTransform& r = RequireRect(t, cls);
+    engine::RectTransform& r = RequireRect(t, owner.ClassName());
     cached = engine::Ref<engine::RectTransform>(&r);
     return r;
 }
@@ -87,14 +87,14 @@ void ActionMoveTo::Start() {
     hasTarget = static_cast<bool>(transform);
     if (!hasTarget) return;
     rect = engine::Ref<engine::RectTransform>();
-    fromPos = AnchoredOf(StepRect(rect, transform, ClassName()));
+    fromPos = AnchoredOf(StepRect(rect, transform, *this));
     delta = value - fromPos;
 }
 
 void ActionMoveTo::StepRatio(float r) {
     if (!hasTarget || !transform) return;
     Vector3 p = fromPos + delta * r;
-    StepRect(rect, transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
+    StepRect(rect, transform, *this).SetAnchoredPosition(engine::Vector2(p.x, p.y));
 }
 
 ActionMoveBy::ActionMoveBy(Vector3 v, float d, MoveMethod m, float delay, float rep)
@@ -119,13 +119,13 @@ void ActionMoveBy::Start() {
     hasTarget = static_cast<bool>(transform);
     if (!hasTarget) return;
     rect = engine::Ref<engine::RectTransform>();
-    fromPos = AnchoredOf(StepRect(rect, transform, ClassName()));
+    fromPos = AnchoredOf(StepRect(rect, transform, *this));
 }
 
 void ActionMoveBy::StepRatio(float r) {
     if (!hasTarget || !transform) return;
     Vector3 p = fromPos + delta * r;
-    StepRect(rect, transform, ClassName()).SetAnchoredPosition(engine::Vector2(p.x, p.y));
+    StepRect(rect, transform, *this).SetAnchoredPosition(engine::Vector2(p.x, p.y));
 }
 
 }  // namespace olvex

@@ -33,9 +33,10 @@ Vector2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 p) {
-    Vector3 lp = transform()->localPosition();
+    Transform* t = transform();  // once: moves set it every frame
+    Vector3 lp = t->localPosition();
     Vector2 xy = AnchorReference() + p;
-    transform()->SetLocalPosition(Vector3(xy.x, xy.y, lp.z));
+    t->SetLocalPosition(Vector3(xy.x, xy.y, lp.z));
 }
 
 Rect RectTransform::rect() const {
