@@ -146,4 +146,20 @@ TEST_F(InterfaceActorTest, AnchoredMovesToAndBy) {
     EXPECT_THROW(plain->AttachAction(std::make_shared<ActionMoveTo>(Vector3(1, 1, 0), 1.0f)), ActionError);
 }
 
+// A move whose rectangle goes away while it runs reports it at its next step, under its own
+// class name.
+TEST_F(InterfaceActorTest, AnchoredMoveLosingItsRectangleRaisesUnderItsName) {
+    auto by = std::make_shared<ActionMoveBy>(engine::Vector2(10, 0), 1.0f);
+    by->SetActor(actor);
+    by->Start();
+    by->StepTimer(0.25f);
+    engine::Object::DestroyImmediate(rect);
+    try {
+        by->StepTimer(0.25f);
+        ADD_FAILURE() << "no error";
+    } catch (const ActionError& e) {
+        EXPECT_STREQ(e.what(), "ActionMoveBy: the actor's object is not an interface element");
+    }
+}
+
 }  // namespace
