@@ -287,7 +287,7 @@ class ConcurrentQueue {
         ::operator delete(flat_, std::align_val_t{64});
     }
 
-    // Appends the item; never fails (short of memory for a new block of nodes).
+    // Appends the item; never fails (short of memory for new nodes).
     void Enqueue(T item) {
         const Fresh fresh = Take();
         fresh.node->Value = std::move(item);
@@ -469,7 +469,7 @@ class ConcurrentQueue {
     }
 
     // From the private list; refilled from the stripe's returns, then from the nodes the head
-    // has passed, then from stripes no thread holds, then from a new block.
+    // has passed, then from stripes no thread holds, then from new nodes.
     Fresh TakeOwn(Stripe& s) {
         for (;;) {
             const std::uint32_t x = s.Private;
