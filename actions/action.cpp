@@ -21,8 +21,8 @@ Actor* ActionInstant::actor() const {
     return target.get();
 }
 
-void ActionInstant::RequireTarget(const char* message) const {
-    if (!target) throw ActionError(message);
+void ActionInstant::ThrowDetached(const char* message) {
+    throw ActionError(message);
 }
 
 void ActionInstant::ThrowNoTransform() const {
@@ -165,8 +165,22 @@ void ActionInterval::StepTimer(float dt) {
     const float before = timer;
     const float t = timer + timeScale * dt;
     timer = t;
-    if (t < delayTime) return;
+    const float delay = delayTime;
+    if (t < delay) return;
+    // Most steps fall inside the run and after the delay, eased linearly: the step's share of
+    // the run is then its whole scaled time and the ratio the plain progress, the same values
+    // the general case computes.
+    const float e = t - delay;
+    const float d = duration();
+    if (before >= delay && e <= d && moveMethod == MoveMethod::Linear && !functionCurve) [[likely]] {
+        Step(e - (before - delay));
+        StepRatio(e / std::max(0.01f, d));
+        return;
+    }
+    StepTimerRest(before, t);
+}
 
+void ActionInterval::StepTimerRest(float before, float t) {
     const float d = duration();
     const float e = t - delayTime;
     // Time into the run before and after this step, both measured without the delay, so a

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/math/math.h"
@@ -80,6 +81,33 @@ enum class Axises : std::int32_t {
 class ActionInstant;
 using ActionPtr = std::shared_ptr<ActionInstant>;
 
+// A replacement easing (progress 0 to 1 in, eased ratio out), or none. Assigned, tested and
+// called like a std::function; held out of line so that the slot takes one word of the lines a
+// step reads (no class of the library fills it).
+class EaseCurve {
+  public:
+    EaseCurve() = default;
+    EaseCurve(std::nullptr_t) {}
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, EaseCurve> && std::is_invocable_r_v<float, F&, float>)
+    EaseCurve(F&& f) {
+        std::function<float(float)> fn(std::forward<F>(f));
+        if (fn) fn_ = std::make_unique<std::function<float(float)>>(std::move(fn));
+    }
+    EaseCurve(const EaseCurve& o) : fn_(o.fn_ ? std::make_unique<std::function<float(float)>>(*o.fn_) : nullptr) {}
+    EaseCurve(EaseCurve&&) noexcept = default;
+    EaseCurve& operator=(EaseCurve o) noexcept {
+        fn_ = std::move(o.fn_);
+        return *this;
+    }
+
+    explicit operator bool() const { return fn_ != nullptr; }
+    float operator()(float t) const { return (*fn_)(t); }
+
+  private:
+    std::unique_ptr<std::function<float(float)>> fn_;
+};
+
 class alignas(64) ActionInstant {
   public:
     ActionInstant() = default;
@@ -98,10 +126,10 @@ class alignas(64) ActionInstant {
     virtual bool IsInterval() const { return false; }
     // The class name without namespace ("ActionMoveTo"), as templates and scripts know it.
     virtual const char* ClassName() const { return "ActionInstant"; }
-    // The action a step of this one goes on to (a composite's running child), or null: the
-    // actor follows it to ask for a tree's memory ahead of its update. Reads only; the child
-    // lives as long as this action holds it.
-    virtual const ActionInstant* StepChild() const { return nullptr; }
+    // The action a step of this one goes on to (a composite's running child, once started), or
+    // null: the actor follows it to ask for a tree's memory ahead of its update. Reads only; the
+    // child lives as long as this action holds it.
+    const ActionInstant* StepChild() const { return stepChild_; }
     // Asks for the lines a step reads of this action (objects are line-aligned).
     void PrefetchForStep() const {
         const char* p = reinterpret_cast<const char*>(this);
@@ -121,7 +149,11 @@ class alignas(64) ActionInstant {
     // Pins components of `point` to the actor's current world position or Euler angles.
     void LockAxises(engine::Vector3& point) const;
     // Raises an ActionError unless the action has a live target.
-    void RequireTarget(const char* message) const;
+    void RequireTarget(const char* message) const {
+        if (!target) [[unlikely]]
+            ThrowDetached(message);
+    }
+    [[noreturn]] static void ThrowDetached(const char* message);
     // The actor's transform, or an ActionError when the object has none.
     engine::Transform& RequireTransform() const {
         engine::Transform* t = transform.get();
@@ -136,16 +168,21 @@ class alignas(64) ActionInstant {
     // Copies the locks and the duration into a clone.
     void CopyBaseTo(ActionInstant& other) const;
 
+    // The link a step goes on to; composites keep it (see StepChild).
+    ActionInstant* StepLink() const { return stepChild_; }
+    void SetStepLink(ActionInstant* child) { stepChild_ = child; }
+
     // The data members are declared in the order a step reads them, not by class: over many
-    // action trees a step waits on memory, so what it reads shares the object's first two
-    // cache lines (objects are line-aligned). The timing of ActionInterval is kept here for
-    // that reason; instant actions leave it unused.
+    // action trees a step waits on memory, so what it reads shares as few lines as it can
+    // (objects are line-aligned). A composite's step reads only the first line (flag, time
+    // scale, link); a timed leaf's the first (timing, target), the second (transform, curve)
+    // and the first fields of its own class, which start in the third. The timing and curve
+    // of ActionInterval are kept here for that reason; instant actions leave them unused.
   private:
     bool isRunning_ = false;
 
   public:
     bool unstopable = false;
-    Axises locks = Axises::none;
 
   private:
     float durationValue_ = 0;
@@ -157,14 +194,24 @@ class alignas(64) ActionInstant {
     float delayTime = 0;
     MoveMethod moveMethod = MoveMethod::Linear;
     engine::Ref<Actor> target;
+
+  private:
+    ActionInstant* stepChild_ = nullptr;
+
+  protected:
     engine::Ref<engine::Transform> transform;
+    engine::Ref<engine::Renderer> renderer;
+    // ActionInterval's replacement easing (public there).
+    EaseCurve functionCurve;
     float repeatTimes = 0;
 
   private:
     float dtrValue_ = 0;
 
+  public:
+    Axises locks = Axises::none;
+
   protected:
-    engine::Ref<engine::Renderer> renderer;
     engine::Ref<engine::Image> image;
 };
 
@@ -198,13 +245,19 @@ class ActionInterval : public ActionInstant {
     static float Ease(MoveMethod method, float t);
 
     // Replaces the move method when set; the library itself never sets it.
-    std::function<float(float)> functionCurve;
+    using ActionInstant::functionCurve;
 
   protected:
     // Copies duration, move method, delay, current repeat count and locks.
     void CopyIntervalTo(ActionInterval& other) const;
-    // The timing fields timer, timeScale, moveMethod, delayTime and repeatTimes are declared in
-    // ActionInstant, ahead of its handles, so that a step reads them from its first line.
+
+  private:
+    // The step for the cases the common one leaves (see StepTimer): the delay crossed, the run
+    // ended, an easing other than linear.
+    void StepTimerRest(float before, float t);
+    // The timing fields timer, timeScale, moveMethod, delayTime, repeatTimes and functionCurve
+    // are declared in ActionInstant, beside its handles, so that a step reads them from its
+    // first two lines.
 };
 
 // Helper for Clone/Reverse implementations.

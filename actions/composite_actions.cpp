@@ -89,6 +89,7 @@ void ActionSequence::StartChild(int i) {
     // Taken before the slot's check: an empty slot leaves none, so the next step fails there
     // again instead of stepping the child before it.
     current_ = actions[static_cast<std::size_t>(i)];
+    SetStepLink(current_.get());
     ActionInstant& c = ChildAt(i);
     c.SetActor(actor());
     c.Start();
@@ -108,15 +109,32 @@ void ActionSequence::Start() {
 }
 
 void ActionSequence::StepTimer(float dt) {
+    // The common step, out of the general one below: the linked child runs and runs on.
+    if (ActionInstant* cur = StepLink(); cur && cur->running()) [[likely]] {
+        cur->StepTimer(timeScale * dt);
+        // Most steps end here: the current child runs on, so nothing below would change.
+        if (ActionInstant* now = StepLink(); now && now->running()) [[likely]]
+            return;
+        AfterChildStep(*cur);
+        return;
+    }
+    StepGeneral(dt);
+}
+
+void ActionSequence::StepGeneral(float dt) {
     ActionInstant& cur = Current();
     float carry = 0;
     if (cur.running()) {
         cur.StepTimer(timeScale * dt);
-        // Most steps end here: the current child runs on, so nothing below would change.
         if (Current().running()) return;
         if (!cur.running()) carry = cur.dtr();
     }
     StepOn(carry);
+}
+
+void ActionSequence::AfterChildStep(ActionInstant& cur) {
+    if (Current().running()) return;
+    StepOn(cur.running() ? 0.0f : cur.dtr());
 }
 
 void ActionSequence::StepOn(float carry) {
@@ -245,6 +263,8 @@ ActionPtr ActionRepeat::Reverse() {
 
 void ActionRepeat::Start() {
     if (!action) ThrowMissingChild(ClassName(), 0);
+    // `action` is set by the constructors (a derived one's included) before any start.
+    SetStepLink(action.get());
     ActionInterval::Start();
     action->SetActor(actor());
     action->Start();
@@ -252,11 +272,16 @@ void ActionRepeat::Start() {
 }
 
 void ActionRepeat::StepTimer(float dt) {
-    if (!action) ThrowMissingChild(ClassName(), 0);
-    if (action->running()) {
-        action->StepTimer(timeScale * dt);
-        if (action->running()) return;
+    // The link is `action` from the first start on; before it, a step has nothing to run.
+    if (ActionInstant* c = StepLink(); c && c->running()) {
+        c->StepTimer(timeScale * dt);
+        if (c->running()) return;
     }
+    StepOn();
+}
+
+void ActionRepeat::StepOn() {
+    if (!action) ThrowMissingChild(ClassName(), 0);
     if (!running()) return;
     if (!forever && counter >= count - 1) {
         float carry = action->dtr();

@@ -34,21 +34,27 @@ class ActionSequence : public ActionInterval {
     void StepTimer(float dt) override;
     void Stop() override;
     const char* ClassName() const override { return "ActionSequence"; }
-    const ActionInstant* StepChild() const override { return current_.get(); }
     const ActionList& children() const { return actions; }
 
   private:
-    // actions[index] from the start of that child on, held here (first, beside the base's
-    // fields a step reads) so that a step reaches the running child without going through the
-    // array; a derived class that refills `actions` does so before ActionSequence::Start,
-    // which sets it again.
+    // actions[index] from the start of that child on, held here (and reached by a step through
+    // the base's link, beside the fields a step reads) so that a step reaches the running child
+    // without going through the array; a derived class that refills `actions` does so before
+    // ActionSequence::Start, which sets it again.
     ActionPtr current_;
 
-    // The child at `index`, read through `current_` once a start has set it.
-    ActionInstant& Current() { return current_ ? *current_ : ChildAt(index); }
+    // The child at `index`, read through the link once a start has set it.
+    ActionInstant& Current() {
+        ActionInstant* c = StepLink();
+        return c ? *c : ChildAt(index);
+    }
     ActionInstant& ChildAt(int i);
     // The rest of a step once the current child has stopped (or was not running).
     void StepOn(float carry);
+    // Out of line, so that the common step keeps a short frame: the step from the start (no
+    // running link), and its rest once the linked child stepped and no longer runs.
+    [[gnu::noinline]] void StepGeneral(float dt);
+    [[gnu::noinline]] void AfterChildStep(ActionInstant& cur);
 
   protected:
     // Starts the child at `i` (the new `index`) with this sequence's target.
@@ -104,7 +110,11 @@ class ActionRepeat : public ActionInterval {
     void StepTimer(float dt) override;
     void Stop() override;
     const char* ClassName() const override { return "ActionRepeat"; }
-    const ActionInstant* StepChild() const override { return action.get(); }
+
+  private:
+    // The rest of a step once the child has stopped (or was not running); out of line, so
+    // that the common step keeps a short frame.
+    [[gnu::noinline]] void StepOn();
 
   protected:
     std::shared_ptr<ActionInterval> action;

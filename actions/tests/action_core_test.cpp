@@ -128,6 +128,38 @@ TEST(ActionEase, MoveMethodsMeetTheirEndsAndUnknownIsLinear) {
     EXPECT_NEAR(below, above, 1e-4f);
 }
 
+// A replacement easing eases every step in place of the move method, mid-run (linear method
+// included) and at the end; cleared, or set to an empty function, it leaves the method in charge.
+TEST_F(ActorTest, ReplacementEasingTakesThePlaceOfTheMoveMethod) {
+    struct Case {
+        MoveMethod method;
+        bool curve;
+        std::vector<float> ratios;
+    };
+    const Case cases[] = {
+        {MoveMethod::Linear, true, {0.0625f, 0.25f, 1}},
+        {MoveMethod::EaseOut, true, {0.0625f, 0.25f, 1}},
+        {MoveMethod::Linear, false, {0.25f, 0.5f, 1}},
+    };
+    for (const Case& c : cases) {
+        auto probe = std::make_shared<ProbeAction>(1.0f, c.method);
+        if (c.curve) probe->functionCurve = [](float t) { return t * t; };
+        Started(probe);
+        for (float dt : {0.25f, 0.25f, 0.75f}) probe->StepTimer(dt);
+        ASSERT_EQ(probe->ratios.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(probe->ratios[i], c.ratios[i]) << i;
+    }
+    auto probe = std::make_shared<ProbeAction>(1.0f);
+    probe->functionCurve = [](float) { return 0.5f; };
+    probe->functionCurve = nullptr;
+    EXPECT_FALSE(probe->functionCurve);
+    probe->functionCurve = std::function<float(float)>();
+    EXPECT_FALSE(probe->functionCurve);
+    Started(probe);
+    probe->StepTimer(0.25f);
+    EXPECT_EQ(probe->ratios, std::vector<float>{0.25f});
+}
+
 TEST_F(ActorTest, CloneCopiesParametersAndCurrentRepeatCountButNoRunningState) {
     auto probe = std::make_shared<ProbeAction>(0.5f, MoveMethod::EaseIn, 0.25f, 3.0f);
     Started(probe);
