@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/math/math.h"
 
 namespace engine {

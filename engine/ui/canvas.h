@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_behaviour.h"
 
 namespace engine {
