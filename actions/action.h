@@ -13,6 +13,7 @@
 //  4. Stepping allocates nothing. Actions are shared (std::shared_ptr): one instance may sit in
 //     several places of a tree at once.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -164,22 +165,43 @@ class alignas(64) ActionInstant {
     [[noreturn]] void ThrowNoTransform() const;
 
     void SetDuration(float d) { durationValue_ = d; }
-    void SetRunning(bool r) { isRunning_ = r; }
+    void SetRunning(bool r) {
+        if (isRunning_ != r) ChangedStepWay();
+        isRunning_ = r;
+    }
     void SetDtr(float d) { dtrValue_ = d; }
     // Copies the locks and the duration into a clone.
     void CopyBaseTo(ActionInstant& other) const;
 
     // The link a step goes on to; composites keep it (see StepChild).
     ActionInstant* StepLink() const { return stepChild_; }
-    void SetStepLink(ActionInstant* child) { stepChild_ = child; }
+    void SetStepLink(ActionInstant* child) {
+        if (stepChild_ != child) ChangedStepWay();
+        stepChild_ = child;
+    }
+
+    // The rest of a composite's step once its linked child `stepped` has stepped (the child's
+    // run may have ended); nothing for other actions. See StepPath.
+    virtual void AfterLinkStep(ActionInstant& /*stepped*/) {}
+
+    // The way a step takes down a tree (links, running flags, time scales) changes only through
+    // SetStepLink, SetRunning and ActionInterval::SetTimeScale; each change counts here, so a
+    // composite may keep the path its last step took while the count stands (StepPath).
+    static std::uint64_t StepWayVersion() { return stepWayVersion_; }
+    static void ChangedStepWay() { ++stepWayVersion_; }
 
     // The data members are declared in the order a step reads them, not by class: over many
     // action trees a step waits on memory, so what it reads shares as few lines as it can
-    // (objects are line-aligned). A composite's step reads only the first line (flag, time
-    // scale, link); a timed leaf's the first (timing, target), the second (transform, curve)
-    // and the first fields of its own class, which start in the third. The timing and curve
-    // of ActionInterval are kept here for that reason; instant actions leave them unused.
+    // (objects are line-aligned, the members below fill two lines). A composite's step reads
+    // only the first line (flag, time scale, link); a timed leaf's the first (timing, target,
+    // curve), the second when it changes the transform, and the first fields of its own class,
+    // which start the third. The timing and curve of ActionInterval are kept here for that
+    // reason; instant actions leave them unused.
   private:
+    friend class StepPath;
+    // Main thread only, as the actions are.
+    static inline std::uint64_t stepWayVersion_ = 1;
+
     bool isRunning_ = false;
 
   public:
@@ -200,10 +222,10 @@ class alignas(64) ActionInstant {
     ActionInstant* stepChild_ = nullptr;
 
   protected:
-    engine::Ref<engine::Transform> transform;
-    engine::Ref<engine::Renderer> renderer;
     // ActionInterval's replacement easing (public there).
     EaseCurve functionCurve;
+    engine::Ref<engine::Transform> transform;
+    engine::Ref<engine::Renderer> renderer;
     float repeatTimes = 0;
 
   private:
@@ -235,7 +257,10 @@ class ActionInterval : public ActionInstant {
     // Ratio-driven actions set their state from the eased progress.
     virtual void StepRatio(float /*ratio*/) {}
 
-    void SetTimeScale(float ts) { timeScale = ts; }
+    void SetTimeScale(float ts) {
+        if (!(timeScale == ts)) ChangedStepWay();
+        timeScale = ts;
+    }
     float GetTimeScale() const { return timeScale; }
     MoveMethod GetMoveMethod() const { return moveMethod; }
     float GetDelay() const { return delayTime; }

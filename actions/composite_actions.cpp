@@ -1,6 +1,8 @@
 #include "actions/composite_actions.h"
 
+#include <algorithm>
 #include <random>
+#include <typeinfo>
 
 #include "actions/appearance_actions.h"
 #include "fmt/format.h"
@@ -64,6 +66,58 @@ void ThrowMissingChild(const char* owner, std::size_t slot) {
     throw ActionError(fmt::format("{}: the child action in slot {} is missing", owner, slot));
 }
 
+// ---- StepPath ----
+
+bool StepPath::PassesOn(const ActionInstant& a) {
+    // Exact classes only: a class derived from these may step in its own way. The type records
+    // are compared by address (one per class here; a class without one merely steps as itself).
+    const std::type_info* t = &typeid(a);
+    return t == &typeid(ActionSequence) || t == &typeid(ActionRepeat) || t == &typeid(ActionBlink);
+}
+
+bool StepPath::Take(ActionInstant& owner) {
+    ActionInstant* c = owner.StepLink();
+    if (!c || !c->running()) return false;
+    int n = 0;
+    for (;;) {
+        links_[n++] = c;
+        if (n == kLevels || !PassesOn(*c)) break;
+        ActionInstant* next = c->StepLink();
+        // A level whose link does not run steps as itself, the general way.
+        if (!next || !next->running()) break;
+        scales_[n - 1] = c->timeScale;
+        c = next;
+    }
+    depth_ = n;
+    version_ = ActionInstant::stepWayVersion_;
+    return true;
+}
+
+bool StepPath::Step(ActionInstant& owner, float dt) {
+    if (version_ != ActionInstant::stepWayVersion_ && !Take(owner)) return false;
+    // The scaled time each level would hand on, multiplied in the same order.
+    float d = owner.timeScale * dt;
+    const int depth = depth_;
+    for (int i = 0; i + 1 < depth; ++i) d = scales_[i] * d;
+    links_[depth - 1]->StepTimer(d);
+    // Nothing on the way changed: every level's step would end here, its link running on.
+    if (version_ != ActionInstant::stepWayVersion_) [[unlikely]]
+        Finish(owner);
+    return true;
+}
+
+void StepPath::Finish(ActionInstant& owner) {
+    // Something on the way changed (a run ended, a callback stopped or started actions): each
+    // level finishes as its own step would, the deepest first. Every level stays alive as it
+    // does for nested calls (each is held by the one above it, the owner by its caller); the
+    // path is copied first, as finishing may take a new one.
+    const int depth = depth_;
+    ActionInstant* links[kLevels];
+    std::copy(links_, links_ + depth, links);
+    for (int i = depth - 2; i >= 0; --i) links[i]->AfterLinkStep(*links[i + 1]);
+    owner.AfterLinkStep(*links[0]);
+}
+
 // ---- ActionSequence ----
 
 ActionSequence::ActionSequence(ActionPtr action1, ActionPtr action2)
@@ -109,15 +163,8 @@ void ActionSequence::Start() {
 }
 
 void ActionSequence::StepTimer(float dt) {
-    // The common step, out of the general one below: the linked child runs and runs on.
-    if (ActionInstant* cur = StepLink(); cur && cur->running()) [[likely]] {
-        cur->StepTimer(timeScale * dt);
-        // Most steps end here: the current child runs on, so nothing below would change.
-        if (ActionInstant* now = StepLink(); now && now->running()) [[likely]]
-            return;
-        AfterChildStep(*cur);
+    if (path_.Step(*this, dt)) [[likely]]
         return;
-    }
     StepGeneral(dt);
 }
 
@@ -132,7 +179,7 @@ void ActionSequence::StepGeneral(float dt) {
     StepOn(carry);
 }
 
-void ActionSequence::AfterChildStep(ActionInstant& cur) {
+void ActionSequence::AfterLinkStep(ActionInstant& cur) {
     if (Current().running()) return;
     StepOn(cur.running() ? 0.0f : cur.dtr());
 }
@@ -273,10 +320,13 @@ void ActionRepeat::Start() {
 
 void ActionRepeat::StepTimer(float dt) {
     // The link is `action` from the first start on; before it, a step has nothing to run.
-    if (ActionInstant* c = StepLink(); c && c->running()) {
-        c->StepTimer(timeScale * dt);
-        if (c->running()) return;
-    }
+    if (path_.Step(*this, dt)) [[likely]]
+        return;
+    StepOn();
+}
+
+void ActionRepeat::AfterLinkStep(ActionInstant& stepped) {
+    if (stepped.running()) return;
     StepOn();
 }
 

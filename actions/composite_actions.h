@@ -5,6 +5,7 @@
 // next child in the same step, so a chain loses no time between its links.
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,31 @@ struct ActionRandomSource {
     static void Reset();
 };
 
+// The path a composite's step last took down its running links to the action that does the
+// work, with the time scales on the way; kept while the way stands (StepWayVersion), so a step
+// of a deep tree reaches its working action in one go instead of through each level's call.
+// Levels passed on the way are composites of the library whose step only hands the scaled time
+// to their running link; any other action ends the path and steps as itself.
+class StepPath {
+  public:
+    // Steps `owner`, a composite whose own step hands its running link `dt` times its time
+    // scale, along the path (taken again first when stale); false, with nothing stepped, when
+    // the owner's link does not run.
+    bool Step(ActionInstant& owner, float dt);
+
+  private:
+    bool Take(ActionInstant& owner);
+    // The rest of a step whose way changed during it (out of line: rare).
+    [[gnu::noinline]] void Finish(ActionInstant& owner);
+    static bool PassesOn(const ActionInstant& a);
+
+    static constexpr int kLevels = 4;
+    std::uint64_t version_ = 0;
+    int depth_ = 0;
+    float scales_[kLevels - 1] = {};
+    ActionInstant* links_[kLevels] = {};
+};
+
 class ActionSequence : public ActionInterval {
   public:
     ActionSequence(ActionPtr action1, ActionPtr action2);
@@ -36,7 +62,11 @@ class ActionSequence : public ActionInterval {
     const char* ClassName() const override { return "ActionSequence"; }
     const ActionList& children() const { return actions; }
 
+  protected:
+    void AfterLinkStep(ActionInstant& stepped) override;
+
   private:
+    StepPath path_;
     // actions[index] from the start of that child on, held here (and reached by a step through
     // the base's link, beside the fields a step reads) so that a step reaches the running child
     // without going through the array; a derived class that refills `actions` does so before
@@ -51,10 +81,8 @@ class ActionSequence : public ActionInterval {
     ActionInstant& ChildAt(int i);
     // The rest of a step once the current child has stopped (or was not running).
     void StepOn(float carry);
-    // Out of line, so that the common step keeps a short frame: the step from the start (no
-    // running link), and its rest once the linked child stepped and no longer runs.
+    // The step from the start, for when no kept path applies (no running link).
     [[gnu::noinline]] void StepGeneral(float dt);
-    [[gnu::noinline]] void AfterChildStep(ActionInstant& cur);
 
   protected:
     // Starts the child at `i` (the new `index`) with this sequence's target.
@@ -111,7 +139,11 @@ class ActionRepeat : public ActionInterval {
     void Stop() override;
     const char* ClassName() const override { return "ActionRepeat"; }
 
+  protected:
+    void AfterLinkStep(ActionInstant& stepped) override;
+
   private:
+    StepPath path_;
     // The rest of a step once the child has stopped (or was not running); out of line, so
     // that the common step keeps a short frame.
     [[gnu::noinline]] void StepOn();

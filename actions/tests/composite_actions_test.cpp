@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "action_test_util.h"
 #include "actions/appearance_actions.h"
 #include "actions/message_actions.h"
@@ -153,6 +155,84 @@ TEST_F(CompositeTest, RepeatRestartsItsChildWithTheCarryInTheSameStep) {
     EXPECT_EQ(child->starts, 2);
     ASSERT_FALSE(child->ratios.empty());
     EXPECT_NEAR(child->ratios.back(), 0.2f, 1e-5f);
+}
+
+// A step of a deep tree goes straight down the path its last step took while nothing on the
+// way has changed; each change between or during steps is followed as level-by-level steps
+// would follow it.
+TEST_F(CompositeTest, DeepTreeStepsFollowChangesOnTheWay) {
+    struct Case {
+        const char* name;
+        // Between the second and third steps of repeat(sequence(a, b)), each 0.25 s.
+        std::function<void(ActionRepeat&, ActionSequence&, ProbeAction&)> change;
+        std::vector<float> aRatios;
+        bool bRunning;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) {}, {0.25f, 0.5f, 0.75f}, false},
+        {"inner time scale", [](auto&, ActionSequence& s, auto&) { s.SetTimeScale(2); }, {0.25f, 0.5f, 1}, false},
+        {"outer time scale", [](ActionRepeat& r, auto&, auto&) { r.SetTimeScale(0); }, {0.25f, 0.5f, 0.5f}, false},
+        // The sequence goes on to its next child (started, not stepped: nothing to carry).
+        {"leaf stopped", [](auto&, auto&, ProbeAction& a) { a.Stop(); }, {0.25f, 0.5f}, true},
+        {"sequence restarted", [](auto&, ActionSequence& s, auto&) { s.Start(); }, {0.25f, 0.5f, 0.25f}, false},
+    };
+    for (const Case& c : cases) {
+        auto a = std::make_shared<ProbeAction>(1.0f);
+        auto b = std::make_shared<ProbeAction>(1.0f);
+        auto seq = std::make_shared<ActionSequence>(a, b);
+        auto rep = std::make_shared<ActionRepeat>(seq);
+        Started(rep);
+        rep->StepTimer(0.25f);
+        rep->StepTimer(0.25f);
+        c.change(*rep, *seq, *a);
+        rep->StepTimer(0.25f);
+        EXPECT_EQ(a->ratios, c.aRatios) << c.name;
+        EXPECT_EQ(b->running(), c.bRunning) << c.name;
+        EXPECT_TRUE(b->ratios.empty()) << c.name;
+    }
+}
+
+// A run that a callback ends inside the working action's step is finished by every level above
+// it in that same step: here the repeat starts its sequence again at once.
+TEST_F(CompositeTest, DeepTreeStepStoppedFromInsideIsFinishedByEveryLevel) {
+    struct Stopper : ProbeAction {
+        using ProbeAction::ProbeAction;
+        std::shared_ptr<ActionInstant> victim;
+        void StepRatio(float r) override {
+            ProbeAction::StepRatio(r);
+            if (victim && ratios.size() == 2) victim->Stop();
+        }
+    };
+    auto a = std::make_shared<Stopper>(1.0f);
+    auto seq = std::make_shared<ActionSequence>(a, std::make_shared<ProbeAction>(1.0f));
+    a->victim = seq;
+    auto rep = std::make_shared<ActionRepeat>(seq);
+    Started(rep);
+    rep->StepTimer(0.25f);
+    rep->StepTimer(0.25f);
+    EXPECT_TRUE(seq->running());
+    EXPECT_EQ(a->starts, 2);
+    a->victim.reset();
+}
+
+// Only the library's own pass-on composites are gone through: a class derived from one steps
+// as itself, wherever it sits in a tree.
+TEST_F(CompositeTest, DerivedCompositeInsideATreeStepsAsItself) {
+    struct CountingSequence : ActionSequence {
+        using ActionSequence::ActionSequence;
+        int steps = 0;
+        void StepTimer(float dt) override {
+            ++steps;
+            ActionSequence::StepTimer(dt);
+        }
+    };
+    auto a = std::make_shared<ProbeAction>(1.0f);
+    auto seq = std::make_shared<CountingSequence>(a, std::make_shared<ProbeAction>(1.0f));
+    auto rep = std::make_shared<ActionRepeat>(seq);
+    Started(rep);
+    for (int i = 0; i < 3; ++i) rep->StepTimer(0.25f);
+    EXPECT_EQ(seq->steps, 3);
+    EXPECT_EQ(a->ratios, (std::vector<float>{0.25f, 0.5f, 0.75f}));
 }
 
 TEST_F(CompositeTest, DelayDrawsItsDurationInRangeAtEveryStart) {
