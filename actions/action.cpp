@@ -8,9 +8,10 @@
 
 namespace olvex {
 
-// The members fill two lines, so a derived class's own fields (which its step reads) start
-// the third; a member added to the base belongs where it costs no step a line.
-static_assert(sizeof(ActionInstant) == 128 && alignof(ActionInstant) == 64);
+// The members fill two and a half lines (the rest of the third is padding that a derived
+// class's own fields, which its step reads, fill); a member added to the base belongs where it
+// costs no step a line.
+static_assert(sizeof(ActionInstant) == 192 && alignof(ActionInstant) == 64);
 
 // ---- ActionInstant ----
 

@@ -21,7 +21,6 @@
 #include <type_traits>
 
 #include "engine/core/object.h"
-#include "engine/core/transform.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -192,11 +191,10 @@ class alignas(64) ActionInstant {
 
     // The data members are declared in the order a step reads them, not by class: over many
     // action trees a step waits on memory, so what it reads shares as few lines as it can
-    // (objects are line-aligned, the members below fill two lines). A composite's step reads
-    // only the first line (flag, time scale, link); a timed leaf's the first (timing, target,
-    // curve), the second when it changes the transform, and the first fields of its own class,
-    // which start the third. The timing and curve of ActionInterval are kept here for that
-    // reason; instant actions leave them unused.
+    // (objects are line-aligned). A composite's step reads only the first line (flag, time
+    // scale, link); a timed leaf's the first (timing, target), the second (curve, transform)
+    // and the first fields of its own class, which start in the third. The timing and curve of
+    // ActionInterval are kept here for that reason; instant actions leave them unused.
   private:
     friend class StepPath;
     // Main thread only, as the actions are.

@@ -29,7 +29,7 @@ void ActionFadeTo::Start() {
 }
 
 void ActionFadeTo::StepRatio(float r) {
-    actor()->SetAlpha(from + delta * r);
+    target->SetAlpha(from + delta * r);  // live: the step checked it
 }
 
 ActionFadeIn::ActionFadeIn(float d, MoveMethod m, float delay, float rep)
@@ -77,7 +77,7 @@ void ActionFadeBy::Start() {
 }
 
 void ActionFadeBy::StepRatio(float r) {
-    actor()->SetAlpha(from + delta * r);
+    target->SetAlpha(from + delta * r);  // live: the step checked it
 }
 
 // ---- tints ----

@@ -89,6 +89,7 @@ bool StepPath::Take(ActionInstant& owner) {
         c = next;
     }
     depth_ = n;
+    work_ = links_[n - 1];
     version_ = ActionInstant::stepWayVersion_;
     return true;
 }
@@ -99,7 +100,7 @@ bool StepPath::Step(ActionInstant& owner, float dt) {
     float d = owner.timeScale * dt;
     const int depth = depth_;
     for (int i = 0; i + 1 < depth; ++i) d = scales_[i] * d;
-    links_[depth - 1]->StepTimer(d);
+    work_->StepTimer(d);
     // Nothing on the way changed: every level's step would end here, its link running on.
     if (version_ != ActionInstant::stepWayVersion_) [[unlikely]]
         Finish(owner);

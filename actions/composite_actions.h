@@ -43,7 +43,9 @@ class StepPath {
     static bool PassesOn(const ActionInstant& a);
 
     static constexpr int kLevels = 4;
+    // What a step along the path reads first, in 32 bytes.
     std::uint64_t version_ = 0;
+    ActionInstant* work_ = nullptr;  // links_[depth_ - 1]
     int depth_ = 0;
     float scales_[kLevels - 1] = {};
     ActionInstant* links_[kLevels] = {};

@@ -28,7 +28,6 @@
 #include "engine/loop/routine.h"
 #include "engine/math/math.h"
 #include "engine/physics/physics.h"
-#include "engine/render/camera.h"
 #include "engine/ui/ui_event.h"
 #include "platform/camera_zoom_source.h"
 #include "world/scene_layer.h"

@@ -2,7 +2,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/render/camera.h"
 #include "engine/ui/image.h"
 
 namespace QM {

@@ -71,24 +71,20 @@ inline bool IsAlive(const Object* obj) {
     return obj != nullptr && obj->alive();
 }
 
-// Weak handle to an engine object that reads as null once the object is destroyed. It holds
-// only the shared control block and reaches the object through it (the block points at its
-// object for as long as the object lives), so a handle takes two words, not three: handles
-// sit in many hot objects.
+// Weak handle to an engine object that reads as null once the object is destroyed.
 template <class T>
 class Ref {
   public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* obj) : ctl_(obj ? obj->control() : nullptr) {}
+    Ref(T* obj) : ctl_(obj ? obj->control() : nullptr), ptr_(obj) {}
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
-    T* get() const { return ctl_ && ctl_->alive ? static_cast<T*>(ctl_->object) : nullptr; }
+    T* get() const { return ctl_ && ctl_->alive ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
-    // A live block always points at its object.
-    explicit operator bool() const { return ctl_ && ctl_->alive; }
+    explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
 
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
@@ -97,6 +93,7 @@ class Ref {
 
   private:
     std::shared_ptr<detail::ObjectControl> ctl_;
+    T* ptr_ = nullptr;
 };
 
 }  // namespace engine

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/render/camera.h"
 #include "engine/ui/ui_behaviour.h"
 
 namespace engine {

@@ -12,7 +12,6 @@
 #include "engine/assets/asset.h"
 #include "engine/core/object.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/graphic.h"
 #include "engine/ui/ui_behaviour.h"
 #include "engine/ui/ui_event.h"
 
