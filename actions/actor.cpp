@@ -15,20 +15,35 @@ void MethodHolder::Run(const std::any&) {
 }
 
 Actor::Actor() {
+    // The late pass has work only in frames that attached an action or saw one end.
+    SetLateUpdateOnRequest();
     static const bool hinted = (engine::World::SetUpdatePrefetchHint(typeid(Actor), &Actor::PrefetchUpdate), true);
     (void)hinted;
 }
 
-void Actor::PrefetchUpdate(const engine::Component* component, int stage) {
-    const auto& list = static_cast<const Actor*>(component)->actions;
-    if (list.empty()) return;
-    if (stage == 0) {
-        __builtin_prefetch(list.data());
-        return;
+void Actor::PrefetchUpdate(const engine::Component* component) {
+    const auto* self = static_cast<const Actor*>(component);
+    if (self->actions.empty()) return;
+    __builtin_prefetch(self->actions.data());
+    // An action's step reads its first three lines (actions are line-aligned; see
+    // ActionInstant::PrefetchForStep, which needs a live action to call).
+    for (std::uintptr_t link : self->hintedLinks_) {
+        if (!link) break;
+        const char* p = reinterpret_cast<const char*>(link);
+        __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + 64, 1);
+        __builtin_prefetch(p + 128, 1);
     }
-    const ActionInstant* link = list.front().get();
-    while (--stage > 0 && link) link = link->StepChild();
-    if (link) link->PrefetchForStep();
+    // A part's control block, and the bytes from its component fields through its type's first
+    // 40 (what the setters the actions call read and write): two lines of a 16-byte aligned
+    // object.
+    for (int k = 0; k < kHintedParts; ++k) {
+        const char* object = reinterpret_cast<const char*>(self->hintedParts_[2 * k + 1]);
+        if (!object) continue;
+        __builtin_prefetch(reinterpret_cast<const char*>(self->hintedParts_[2 * k]));
+        __builtin_prefetch(object + 64, 1);
+        __builtin_prefetch(object + 136, 1);
+    }
 }
 Actor::~Actor() = default;
 
@@ -43,7 +58,10 @@ void Actor::AttachAction(const ActionPtr& targetAction) {
     if (!targetAction) throw ActionError("AttachAction: no action to attach");
     targetAction->SetActor(this);
     targetAction->Start();
-    if (targetAction->running()) actionsToAdd.push_back(targetAction);
+    if (targetAction->running()) {
+        actionsToAdd.push_back(targetAction);
+        RequestLateUpdate();
+    }
 }
 
 void Actor::RemoveAction(const ActionPtr& targetAction) {
@@ -102,7 +120,16 @@ void Actor::Update() {
     for (std::size_t i = 0; i < n; ++i) {
         ActionInstant& a = *actions[i];
         if (a.running()) a.StepTimer(dt);
-        if (!a.running()) actionsToDelete.push_back(actions[i]);
+        if (!a.running()) {
+            actionsToDelete.push_back(actions[i]);
+            RequestLateUpdate();
+        }
+    }
+    // The path the next step takes, read now while the tree is in cache.
+    const ActionInstant* link = n ? actions.front().get() : nullptr;
+    for (std::uintptr_t& slot : hintedLinks_) {
+        slot = reinterpret_cast<std::uintptr_t>(link);
+        if (link) link = link->StepChild();
     }
 }
 

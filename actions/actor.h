@@ -9,6 +9,8 @@
 //     collects the ones that are no longer running; LateUpdate (also while paused) adds the
 //     pending ones and removes the collected ones. The list being iterated is never changed
 //     during the iteration, so actions may attach, stop or remove actions from inside a step.
+//     The frame loop calls LateUpdate only in the frames that gave it something to add or
+//     remove (the actor asks for it), in its usual place in the frame order.
 //  3. An action instance stands at most once in the stepped list, however often it is attached.
 //  4. Messages go to the named-callback cache first, then to the handlers that the object's
 //     components registered for that name (engine message dispatch); nothing is looked up by
@@ -88,6 +90,19 @@ class Actor : public engine::Component {
 
   protected:
     std::vector<ActionPtr> actions;
+
+  private:
+    // What the next frame's step reads, for PrefetchUpdate: the running path of the first
+    // listed action (taken by each Update) and the control blocks and objects of the parts the
+    // actions change (the transform, the interface rectangle and the interaction group, taken at
+    // Awake). Plain numbers, because they are only ever prefetched, never read through: one gone
+    // stale (a tree changed, a part destroyed) costs a wasted fetch and nothing else.
+    static constexpr int kHintedLinks = 3;
+    static constexpr int kHintedParts = 3;
+    std::uintptr_t hintedLinks_[kHintedLinks] = {};
+    std::uintptr_t hintedParts_[2 * kHintedParts] = {};
+
+  protected:
     std::vector<ActionPtr> actionsToDelete;
     std::vector<ActionPtr> actionsToAdd;
 
@@ -144,9 +159,9 @@ class Actor : public engine::Component {
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
-    // The frame loop's update hint: follows the first listed action's step path one link a
-    // stage (its list, the action, then each running child), asking for each link's lines.
-    static void PrefetchUpdate(const engine::Component* component, int stage);
+    // The frame loop's update hint: asks for the list, the first listed action's running path
+    // and the parts the actions change, as the last Update and Awake found them.
+    static void PrefetchUpdate(const engine::Component* component);
 
   protected:
     std::map<std::string, std::unique_ptr<MethodHolder>, std::less<>> methodsCache;
@@ -155,6 +170,8 @@ class Actor : public engine::Component {
   private:
     // Takes the interface parts (image, label, interaction group, adding the group if missing).
     void TakeInterfaceComponents();
+    // Notes the addresses of the parts the actions change, for PrefetchUpdate.
+    void NoteHintedParts();
     void InsertUnique(const std::string& key, std::unique_ptr<MethodHolder> holder);
 
     ActionPtr cachedAction;

@@ -2,6 +2,9 @@
 // element's colour for tints, and the anchored position that the move actions change.
 
 #include "actions/actor.h"
+
+#include <algorithm>
+#include <iterator>
 #include "actions/transform_actions.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas_group.h"
@@ -17,6 +20,15 @@ void Actor::TakeInterfaceComponents() {
     engine::CanvasGroup* group = GetComponent<engine::CanvasGroup>();
     if (!group) group = gameObject()->AddComponent<engine::CanvasGroup>();
     mInteractionGroup = group;
+    NoteHintedParts();
+}
+
+void Actor::NoteHintedParts() {
+    const engine::Ref<engine::RectTransform> rect(GetComponent<engine::RectTransform>());
+    const std::uintptr_t parts[] = {transformCached.controlAddress(), transformCached.objectAddress(),
+                                    rect.controlAddress(),            rect.objectAddress(),
+                                    mInteractionGroup.controlAddress(), mInteractionGroup.objectAddress()};
+    std::copy(std::begin(parts), std::end(parts), hintedParts_);
 }
 
 float Actor::GetAlpha() const {

@@ -35,6 +35,55 @@ TEST_F(ActorTest, AnActionAttachedDuringAFrameIsFirstSteppedInTheNext) {
     EXPECT_NEAR(probe->ratios[0], static_cast<float>(kFrame), 1e-5f);
 }
 
+// Attaches its action to the actor from its own late pass.
+class LateAttacher : public engine::Component {
+  public:
+    explicit LateAttacher(int order) : order_(order) {}
+    int executionOrder() const override { return order_; }
+    olvex::Actor* actor = nullptr;
+    olvex::ActionPtr action;
+    void LateUpdate() override {
+        if (action) actor->AttachAction(std::exchange(action, nullptr));
+    }
+
+  private:
+    int order_;
+};
+
+// An action attached inside the late pass joins the list in the actor's own late pass: in the
+// same frame from a component that runs before the actor, in the next from one that runs after.
+TEST_F(ActorTest, AnActionAttachedInTheLatePassJoinsAtTheActorsPlaceInIt) {
+    auto* before = object->AddComponent<LateAttacher>(-1);
+    auto* after = object->AddComponent<LateAttacher>(1);
+    StepFrames(1);
+    auto early = std::make_shared<ProbeAction>(1.0f);
+    auto late = std::make_shared<ProbeAction>(1.0f);
+    before->actor = after->actor = actor;
+    before->action = early;
+    after->action = late;
+    StepFrames(1);
+    ASSERT_EQ(actor->listedActions().size(), 1u);
+    EXPECT_EQ(actor->listedActions()[0], early);
+    StepFrames(1);
+    EXPECT_EQ(actor->listedActions().size(), 2u);
+    EXPECT_EQ(early->ratios.size(), 1u);
+    EXPECT_TRUE(late->ratios.empty());
+}
+
+// A finished action leaves the list in the late pass of the frame it ended in, and the actor
+// reports no running actions from then on.
+TEST_F(ActorTest, AFinishedActionLeavesTheListInItsLastFramesLatePass) {
+    auto probe = std::make_shared<ProbeAction>(static_cast<float>(kFrame) * 1.5f);
+    actor->AttachAction(probe);
+    StepFrames(2);
+    EXPECT_TRUE(probe->running());
+    EXPECT_EQ(actor->listedActions().size(), 1u);
+    StepFrames(1);
+    EXPECT_FALSE(probe->running());
+    EXPECT_TRUE(actor->listedActions().empty());
+    EXPECT_FALSE(actor->hasRunningActions());
+}
+
 TEST_F(ActorTest, StopAllLeavesNewAndUnstoppableActionsRunning) {
     auto listed = std::make_shared<ProbeAction>(10.0f);
     auto keeper = std::make_shared<ProbeAction>(10.0f);

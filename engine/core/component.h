@@ -124,6 +124,13 @@ class Component : public Object {
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
 
+    // Asks for one LateUpdate call of a component made late-on-request (see
+    // SetLateUpdateOnRequest): in this frame's late phase if that phase has not yet reached this
+    // component, otherwise in the next frame's. Requests before the call count once; one made
+    // while the component may not run (not started, disabled, inactive) waits until it may.
+    // Does nothing for other components, which are called every frame anyway.
+    void RequestLateUpdate();
+
     // Lifecycle callbacks; override what you need (see the contract above).
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -140,6 +147,13 @@ class Component : public Object {
   protected:
     Component();
     void DestroyNow() override;
+    // For a type whose LateUpdate has work only in some frames; call it from the constructor.
+    // The frame loop then calls LateUpdate only in the frames RequestLateUpdate asked for, at
+    // the component's usual place in the frame order, and the frames in between cost the late
+    // phase nothing for it.
+    void SetLateUpdateOnRequest() {
+        if (lateCell_ == 0) lateCell_ = kLateCellUnregistered;
+    }
 
   private:
     friend class GameObject;
@@ -158,6 +172,11 @@ class Component : public Object {
     // being known (a bare unique_ptr<Component>) is assumed to have them all.
     std::uint8_t frameCallbacks_ = detail::kEveryFrameCallback;
     int routines_ = 0;  // routines owned and not finished: stopping none costs nothing
+    // 0: LateUpdate every frame. Otherwise late-on-request: the world's request flag for this
+    // component, or one of the two values below until the component is registered.
+    std::uint32_t lateCell_ = 0;
+    static constexpr std::uint32_t kLateCellUnregistered = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kLateCellUnregisteredRequested = 0xFFFFFFFEu;
     mutable detail::CastTable* casts_ = nullptr;
 };
 

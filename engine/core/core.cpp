@@ -83,7 +83,27 @@ void Object::KeepAcrossSceneLoads(Object* obj) {
 
 void WorldAccess::Register(Component* c) {
     auto& s = State();
-    s.pending.push_back({c, c->control(), c->executionOrder(), s.nextSeq++});
+    std::uint32_t cell = 0;
+    if (c->lateCell_ != 0) {
+        const bool requested = c->lateCell_ == Component::kLateCellUnregisteredRequested;
+        if (!s.freeLateCells.empty()) {
+            cell = s.freeLateCells.back();
+            s.freeLateCells.pop_back();
+        } else {
+            cell = static_cast<std::uint32_t>(s.lateCells.size());
+            s.lateCells.push_back(0);
+        }
+        s.lateCells[cell] = 0;
+        if (requested) SetLateRequest(cell);
+        c->lateCell_ = cell;
+    }
+    s.pending.push_back({c, c->control(), c->executionOrder(), s.nextSeq++, cell});
+}
+
+void WorldAccess::FreeLateCell(std::uint32_t cell) {
+    if (cell == 0) return;
+    ClearLateRequest(cell);
+    State().freeLateCells.push_back(cell);
 }
 
 void WorldAccess::Awake(Component* c) {
@@ -208,6 +228,15 @@ Component::~Component() = default;
 
 Transform* Component::transform() const {
     return gameObject_ ? gameObject_->transform() : nullptr;
+}
+
+void Component::RequestLateUpdate() {
+    if (lateCell_ == 0) return;
+    if (lateCell_ >= kLateCellUnregisteredRequested) {
+        lateCell_ = kLateCellUnregisteredRequested;  // taken over when it is registered
+        return;
+    }
+    WorldAccess::SetLateRequest(lateCell_);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -509,7 +538,11 @@ void MergePending() {
     if (s.pending.empty()) return;
     std::vector<ComponentEntry> pending;
     pending.swap(s.pending);
-    std::erase_if(pending, [](const ComponentEntry& e) { return !e.control->alive; });
+    std::erase_if(pending, [](const ComponentEntry& e) {
+        if (e.control->alive) return false;
+        WorldAccess::FreeLateCell(e.lateCell);
+        return true;
+    });
     // Registration order is seq order; frame order sorts by execution order first.
     std::stable_sort(pending.begin(), pending.end(),
                      [](const ComponentEntry& a, const ComponentEntry& b) { return a.order < b.order; });
@@ -518,14 +551,19 @@ void MergePending() {
     for (const ComponentEntry& e : pending) {
         auto hint = s.updateHints.find(std::type_index(typeid(*e.component)));
         batch.push_back({e.component, e.control.get(), e.component->gameObject(),
-                         hint == s.updateHints.end() ? nullptr : hint->second, e.seq, e.order});
+                         hint == s.updateHints.end() ? nullptr : hint->second, e.seq, e.order, e.lateCell});
     }
     auto has = [](std::uint8_t callback) {
         return [callback](const PhaseEntry& e) { return (WorldAccess::FrameCallbacks(e.component) & callback) != 0; };
     };
     MergeInto(s.fixedUpdates, batch, has(detail::kFixedUpdateCallback));
     MergeInto(s.updates, batch, has(detail::kUpdateCallback));
-    MergeInto(s.lateUpdates, batch, has(detail::kLateUpdateCallback));
+    MergeInto(s.lateUpdates, batch, [](const PhaseEntry& e) {
+        return (WorldAccess::FrameCallbacks(e.component) & detail::kLateUpdateCallback) != 0 && e.lateCell == 0;
+    });
+    MergeInto(s.lateOnRequest, batch, [](const PhaseEntry& e) {
+        return (WorldAccess::FrameCallbacks(e.component) & detail::kLateUpdateCallback) != 0 && e.lateCell != 0;
+    });
     MergeInto(s.waitingStart, batch, [](const PhaseEntry& e) { return !e.component->started(); });
     const std::size_t mid = s.components.size();
     for (auto& e : pending) s.components.push_back(std::move(e));
@@ -545,23 +583,57 @@ void MergePending() {
 // hint runs only for an entry whose block is still alive, as a destroyed component is freed.
 template <bool kHints, class F>
 void ForEachRunnable(const std::vector<PhaseEntry>& list, const char* what, F&& call) {
-    constexpr std::size_t kLead = World::kUpdatePrefetchLead;
-    constexpr std::size_t kStages = kHints ? World::kUpdatePrefetchStages : 0;
-    constexpr std::size_t kAhead = kLead * (kStages + 1);
+    constexpr std::size_t kAhead = kHints ? World::kUpdatePrefetchAhead : 2;
+    constexpr std::size_t kHintLead = World::kUpdateHintLead;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + kAhead < list.size()) {  // the last few entries go without
-            const PhaseEntry* here = list.data() + i;
-            WorldAccess::Prefetch(here[kAhead]);
-            for (std::size_t s = 0; s < kStages; ++s) {
-                const PhaseEntry& ahead = here[kLead * (kStages - s)];
-                if (ahead.hint && ahead.control->alive) ahead.hint(ahead.component, static_cast<int>(s));
-            }
+        if (i + kAhead < list.size()) WorldAccess::Prefetch(list[i + kAhead]);  // the last few go without
+        if (kHints && i + kHintLead < list.size()) {
+            const PhaseEntry& ahead = list[i + kHintLead];
+            if (ahead.hint && ahead.control->alive) ahead.hint(ahead.component);
         }
         const PhaseEntry& e = list[i];
         if (!e.control->alive) continue;
         Component* c = e.component;
         if (!WorldAccess::RunnableWhileAlive(c)) continue;
         Guarded(what, c, [&] { call(c); });
+    }
+}
+
+// The late phase: the components called every frame, merged in frame order with the
+// late-on-request ones whose flag is set. While no flag is set, the on-request list is not
+// walked at all; once a call sets one, the walk takes that list up from where it stands, so a
+// request for a component further on is served in this phase. A flag is cleared right before
+// its call (a request made during the call is for the next frame) and kept while the component
+// may not run. Index walks re-reading the sizes, as above.
+void RunLatePhase() {
+    auto& s = State();
+    const auto& every = s.lateUpdates;
+    const auto& onRequest = s.lateOnRequest;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    bool merging = s.lateWanted != 0;
+    const PhaseEntry* last = nullptr;  // the entry the walk passed last, in frame order
+    PhaseEntry passed{};
+    for (;;) {
+        if (!merging && s.lateWanted != 0) {
+            merging = true;
+            if (last)
+                j = static_cast<std::size_t>(
+                    std::upper_bound(onRequest.begin(), onRequest.end(), *last, FrameOrderBefore) - onRequest.begin());
+        }
+        const bool haveEvery = i < every.size();
+        const bool haveRequest = merging && j < onRequest.size();
+        if (!haveEvery && !haveRequest) break;
+        const bool fromEvery = haveEvery && (!haveRequest || FrameOrderBefore(every[i], onRequest[j]));
+        if (fromEvery && i + 2 < every.size()) WorldAccess::Prefetch(every[i + 2]);
+        passed = fromEvery ? every[i++] : onRequest[j++];
+        last = &passed;
+        if (!fromEvery && !s.lateCells[passed.lateCell]) continue;
+        if (!passed.control->alive) continue;
+        Component* c = passed.component;
+        if (!WorldAccess::RunnableWhileAlive(c)) continue;
+        if (!fromEvery) WorldAccess::ClearLateRequest(passed.lateCell);
+        Guarded("LateUpdate", c, [c] { c->LateUpdate(); });
     }
 }
 
@@ -630,7 +702,7 @@ void World::RunUpdate() {
     ForEachRunnable<true>(State().updates, "Update", [](Component* c) { c->Update(); });
 }
 void World::RunLateUpdate() {
-    ForEachRunnable<false>(State().lateUpdates, "LateUpdate", [](Component* c) { c->LateUpdate(); });
+    RunLatePhase();
 }
 
 void World::ProcessDeferredDestroys() {
@@ -648,8 +720,13 @@ void World::ProcessDeferredDestroys() {
         std::erase_if(s.fixedUpdates, dead);
         std::erase_if(s.updates, dead);
         std::erase_if(s.lateUpdates, dead);
+        std::erase_if(s.lateOnRequest, dead);
         std::erase_if(s.waitingStart, dead);
-        std::erase_if(s.components, [](const ComponentEntry& e) { return !e.control->alive; });
+        std::erase_if(s.components, [](const ComponentEntry& e) {
+            if (e.control->alive) return false;
+            WorldAccess::FreeLateCell(e.lateCell);
+            return true;
+        });
         s.sweptDeaths = s.deaths;
     }
     WorldAccess::CompactObjects();
@@ -674,10 +751,14 @@ void World::Reset() {
     s.fixedUpdates.clear();
     s.updates.clear();
     s.lateUpdates.clear();
+    s.lateOnRequest.clear();
     s.waitingStart.clear();
     s.components.clear();
     s.pending.clear();
     s.destroyQueue.clear();
+    s.lateCells.assign(1, 0);
+    s.freeLateCells.clear();
+    s.lateWanted = 0;
     s.lowMemory.clear();
     s.activeScene = 0;
     s.nextScene = 1;

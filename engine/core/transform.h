@@ -101,19 +101,23 @@ class Transform final : public Component {
     }
     void ComputePose() const;
 
+    // What a move or a scale touches comes first, right after the component's own fields: the
+    // flags a change sets, the position and scale, and the parent an anchored position reads.
+    // Over many transforms changed every frame, that keeps each one's share to a line or two.
+    // Invariant: a dirty transform's descendants are all dirty and changed.
+    mutable bool poseDirty_ = true;
+    mutable bool matrixDirty_ = true;
+    bool hasChanged_ = true;
     Vector3 localPosition_{};
-    Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
+    Quaternion localRotation_{};
     std::vector<Transform*> children_;
-    // Cached world pose. Invariant: a dirty transform's descendants are all dirty and changed.
+    // Cached world pose.
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_ = Vector3::one();
     mutable Matrix4x4 worldMatrix_ = Matrix4x4::identity();
-    mutable bool poseDirty_ = true;
-    mutable bool matrixDirty_ = true;
-    bool hasChanged_ = true;
 };
 
 }  // namespace engine

@@ -68,15 +68,16 @@ class World {
     static void SendLowMemory();
 
     // Memory hints for the update phase. Over many components the phase waits on memory, and a
-    // type whose Update walks a chain of its own objects (one pointer leading to the next) can
-    // ask for that chain ahead, one link per stage: the phase calls hint(c, s) for the live
-    // component c that is (kUpdatePrefetchStages - s) * kUpdatePrefetchLead entries ahead of the
-    // one it runs, so stage s may read what stage s - 1 asked for and ask for the next link. A
-    // hint reads only memory the component keeps alive, calls nothing that changes state, and
-    // only prefetches. Set per exact type; components merged into the phases afterwards use it.
-    static constexpr int kUpdatePrefetchStages = 4;
-    static constexpr int kUpdatePrefetchLead = 2;
-    using PrefetchHint = void (*)(const Component* component, int stage);
+    // type whose Update reads objects of its own (a tree it steps, the components it changes)
+    // can ask for them ahead: the phase asks for each entry's control block, object and the
+    // component's first lines kUpdatePrefetchAhead entries ahead of the one it runs, and calls
+    // hint(c) for the live component c that is kUpdateHintLead entries ahead, when c's own
+    // lines have had time to arrive. A hint reads only the component's own fields, calls
+    // nothing that changes state, and only prefetches. Set per exact type; components merged
+    // into the phases afterwards use it.
+    static constexpr int kUpdatePrefetchAhead = 10;
+    static constexpr int kUpdateHintLead = 5;
+    using PrefetchHint = void (*)(const Component* component);
     static void SetUpdatePrefetchHint(const std::type_info& type, PrefetchHint hint);
 
     // Frame phases, driven by the loop.

@@ -19,6 +19,7 @@ struct ComponentEntry {
     std::shared_ptr<detail::ObjectControl> control;
     int order;
     std::uint64_t seq;
+    std::uint32_t lateCell;  // the component's late request flag (0: none); freed with the entry
 };
 
 // An entry of a frame phase's list or of the components waiting for Start. The control block
@@ -33,6 +34,9 @@ struct PhaseEntry {
     World::PrefetchHint hint;  // the type's update hint, or null
     std::uint64_t seq;
     int order;
+    // A late-on-request component's flag in WorldState::lateCells (0: called every frame): the
+    // late phase reads the flag, not the component, to pass over one nothing was asked of.
+    std::uint32_t lateCell;
 };
 
 struct WorldState {
@@ -46,12 +50,19 @@ struct WorldState {
     // components not yet started: a frame walks what it calls, not every component.
     std::vector<PhaseEntry> fixedUpdates;
     std::vector<PhaseEntry> updates;
-    std::vector<PhaseEntry> lateUpdates;
+    std::vector<PhaseEntry> lateUpdates;    // called every frame
+    std::vector<PhaseEntry> lateOnRequest;  // late-on-request, called when their flag is set
     std::vector<PhaseEntry> waitingStart;
     // Objects marked dead so far, and the count at the last sweep of the lists: a frame in which
     // nothing was destroyed does not walk the lists to find the dead.
     std::uint64_t deaths = 0;
     std::uint64_t sweptDeaths = 0;
+    // Late requests, one flag per late-on-request component; index 0 is never handed out. Cells
+    // are reused once their component's entries are swept. lateWanted counts the flags set: at
+    // zero the late phase walks only the components called every frame.
+    std::vector<std::uint8_t> lateCells = std::vector<std::uint8_t>(1, 0);
+    std::vector<std::uint32_t> freeLateCells;
+    std::size_t lateWanted = 0;
     std::vector<std::shared_ptr<detail::ObjectControl>> destroyQueue;
     std::uint64_t nextSeq = 0;
     SceneHandle activeScene = 0;
@@ -87,6 +98,20 @@ struct WorldAccess {
     static void CompactObjects();
     static void MarkDead(Object* o);
     static void SetStarted(Component* c) { c->started_ = true; }
+    static void FreeLateCell(std::uint32_t cell);
+    // Sets a registered component's late request flag (once).
+    static void SetLateRequest(std::uint32_t cell) {
+        auto& s = State();
+        if (s.lateCells[cell]) return;
+        s.lateCells[cell] = 1;
+        ++s.lateWanted;
+    }
+    static void ClearLateRequest(std::uint32_t cell) {
+        auto& s = State();
+        if (!s.lateCells[cell]) return;
+        s.lateCells[cell] = 0;
+        --s.lateWanted;
+    }
     // started() && isActiveAndEnabled() for a component whose control block the caller has just
     // found alive: the same test without reading the block a second time.
     static bool RunnableWhileAlive(const Component* c) {
@@ -94,14 +119,16 @@ struct WorldAccess {
         return c->started_ && c->enabled_ && !c->destroying_ && go && go->activeInHierarchy_;
     }
     // Asks for the lines a phase walk reads of an entry: the control block, the component's
-    // first three lines (its own fields and the first fields of its type) and the object's flag.
-    // A prefetch never faults, so an entry that died meanwhile costs nothing but the fetch.
+    // first four lines (its vtable pointer, its own fields and the first fields of its type,
+    // which an update hint reads) and the object's flag. A prefetch never faults, so an entry
+    // that died meanwhile costs nothing but the fetch.
     static void Prefetch(const PhaseEntry& e) {
         const char* c = reinterpret_cast<const char*>(e.component);
         __builtin_prefetch(e.control);
         __builtin_prefetch(c);
         __builtin_prefetch(c + 64);
         __builtin_prefetch(c + 128);
+        __builtin_prefetch(c + 192);
         if (e.object) __builtin_prefetch(&e.object->activeInHierarchy_);
     }
     static std::uint8_t FrameCallbacks(const Component* c) { return c->frameCallbacks_; }

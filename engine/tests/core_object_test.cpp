@@ -186,6 +186,88 @@ TEST_F(CoreTest, EachPhaseCallsEveryTypeThatHasItsCallback) {
                                     "inherits.LateUpdate", "bare.LateUpdate"));
 }
 
+// Late-on-request components: LateUpdate only in the frames that asked for it, in the component's
+// place in the frame order.
+class Lazy : public Ordered {
+  public:
+    Lazy(std::string tag, int order, bool askAtOnce = false) : Ordered(std::move(tag), order) {
+        SetLateUpdateOnRequest();
+        if (askAtOnce) RequestLateUpdate();  // before it is even attached
+    }
+};
+
+// Asks, from its own LateUpdate, for the late calls of the components it is given.
+class Asker : public Ordered {
+  public:
+    using Ordered::Ordered;
+    std::vector<Component*> targets;
+    void LateUpdate() override {
+        Ordered::LateUpdate();
+        for (Component* t : std::exchange(targets, {})) t->RequestLateUpdate();
+    }
+};
+
+class LateRequestTest : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        engine::Time::SetFixedDeltaTime(10.0f);  // no fixed steps
+    }
+    // The late calls of one frame, in order.
+    std::vector<std::string> LateCallsOfAFrame() {
+        Take();
+        StepFrames(1);
+        std::vector<std::string> late;
+        for (auto& c : Take())
+            if (c.ends_with(".LateUpdate")) late.push_back(c.substr(0, c.size() - 11));
+        return late;
+    }
+};
+
+TEST_F(LateRequestTest, OnlyTheFramesThatAskedInFrameOrder) {
+    GameObject* go = GameObject::Create("a");
+    auto* early = go->AddComponent<Lazy>("early", -10);
+    auto* asker = go->AddComponent<Asker>("asker", 0);
+    auto* late = go->AddComponent<Lazy>("late", 10);
+    StepFrames(1);
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker"));
+    // Asked twice before the phase: called once, each at its place.
+    early->RequestLateUpdate();
+    early->RequestLateUpdate();
+    late->RequestLateUpdate();
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("early", "asker", "late"));
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker"));
+    // Asked from inside the late phase: the one the walk has yet to reach in this phase, the one
+    // it passed in the next frame's.
+    asker->targets = {early, late};
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker", "late"));
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("early", "asker"));
+    // A request while the component may not run waits until it may, then counts once.
+    late->SetEnabled(false);
+    late->RequestLateUpdate();
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker"));
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker"));
+    late->SetEnabled(true);
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker", "late"));
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("asker"));
+}
+
+TEST_F(LateRequestTest, ARequestGoesWithItsComponent) {
+    // One asked for before the component was attached counts from its first frame.
+    auto* early = GameObject::Create("e")->AddComponent<Lazy>("early", 0, true);
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("early"));
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre());
+    // A component destroyed with a request pending is not called, and a component made after it
+    // (which may take its place in the world's books) does not inherit the request.
+    early->RequestLateUpdate();
+    Object::DestroyImmediate(early->gameObject());
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre());
+    auto* fresh = GameObject::Create("f")->AddComponent<Lazy>("fresh", 0);
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre());
+    fresh->RequestLateUpdate();
+    EXPECT_THAT(LateCallsOfAFrame(), ElementsAre("fresh"));
+}
+
 // Moving objects between active and inactive parents keeps the whole subtree's active state
 // (read by every frame) in step, grandchildren included.
 TEST_F(CoreTest, ReparentingKeepsTheSubtreesActiveState) {
@@ -426,8 +508,8 @@ TEST(CoreHandle, InstanceIdsAreUniqueAndRefsOutliveObjects) {
 }  // namespace
 
 // The update phase runs a type's memory hint for the live components ahead of the one it calls:
-// each stage in order, all before that component's Update, never once the component is
-// destroyed; the calls themselves keep their frame order.
+// once each, before that component's Update, never once the component is destroyed; the calls
+// themselves keep their frame order.
 namespace hinted {
 std::vector<std::string> g_log;
 struct Hinted : Component {
@@ -438,9 +520,9 @@ struct Hinted : Component {
         if (onUpdate) onUpdate();
     }
 };
-void Hint(const Component* c, int stage) {
+void Hint(const Component* c) {
     // Reads the component, as a real hint does: a freed one is caught by the sanitizer.
-    g_log.push_back("h" + std::to_string(static_cast<const Hinted*>(c)->id) + "." + std::to_string(stage));
+    g_log.push_back("h" + std::to_string(static_cast<const Hinted*>(c)->id));
 }
 }  // namespace hinted
 
@@ -449,14 +531,19 @@ TEST_F(CoreTest, UpdateHintsRunAheadForLiveComponentsOnly) {
     using hinted::Hinted;
     engine::World::SetUpdatePrefetchHint(typeid(Hinted), &hinted::Hint);
     constexpr int kCount = 30;
+    constexpr int kLead = engine::World::kUpdateHintLead;
+    // The killer runs before the doomed one's hint would: that hint must not run at all.
+    constexpr int kKiller = 5;
+    constexpr int kDoomed = kKiller + kLead + 2;
+    static_assert(kDoomed < kCount);
     std::vector<Hinted*> list;
     for (int i = 0; i < kCount; ++i) {
         list.push_back(GameObject::Create("h")->AddComponent<Hinted>());
         list.back()->id = i;
     }
     StepFrames(1);
-    Hinted* doomed = list[12];
-    list[5]->onUpdate = [doomed] { Object::DestroyImmediate(doomed->gameObject()); };
+    Hinted* doomed = list[kDoomed];
+    list[kKiller]->onUpdate = [doomed] { Object::DestroyImmediate(doomed->gameObject()); };
     g_log.clear();
     StepFrames(1);
     engine::World::SetUpdatePrefetchHint(typeid(Hinted), nullptr);
@@ -469,30 +556,17 @@ TEST_F(CoreTest, UpdateHintsRunAheadForLiveComponentsOnly) {
         if (e[0] == 'u') updates.push_back(e);
     std::vector<std::string> expected;
     for (int i = 0; i < kCount; ++i)
-        if (i != 12) expected.push_back("u" + std::to_string(i));
+        if (i != kDoomed) expected.push_back("u" + std::to_string(i));
     EXPECT_EQ(updates, expected);
 
-    // A component this far from both ends of the list gets every stage.
-    const int stages = engine::World::kUpdatePrefetchStages;
-    const int reach = engine::World::kUpdatePrefetchLead * (stages + 1);
-    for (int id = reach; id < kCount - reach; ++id) {
-        if (id == 12) continue;
-        const std::string u = "u" + std::to_string(id);
-        for (int s = 0; s < stages; ++s) {
-            const std::string h = "h" + std::to_string(id) + "." + std::to_string(s);
-            EXPECT_LT(at(h), at(u)) << h;
-            if (s > 0) {
-                EXPECT_LT(at("h" + std::to_string(id) + "." + std::to_string(s - 1)), at(h)) << h;
-            }
+    // Every live component at least the lead from the front is hinted once, before its update.
+    for (int id = kLead; id < kCount; ++id) {
+        const std::string h = "h" + std::to_string(id);
+        if (id == kDoomed) {
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), h), 0);
+            continue;
         }
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), h), 1) << h;
+        EXPECT_LT(at(h), at("u" + std::to_string(id - kLead))) << h;  // a lead ahead
     }
-    // The one destroyed during the phase had its early stages, then none after its death.
-    const auto death = at("u5");
-    int before = 0;
-    for (std::size_t k = 0; k < g_log.size(); ++k)
-        if (g_log[k].rfind("h12.", 0) == 0) {
-            EXPECT_LT(static_cast<std::ptrdiff_t>(k), death) << g_log[k];
-            ++before;
-        }
-    EXPECT_GT(before, 0);
 }
