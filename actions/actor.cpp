@@ -23,17 +23,18 @@ Actor::Actor() {
 
 void Actor::PrefetchUpdate(const engine::Component* component) {
     const auto* self = static_cast<const Actor*>(component);
-    if (self->actions.empty()) return;
+    const std::uintptr_t* links = self->hintedLinks_;
+    if (!links[0]) return;  // nothing listed at the last update
     __builtin_prefetch(self->actions.data());
-    // An action's step reads its first three lines (actions are line-aligned; see
-    // ActionInstant::PrefetchForStep, which needs a live action to call).
-    for (std::uintptr_t link : self->hintedLinks_) {
-        if (!link) break;
-        const char* p = reinterpret_cast<const char*>(link);
-        __builtin_prefetch(p, 1);
-        __builtin_prefetch(p + 64, 1);
-        __builtin_prefetch(p + 128, 1);
+    // A composite's step reads its first line, the leaf's its first three (see the layout notes
+    // of ActionInstant); the last link noted is the leaf.
+    const char* leaf = nullptr;
+    for (int k = 0; k < kHintedLinks && links[k]; ++k) {
+        leaf = reinterpret_cast<const char*>(links[k]);
+        __builtin_prefetch(leaf, 1);
     }
+    __builtin_prefetch(leaf + 64, 1);
+    __builtin_prefetch(leaf + 128, 1);
     // A part's control block, and the bytes from its component fields through its type's first
     // 40 (what the setters the actions call read and write): two lines of a 16-byte aligned
     // object.
@@ -45,6 +46,7 @@ void Actor::PrefetchUpdate(const engine::Component* component) {
         __builtin_prefetch(object + 136, 1);
     }
 }
+
 Actor::~Actor() = default;
 
 void Actor::Awake() {

@@ -35,7 +35,8 @@ Vector2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchoredPosition(Vector2 p) {
     Transform* t = transform();  // once: moves set it every frame
     Vector3 lp = t->localPosition();
-    Vector2 xy = AnchorReference() + p;
+    // Without a parent the reference point is the origin (a zero rectangle): no lookup.
+    Vector2 xy = (t->parent() ? AnchorReference() : Vector2()) + p;
     t->SetLocalPosition(Vector3(xy.x, xy.y, lp.z));
 }
 
