@@ -33,6 +33,9 @@ void Actor::PrefetchUpdate(const engine::Component* component) {
         leaf = reinterpret_cast<const char*>(links[k]);
         __builtin_prefetch(leaf, 1);
     }
+    // The first link, a composite, steps along the path it keeps in its own first fields (the
+    // third line: StepPath) and goes straight to the leaf; a leaf there reads that line anyway.
+    __builtin_prefetch(reinterpret_cast<const char*>(links[0]) + 128, 1);
     __builtin_prefetch(leaf + 64, 1);
     __builtin_prefetch(leaf + 128, 1);
     // A part's control block, and the bytes from its component fields through its type's first
