@@ -131,14 +131,6 @@ class alignas(64) ActionInstant {
     // null: the actor follows it to ask for a tree's memory ahead of its update. Reads only; the
     // child lives as long as this action holds it.
     const ActionInstant* StepChild() const { return stepChild_; }
-    // Asks for the lines a step reads of this action (objects are line-aligned).
-    void PrefetchForStep() const {
-        const char* p = reinterpret_cast<const char*>(this);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
-    }
-
     void SetActor(Actor* actor);
     Actor* actor() const;
 
@@ -184,9 +176,9 @@ class alignas(64) ActionInstant {
     virtual void AfterLinkStep(ActionInstant& /*stepped*/) {}
 
     // The way a step takes down a tree (links, running flags, time scales) changes only through
-    // SetStepLink, SetRunning and ActionInterval::SetTimeScale; each change counts here, so a
-    // composite may keep the path its last step took while the count stands (StepPath).
-    static std::uint64_t StepWayVersion() { return stepWayVersion_; }
+    // SetStepLink, SetRunning and ActionInterval::SetTimeScale; each change counts in
+    // stepWayVersion_, so a composite may keep the path its last step took while the count
+    // stands (StepPath).
     static void ChangedStepWay() { ++stepWayVersion_; }
 
     // The data members are declared in the order a step reads them, not by class: over many

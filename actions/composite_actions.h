@@ -25,8 +25,9 @@ struct ActionRandomSource {
 };
 
 // The path a composite's step last took down its running links to the action that does the
-// work, with the time scales on the way; kept while the way stands (StepWayVersion), so a step
-// of a deep tree reaches its working action in one go instead of through each level's call.
+// work, with the time scales on the way; kept while the way stands (see
+// ActionInstant::ChangedStepWay), so a step of a deep tree reaches its working action in one go
+// instead of through each level's call.
 // Levels passed on the way are composites of the library whose step only hands the scaled time
 // to their running link; any other action ends the path and steps as itself.
 class StepPath {
