@@ -171,13 +171,12 @@ void ActionSequence::StepTimer(float dt) {
 
 void ActionSequence::StepGeneral(float dt) {
     ActionInstant& cur = Current();
-    float carry = 0;
-    if (cur.running()) {
-        cur.StepTimer(timeScale * dt);
-        if (Current().running()) return;
-        if (!cur.running()) carry = cur.dtr();
+    if (!cur.running()) {
+        StepOn(0);
+        return;
     }
-    StepOn(carry);
+    cur.StepTimer(timeScale * dt);
+    AfterLinkStep(cur);
 }
 
 void ActionSequence::AfterLinkStep(ActionInstant& cur) {
