@@ -126,6 +126,32 @@ bool IsFileName(const std::string& name) {
     return Common::IsSafeName(name) && name.find('/') == std::string::npos;
 }
 
+// The record qm-pack keeps in the root of each output folder: every file and folder it wrote
+// there. Only a folder whose whole content is listed in it is replaced by a later build.
+constexpr const char* kRecordName = ".qm-pack-output";
+constexpr const char* kRecordWriter = "qm-pack";
+
+// True when writing `name` (a path relative to the output) would write over the record.
+bool IsRecordName(const std::string& name) {
+    const auto lower = engine::ToLowerAscii(name);
+    return lower == kRecordName || lower.starts_with(std::string(kRecordName) + "/");
+}
+
+// The names the record at `dir` lists; nullopt when there is no record of ours there.
+std::optional<std::set<std::string>> ReadRecord(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(dir / kRecordName, ec))) return std::nullopt;
+    std::ifstream in(dir / kRecordName);
+    auto j = Json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("writtenBy") || j.at("writtenBy") != kRecordWriter ||
+        !j.contains("files") || !j.at("files").is_array())
+        return std::nullopt;
+    std::set<std::string> names;
+    for (const auto& f : j.at("files"))
+        if (f.is_string()) names.insert(f.get<std::string>());
+    return names;
+}
+
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return engine::ToLowerAscii(s).rfind(engine::ToLowerAscii(prefix), 0) == 0;
 }
@@ -169,6 +195,7 @@ void Store(Context& ctx, const Node& by, const std::string& name, const std::vec
     if (!IsFileName(name)) by.Fail("bad bundle name \"" + name + "\"");
     if (StartsWithNoCase(name, Common::MAIN_RES_CFG_NAME) || StartsWithNoCase(name, Common::SUB_RES_CFG_NAME))
         by.Fail("bundle \"" + name + "\" is named like a manifest");
+    if (IsRecordName(name)) by.Fail("bundle \"" + name + "\" is named like qm-pack's record of its output");
     ctx.Claim(name, by);
     if (compress) ctx.Claim(name + LZMAtools::EXTENSION, by);
     auto file = ctx.out / name;
@@ -349,24 +376,86 @@ void BuildOne(const fs::path& source, const Node& desc, const fs::path& out) {
     }
 }
 
+// Everything below dir, relative, folders with a trailing '/'; symbolic links are listed, never
+// followed.
+std::vector<std::string> ListTree(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        auto name = it->path().lexically_relative(dir).generic_string();
+        if (it->symlink_status().type() == fs::file_type::directory) name += '/';
+        names.push_back(std::move(name));
+    }
+    if (ec) throw BuildError("cannot read the folder " + dir.string() + ": " + ec.message());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteRecord(const fs::path& dir, const std::vector<std::string>& names) {
+    Json j = {{"writtenBy", kRecordWriter}, {"files", names}};
+    const auto text = j.dump(1);
+    WriteFile(dir / kRecordName, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// Refuses a folder the build may not replace or clear: one that is a symbolic link or a file, or
+// that holds anything an earlier build did not list in its record. A missing or empty folder is
+// free. Stops at the first foreign entry, so a folder named by mistake (a home folder) is not
+// walked whole. `what` names the folder's role in the message.
+void CheckReplaceable(const fs::path& dir, const std::string& what) {
+    std::error_code ec;
+    const auto st = fs::symlink_status(dir, ec);
+    if (st.type() == fs::file_type::not_found) return;
+    if (st.type() == fs::file_type::symlink)
+        throw BuildError(what + " " + dir.string() + " is a symbolic link: name the folder itself");
+    if (st.type() != fs::file_type::directory) throw BuildError(what + " " + dir.string() + " exists and is not a folder");
+    std::optional<std::set<std::string>> record;
+    bool recordRead = false;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        auto name = it->path().lexically_relative(dir).generic_string();
+        if (name == kRecordName) continue;
+        if (it->symlink_status().type() == fs::file_type::directory) name += '/';
+        if (!recordRead) {
+            record = ReadRecord(dir);
+            recordRead = true;
+        }
+        if (!record || !record->contains(name))
+            throw BuildError(what + " " + dir.string() + " holds \"" + name +
+                             "\", which qm-pack did not write; nothing was changed (name a new or empty folder, "
+                             "or one that only qm-pack wrote)");
+    }
+    if (ec) throw BuildError("cannot read the folder " + dir.string() + ": " + ec.message());
+}
+
 // Builds into a temporary folder beside outDir and, only when the build succeeded, puts it in
 // place of outDir whole: a failed or interrupted build leaves the old output as it was, and
-// files of an older build never stay behind. A temporary folder left by an interrupted run is
-// removed by the next one.
+// files of an older build never stay behind. Only an output that qm-pack wrote is replaced (see
+// CheckReplaceable); a temporary folder left by an interrupted run carries the record from its
+// start and is removed by the next one.
 template <class F>
 void BuildAside(const fs::path& outDir, F build) {
     fs::path out = fs::absolute(outDir).lexically_normal();
     if (out.filename().empty()) out = out.parent_path();
-    std::error_code ec;
-    if (fs::exists(out, ec) && !fs::is_directory(out, ec))
-        throw BuildError("the output " + out.string() + " exists and is not a folder");
-    fs::create_directories(out.parent_path());
     const fs::path tmp = out.string() + ".qm-pack-new";
     const fs::path old = out.string() + ".qm-pack-old";
+    CheckReplaceable(out, "the output folder");
+    for (const auto& aside : {tmp, old})
+        if (fs::exists(fs::symlink_status(aside)) && !ReadRecord(aside))
+            throw BuildError("the folder " + aside.string() +
+                             " is in the way of qm-pack's work folder and qm-pack did not write it; nothing was "
+                             "changed");
+    std::error_code ec;
+    fs::create_directories(out.parent_path());
     fs::remove_all(tmp);
     fs::remove_all(old);
     try {
+        fs::create_directory(tmp);
+        WriteRecord(tmp, {});
         build(tmp);
+        auto names = ListTree(tmp);
+        std::erase(names, std::string(kRecordName));
+        WriteRecord(tmp, names);
     } catch (...) {
         fs::remove_all(tmp, ec);
         throw;
@@ -427,6 +516,8 @@ bool StoreBuilder::BuildProject(const std::string& projectDir, const std::string
                 auto folder = o.RequiredText("folder");
                 if (!Common::IsSafeName(folder)) o.Child("folder").Fail("bad output folder \"" + folder + "\"");
                 if (!folders.insert(folder).second) o.Child("folder").Fail("two outputs write \"" + folder + "\"");
+                if (IsRecordName(folder))
+                    o.Child("folder").Fail("\"" + folder + "\" is the name of qm-pack's record of its output");
                 fs::path target = tmpOut / folder;
                 fs::create_directories(target);
                 if (auto copy = o.Text("copy")) {

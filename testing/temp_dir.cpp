@@ -42,4 +42,28 @@ std::string TempDir::Read(std::string_view relative) const {
     return ss.str();
 }
 
+std::map<std::string, std::string> TreeSnapshot(const std::filesystem::path& dir, const std::set<std::string>& skip) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const auto rel = it->path().lexically_relative(dir).generic_string();
+        if (it.depth() == 0 && skip.contains(rel)) {
+            if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        const auto type = it->symlink_status().type();
+        if (type == fs::file_type::symlink) {
+            out[rel] = "-> " + fs::read_symlink(it->path()).string();
+        } else if (type == fs::file_type::directory) {
+            out[rel] = "<folder>";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            out[rel] = ss.str();
+        }
+    }
+    return out;
+}
+
 }  // namespace qmtest

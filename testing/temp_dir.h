@@ -2,6 +2,8 @@
 // A fresh folder under the system temporary folder, removed with everything in it on destruction.
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Everything below dir, to tell whether a program changed anything there: relative path to the
+// file's bytes, "<folder>" for a folder, "-> target" for a symbolic link (never followed). Names
+// of the first level in `skip` are left out.
+std::map<std::string, std::string> TreeSnapshot(const std::filesystem::path& dir,
+                                                const std::set<std::string>& skip = {});
 
 }  // namespace qmtest

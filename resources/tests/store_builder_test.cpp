@@ -1,6 +1,7 @@
 #include "resources/store_builder.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,14 @@ TEST_P(StoreRefusalTest, IsRefusedNamingTheFileAndKey) {
     const std::string file = (root.path() / "desc.json").string();
     root.Write("desc.json", GetParam().description);
     const std::string out = (root.path() / "out").string();
-    root.Write("out/old.ab", "old");
+    Pack({{"main", {{"bundles", {{{"name", "old.ab"}, {"assets", {"Assets/Res/a.txt"}}}}}}}}, out);
+    const auto before = qmtest::TreeSnapshot(out);
     std::string error;
     EXPECT_FALSE(QM::ABTools::StoreBuilder::BuildFromFile(Source(""), file, out, &error));
     EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::exists(out + "/old.ab")) << "the old output stays whole";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(qmtest::TreeSnapshot(out), before);
     EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
 }
 
@@ -195,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BundleNamedLikeAManifest",
                     R"({"main": {"variants": ["HD"], "bundles": [{"name": "MainRes.cfgHD", "assets": ["Assets/Res/a.txt"]}]}})",
                     "main.bundles[0]: bundle \"MainRes.cfgHD\" is named like a manifest"},
+        RefusalCase{"BundleNamedLikeTheRecordOfTheOutput",
+                    R"({"main": {"bundles": [{"name": ".QM-pack-output", "assets": ["Assets/Res/a.txt"]}]}})",
+                    "main.bundles[0]: bundle \".QM-pack-output\" is named like qm-pack's record of its output"},
         RefusalCase{"NoOutputs", R"({"scrambleKey": "keys/k.key"})", "top level: describes no output"},
         RefusalCase{"MisspeltKey",
                     R"({"main": {"bundles": [{"name": "a.ab", "asets": ["Assets/Res/a.txt"]}]}})",
@@ -249,7 +254,9 @@ TEST_F(StoreBuilderTest, RebuildReplacesTheStoreWholeOrNotAtAll) {
     EXPECT_FALSE(std::filesystem::exists(out + "/c.ab"));
     EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
 
-    // A temporary folder left by a build that was stopped part-way is cleared by the next one.
+    // A temporary folder left by a build that was stopped part-way (it carries the record from
+    // its start) is cleared by the next one.
+    root.Write("out.qm-pack-new/.qm-pack-output", R"({"writtenBy": "qm-pack", "files": []})");
     root.Write("out.qm-pack-new/stale.ab", "stale");
     Pack({{"main", {{"version", 4}}}}, out);
     EXPECT_FALSE(std::filesystem::exists(out + ".qm-pack-new"));
@@ -257,5 +264,116 @@ TEST_F(StoreBuilderTest, RebuildReplacesTheStoreWholeOrNotAtAll) {
     ASSERT_TRUE(m.Load(out + "/MainRes.cfg"));
     EXPECT_EQ(m.Data.Version, 4u);
 }
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// What the output folder holds before a build: the build writes only into a folder that is
+// missing, empty or wholly its own (every entry listed in the record an earlier build left);
+// anything else is refused with a message naming a foreign entry, and nothing is changed: the
+// folder, the work folders beside it and what a link points at.
+struct OutputCase {
+    const char* name;
+    void (*arrange)(const qmtest::TempDir& root, const std::function<void()>& packOld);
+    const char* refusal;  // part of the error; null when the build must succeed
+};
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoreOutputTest : public qmtest::StoreTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(StoreOutputTest, OnlyAFolderQmPackWroteIsReplaced) {
+    WriteSource("Assets/Res/a.txt", "a");
+    WriteSource("package/config", "{}");
+    WriteSource("pack.json", R"({"outputs": [
+        {"folder": "package", "copy": "package", "store": "AssetBundle",
+         "description": {"main": {"version": 2, "bundles": [{"name": "new.ab", "assets": ["Assets/Res/a.txt"]}]}}}]})");
+    const std::string out = (root.path() / "out").string();
+    auto packOld = [&] {
+        std::string error;
+        ASSERT_TRUE(QM::ABTools::StoreBuilder::Build(
+            Source(""), {{"main", {{"bundles", {{{"name", "old.ab"}, {"assets", {"Assets/Res/a.txt"}}}}}}}}, out,
+            &error))
+            << error;
+    };
+    GetParam().arrange(root, packOld);
+    const auto before = qmtest::TreeSnapshot(root.path(), {"src"});
+    std::string error;
+    const bool built = QM::ABTools::StoreBuilder::BuildProject(Source(""), out, &error);
+    if (!GetParam().refusal) {
+        ASSERT_TRUE(built) << error;
+        EXPECT_TRUE(fs::exists(out + "/package/AssetBundle/new.ab"));
+        EXPECT_FALSE(fs::exists(out + "/old.ab")) << "the older build's files go";
+        // The new output is again one a later build may replace.
+        ASSERT_TRUE(QM::ABTools::StoreBuilder::BuildProject(Source(""), out, &error)) << error;
+        return;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_NE(error.find(GetParam().refusal), std::string::npos) << error;
+    EXPECT_EQ(qmtest::TreeSnapshot(root.path(), {"src"}), before) << "a refused build changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StoreOutputTest,
+    ::testing::Values(
+        OutputCase{"Missing", [](const qmtest::TempDir&, const std::function<void()>&) {}, nullptr},
+        OutputCase{"Empty", [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       fs::create_directories(root.path() / "out");
+                   }, nullptr},
+        OutputCase{"EarlierOutput", [](const qmtest::TempDir&, const std::function<void()>& packOld) { packOld(); },
+                   nullptr},
+        OutputCase{"NotesAndASavedGame",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       root.Write("out/notes.txt", "my notes");
+                       root.Write("out/saves/slot1.sav", "level 40");
+                   },
+                   "which qm-pack did not write; nothing was changed"},
+        OutputCase{"EarlierOutputWithAFileAdded",
+                   [](const qmtest::TempDir& root, const std::function<void()>& packOld) {
+                       packOld();
+                       root.Write("out/notes.txt", "my notes");
+                   },
+                   "holds \"notes.txt\", which qm-pack did not write; nothing was changed"},
+        OutputCase{"EarlierOutputWithAFileAddedInItsFolder",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       std::string error;
+                       ASSERT_TRUE(QM::ABTools::StoreBuilder::BuildProject((root.path() / "src").string(),
+                                                                          (root.path() / "out").string(), &error))
+                           << error;
+                       root.Write("out/package/notes.txt", "my notes");
+                   },
+                   "holds \"package/notes.txt\""},
+        OutputCase{"RecordOfAnotherWriter",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       root.Write("out/.qm-pack-output", R"({"writtenBy": "someone", "files": ["notes.txt"]})");
+                       root.Write("out/notes.txt", "my notes");
+                   },
+                   "holds \"notes.txt\""},
+        OutputCase{"LinkToAFolder",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       root.Write("elsewhere/notes.txt", "my notes");
+                       fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "out");
+                   },
+                   "is a symbolic link: name the folder itself"},
+        OutputCase{"APlainFile",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) { root.Write("out", "text"); },
+                   "exists and is not a folder"},
+        OutputCase{"AForeignFolderWhereTheWorkFolderGoes",
+                   [](const qmtest::TempDir& root, const std::function<void()>& packOld) {
+                       packOld();
+                       root.Write("out.qm-pack-new/notes.txt", "my notes");
+                   },
+                   "out.qm-pack-new is in the way of qm-pack's work folder and qm-pack did not write it"},
+        OutputCase{"AForeignFolderWhereTheOldOutputGoes",
+                   [](const qmtest::TempDir& root, const std::function<void()>&) {
+                       root.Write("out.qm-pack-old/notes.txt", "my notes");
+                   },
+                   "out.qm-pack-old is in the way"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -336,6 +336,74 @@ TEST(PackProgram, ABrokenDescriptionFailsWithOneLineNamingFileAndKey) {
     EXPECT_FALSE(fs::exists(dir.path() / "out"));
 }
 
+// qm-pack writes only into a folder that is missing, empty or one it wrote itself; any other is
+// refused with exit status 1 and one line naming what it holds, and is left exactly as it was.
+struct PackFolderCase {
+    const char* name;
+    void (*arrange)(const qmtest::TempDir& dir);
+    int status;
+    const char* message;  // part of the last line of stderr; null when it must succeed
+};
+void PrintTo(const PackFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PackFolderTest : public ::testing::TestWithParam<PackFolderCase> {
+  protected:
+    Ended Pack() const {
+        return RunProgram({QM_PACK_BIN, dir.str() + "/src", dir.str() + "/desc.json", dir.str() + "/out"},
+                          dir.path(), "pack", 60);
+    }
+    qmtest::TempDir dir;
+};
+
+TEST_P(PackFolderTest, WritesOnlyWhereNothingOfTheUsersWouldBeLost) {
+    dir.Write("src/a.txt", "a");
+    dir.Write("desc.json", R"({"main": {"bundles": [{"name": "a.ab", "assets": ["a.txt"]}]}})");
+    GetParam().arrange(dir);
+    auto before = qmtest::TreeSnapshot(dir.path(), {"src", "desc.json", "pack.out", "pack.err"});
+    auto e = Pack();
+    EXPECT_EQ(e.status, GetParam().status) << e.err;
+    if (GetParam().message) {
+        EXPECT_EQ(LineCount(e.err), 1) << e.err;
+        EXPECT_EQ(e.LastErrorLine().rfind("qm-pack: ", 0), 0u) << e.err;
+        EXPECT_NE(e.LastErrorLine().find(GetParam().message), std::string::npos) << e.err;
+        EXPECT_EQ(qmtest::TreeSnapshot(dir.path(), {"src", "desc.json", "pack.out", "pack.err"}), before);
+    } else {
+        EXPECT_TRUE(fs::exists(dir.path() / "out/a.ab"));
+        EXPECT_EQ(Pack().status, 0) << "its own output is replaced by the next build";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PackFolderTest,
+    ::testing::Values(
+        PackFolderCase{"Missing", [](const qmtest::TempDir&) {}, 0, nullptr},
+        PackFolderCase{"Empty", [](const qmtest::TempDir& dir) { fs::create_directory(dir.path() / "out"); }, 0,
+                       nullptr},
+        PackFolderCase{"NotesAndASavedGame",
+                       [](const qmtest::TempDir& dir) {
+                           dir.Write("out/notes.txt", "my notes");
+                           dir.Write("out/saves/slot1.sav", "level 40");
+                       },
+                       1, "which qm-pack did not write; nothing was changed"},
+        PackFolderCase{"ItsOwnOutputWithANoteAdded",
+                       [](const qmtest::TempDir& dir) {
+                           dir.Write("src/a.txt", "a");
+                           dir.Write("desc.json", R"({"main": {"bundles": [{"name": "a.ab", "assets": ["a.txt"]}]}})");
+                           RunProgram({QM_PACK_BIN, dir.str() + "/src", dir.str() + "/desc.json", dir.str() + "/out"},
+                                      dir.path(), "first", 60);
+                           dir.Write("out/notes.txt", "my notes");
+                       },
+                       1, "holds \"notes.txt\", which qm-pack did not write"},
+        PackFolderCase{"ALinkToAFolder",
+                       [](const qmtest::TempDir& dir) {
+                           dir.Write("home/notes.txt", "my notes");
+                           fs::create_directory_symlink(dir.path() / "home", dir.path() / "out");
+                       },
+                       1, "is a symbolic link: name the folder itself"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- qm-devserver ----
 
 struct OptionCase {
@@ -459,6 +527,29 @@ TEST_F(DevserverTest, IdleSocketsDoNotStarveRequestsAndOtherMethodsGet405) {
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
     for (int fd : idle) ::close(fd);
+}
+
+// The served store is only read: a folder with files of the user's own is as it was after a
+// download and the server's stop.
+TEST(DevserverProgram, ServingAStoreLeavesItAsItWas) {
+    qmtest::TempDir dir;
+    dir.Write("store/a.ab", "bundle bytes");
+    dir.Write("store/notes.txt", "my notes");
+    dir.Write("store/saves/slot1.sav", "level 40");
+    const auto before = qmtest::TreeSnapshot(dir.path() / "store");
+    Proc server = Start({QM_DEVSERVER_BIN, "--store", dir.str() + "/store", "--port-file", dir.str() + "/port"},
+                        dir.path(), "server");
+    const int port = std::stoi("0" + WaitForLine(dir.path() / "port", 60));
+    ASSERT_GT(port, 0) << ReadText(dir.path() / "server.err");
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(60, 0);
+    auto res = c.Get("/res/a.ab");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->body, "bundle bytes");
+    ::kill(server.pid, SIGTERM);
+    auto e = Wait(server, 30);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(qmtest::TreeSnapshot(dir.path() / "store"), before);
 }
 
 // SIGTERM with a download in flight (its reader stalled) ends the server at once.
