@@ -96,7 +96,8 @@ double RunEngine(benchmark::State& state, Store& s) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
-    return seconds / static_cast<double>(state.iterations());
+    // A failed run has no time to compare.
+    return state.error_occurred() ? 0 : seconds / static_cast<double>(state.iterations());
 }
 
 double RunReference(benchmark::State& state, Store& s) {
@@ -121,7 +122,8 @@ double RunReference(benchmark::State& state, Store& s) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kSize));
-    return seconds / static_cast<double>(state.iterations());
+    // A failed run has no time to compare.
+    return state.error_occurred() ? 0 : seconds / static_cast<double>(state.iterations());
 }
 
 void BM_DownloadEngine(benchmark::State& state) {
@@ -138,11 +140,16 @@ void BM_CurlParallelMd5sumPlain(benchmark::State& state) {
 }
 
 void ReportRatio(benchmark::State& state, double engine, double reference) {
+    // Run alone (a filter that leaves out the two runs it compares) it has nothing to report.
+    if (!(engine > 0) || !(reference > 0)) {
+        state.SkipWithError("the two download runs it compares did not both run and succeed before it");
+        return;
+    }
     for (auto _ : state) {
     }
     state.counters["engine_s"] = engine;
     state.counters["reference_s"] = reference;
-    state.counters["ratio"] = reference > 0 ? engine / reference : 0;
+    state.counters["ratio"] = engine / reference;
 }
 void BM_HotUpdateRatio(benchmark::State& state) {
     ReportRatio(state, g_engine, g_reference);

@@ -5,8 +5,17 @@ Reads the JSON files the benchmark executables wrote (one per executable) and pa
 name, so every ratio comes from a single run on one machine.
 """
 import json
+import re
 import sys
 from pathlib import Path
+
+# Segments the benchmark library adds to a name for how a run was set up, not for what it
+# measures: "BM_HotUpdateRatio/iterations:1" is the row BM_HotUpdateRatio.
+RUN_SETTING = re.compile(r"^(iterations|repeats|min_time|min_warmup_time):")
+
+
+def row_key(name):
+    return "/".join(part for part in name.split("/") if not RUN_SETTING.match(part))
 
 
 def load(folder):
@@ -19,8 +28,20 @@ def load(folder):
             continue
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") == "iteration":
-                rows.setdefault(b["name"], b)
+                rows.setdefault(row_key(b["name"]), b)
     return rows
+
+
+def why_not(row, name, key=None):
+    """Why a row cannot give its figure, or None when it can."""
+    if row is None:
+        return f"{name} did not run"
+    if row.get("error_occurred") or row.get("skipped"):
+        message = row.get("error_message") or row.get("skip_message") or "no reason given"
+        return f"{name} stopped: {message}"
+    if key is not None and key not in row:
+        return f"{name} gave no {key}"
+    return None
 
 
 def human(ns):
@@ -67,10 +88,14 @@ def main(folder):
     ]
     print("\n[bench] hot paths (this project / reference, one run)")
     for label, ours, ref, kind, goal in table:
-        a = rows.get(ours)
-        b = rows.get(ref) if ref else None
-        if a is None or (ref and b is None):
-            print(f"  {label:42} not measured in this run")
+        a = rows.get(row_key(ours))
+        b = rows.get(row_key(ref)) if ref else None
+        counter = None if kind in ("time", "value:ms") else kind.split(":", 1)[1]
+        reason = why_not(a, ours, counter)
+        if not reason and ref:
+            reason = why_not(b, ref, counter if kind.startswith("rate:") else None)
+        if reason:
+            print(f"  {label:42} not measured in this run: {reason}")
             continue
         if kind == "time":
             ratio = time_ns(a) / time_ns(b)
