@@ -286,12 +286,20 @@ TEST_F(Download, ConnectionLimitHolds) {
     DownloadManager m(server.BaseUrl(), "HD", local.str(), std::move(data));
     m.CONNECT_LIMIT = 2;
     m.OnStartDownload();
-    ASSERT_TRUE(Run(m));
+    // The client's own transfers, counted where they change: the server's count lags behind
+    // them (a request stays open there until its handler returns), more so on a busy machine.
+    std::size_t mostTransfers = engine::HttpClient::Instance().ActiveCount();
+    ASSERT_TRUE(qmtest::PumpHttpUntil([&] {
+        mostTransfers = std::max(mostTransfers, engine::HttpClient::Instance().ActiveCount());
+        m.Update();
+        mostTransfers = std::max(mostTransfers, engine::HttpClient::Instance().ActiveCount());
+        return m.IsDone();
+    }));
     EXPECT_EQ(m.ErrorCode(), emErrorCode::None);
-    EXPECT_LE(server.MaxConcurrent(), 2);
-    // Files being checked hold no connection, so a request or two more may exist; finished
-    // ones are reused.
-    EXPECT_LT(m.RequestCount(), 8u);
+    EXPECT_EQ(mostTransfers, 2u) << "two transfers at once, never more";
+    // Files being checked hold no connection, so more requests than connections may exist, up to
+    // one per unpacking place; how many depends on how fast the checks end.
+    EXPECT_LE(m.RequestCount(), static_cast<std::size_t>(m.CONNECT_LIMIT + DownloadManager::UnpackingPlaces()));
 }
 
 // Unpacking or checking a file needs no connection: with one connection place the next file
