@@ -88,6 +88,19 @@ TEST_F(LoadTestTest, EffectCheckEmptyListWritesTwoTokensAndSetsTestBool) {
     EXPECT_EQ(ToolLines().back(), "测试完成,测试特效个数为：" + std::to_string(before));
 }
 
+// A report folder that already holds files of the user's keeps them; only the run's own report
+// is written over.
+TEST_F(LoadTestTest, AnExistingReportFolderKeepsEverythingButTheRunsReport) {
+    root.Write("persistent/TestData/ModelEffectCheck/notes.txt", "my notes");
+    root.Write("persistent/TestData/ModelEffectCheck/Effects_ANDROID.txt", "an older run");
+    engine::Ref<ModelEffectCheck> check = Add<ModelEffectCheck>();
+    check->Start_Posi();
+    RunUntil([&] { return !check; });
+    EXPECT_EQ(Report("notes.txt"), "my notes");
+    EXPECT_EQ(Report("Effects_ANDROID.txt"), "25 64 ");
+    EXPECT_EQ(qmtest::TreeSnapshot(root.path() / "persistent/TestData/ModelEffectCheck").size(), 2u);
+}
+
 TEST_F(LoadTestTest, EffectCheckPlacesInTheWedgeWithASilentParticleSystem) {
     heavyName = "none";
     engine::Ref<ModelEffectCheck> check = Add<ModelEffectCheck>();

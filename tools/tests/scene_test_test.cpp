@@ -143,6 +143,24 @@ TEST_F(SceneTestTest, NoCountedRendererGivesFiveEmptyReports) {
     EXPECT_TRUE(log.Contains("文件夹创建成功"));
 }
 
+// A report folder that already holds files of the user's keeps them: only the five reports of
+// the walk are written over.
+TEST_F(SceneTestTest, AnExistingReportFolderKeepsEverythingButTheWalksReports) {
+    const std::string folder = "persistent/TestData/SceneDotData/";
+    root.Write(folder + "notes.txt", "my notes");
+    root.Write(folder + "town_forward.txt", "1 2 3 60 ");
+    root.Write(folder + "field_forward.txt", "an older walk");
+    Drawn("Skybox", {1, 0, 0}, {5, 1, 5});
+    engine::Ref<QM::SceneTest> test = player->AddComponent<QM::SceneTest>();
+    test->Start_Posi();
+    RunUntil([&] { return !test; });
+    EXPECT_EQ(root.Read(folder + "notes.txt"), "my notes");
+    EXPECT_EQ(root.Read(folder + "town_forward.txt"), "1 2 3 60 ");
+    EXPECT_EQ(Report("forward"), "") << "the walk's own report is written anew";
+    EXPECT_EQ(qmtest::TreeSnapshot(root.path() / folder).size(), 7u) << "the five reports and the two files";
+    EXPECT_FALSE(log.Contains("文件夹创建成功"));
+}
+
 TEST_F(SceneTestTest, WithoutAFollowCameraTheWalkStopsAfterItsPause) {
     BuildField();
     engine::Object::DestroyImmediate(camera);
