@@ -99,29 +99,49 @@ bool DrawingBoard::SetImageData(std::string_view text) {
     return true;
 }
 
-void DrawingBoard::Stamp(float px, float py) {
+void DrawingBoard::Stamp(double px, double py) {
     const int type =
         std::clamp(paintType, static_cast<int>(PaintType::Draw), static_cast<int>(PaintType::Erase));
     const Color colour = type == static_cast<int>(PaintType::Draw) ? paintColor : Color::white();
-    const int cx = static_cast<int>(std::trunc(px));
-    const int cy = static_cast<int>(std::trunc(py));
     const int r = m_paintSize;
-    for (int i = -r; i <= r; ++i) {
-        for (int j = -r; j <= r; ++j) {
-            if (i * i + j * j > r * r) continue;
-            paintTexture->SetPixel(cx + i, cy + j, colour);
-        }
+    if (r < 0) return;
+    // Centres and radii may come from other players' strokes: only the rows and columns of the disc
+    // that lie on the board are walked, and the arithmetic is wide enough for any int radius.
+    const double cx = std::trunc(px), cy = std::trunc(py);
+    const double top = static_cast<double>(paintTexture->height() - 1);
+    const double right = static_cast<double>(paintTexture->width() - 1);
+    const double y0 = std::max(0.0, cy - r), y1 = std::min(top, cy + r);
+    const double x0 = std::max(0.0, cx - r), x1 = std::min(right, cx + r);
+    if (y0 > y1 || x0 > x1) return;
+    // The disc reaches the board, so both centre coordinates lie within r of it and fit 64 bits.
+    const std::int64_t icx = static_cast<std::int64_t>(cx), icy = static_cast<std::int64_t>(cy);
+    const std::int64_t r2 = static_cast<std::int64_t>(r) * r;
+    for (auto y = static_cast<std::int64_t>(y0); y <= static_cast<std::int64_t>(y1); ++y) {
+        const std::int64_t j = y - icy;
+        // The widest i with i*i + j*j <= r*r, exact: the double root corrected by whole steps.
+        const std::int64_t rest = r2 - j * j;
+        auto half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rest)));
+        while (half * half > rest) --half;
+        while ((half + 1) * (half + 1) <= rest) ++half;
+        const std::int64_t from = std::max(static_cast<std::int64_t>(x0), icx - half);
+        const std::int64_t to = std::min(static_cast<std::int64_t>(x1), icx + half);
+        for (std::int64_t x = from; x <= to; ++x)
+            paintTexture->SetPixel(static_cast<int>(x), static_cast<int>(y), colour);
     }
 }
 
 void DrawingBoard::AddPoint(Vector3 point, std::optional<Vector3> _endPoint, bool noEvent) {
+    auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    if (!finite(point) || (_endPoint && !finite(*_endPoint))) {
+        engine::Log::Warning("[DrawingBoard] AddPoint: a point that is not a finite number is ignored");
+        return;
+    }
     if (_endPoint) {
         const Vector3 end = *_endPoint;
-        for (int k = 0; k < 100; ++k) {
-            float x = std::trunc(end.x + (point.x - end.x) * static_cast<float>(k) / 100.0f);
-            float y = std::trunc(end.y + (point.y - end.y) * static_cast<float>(k) / 100.0f);
-            Stamp(x, y);
-        }
+        // In double: the distance between two far-apart floats may exceed the float range.
+        const double ex = end.x, ey = end.y, dx = static_cast<double>(point.x) - ex,
+                     dy = static_cast<double>(point.y) - ey;
+        for (int k = 0; k < 100; ++k) Stamp(std::trunc(ex + dx * k / 100.0), std::trunc(ey + dy * k / 100.0));
     } else {
         Stamp(point.x, point.y);
     }

@@ -69,7 +69,8 @@ class DrawingBoard : public engine::UIBehaviour,
     // False (logged, picture unchanged) for text that is not base64 of exactly the texture's bytes.
     bool SetImageData(std::string_view text);
     // Paints at point (x and y count); with an end point, 100 stamps from it toward point, point
-    // itself excluded. Raises onDrawPoint unless noEvent, then uploads and shows the texture.
+    // itself excluded. Raises onDrawPoint unless noEvent, then uploads and shows the texture. A
+    // point (or end point) that is not finite is ignored with a warning: nothing painted or raised.
     void AddPoint(engine::Vector3 point, std::optional<engine::Vector3> _endPoint = std::nullopt,
                   bool noEvent = true);
     // Appends a snapshot, dropping the oldest beyond saveStepCount.
@@ -83,7 +84,7 @@ class DrawingBoard : public engine::UIBehaviour,
     void Awake() override;
 
   private:
-    void Stamp(float x, float y);
+    void Stamp(double x, double y);
     void Upload();
     engine::Vector2 PixelPoint(engine::Vector2 screen) const;
 

@@ -19,6 +19,7 @@ Texture2D::Texture2D(int width, int height, std::string name)
           0) {}
 
 void Texture2D::SetPixel(int x, int y, const Color& c) {
+    ++setPixelCalls_;
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
     std::size_t at =
         (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x)) * 3;

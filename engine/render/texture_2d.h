@@ -1,7 +1,8 @@
 #pragma once
 // Texture2D: a texture whose pixels live in memory, 8-bit red, green and blue per pixel, rows
 // from the bottom row up, no mipmaps; or, made with WithMipChain, 32-bit colours in a whole chain
-// of mip levels. Pixel changes are local until Apply uploads them (the stand-in counts uploads).
+// of mip levels. Pixel changes are local until Apply uploads them (the stand-in counts uploads and
+// SetPixel calls).
 // Main thread only.
 
 #include <cstddef>
@@ -31,6 +32,8 @@ class Texture2D final : public Texture {
     void LoadRawTextureData(const std::uint8_t* data, std::size_t size);
     void Apply() { Apply(true); }
     int uploadCount() const { return uploads_; }
+    // SetPixel calls so far, those outside the texture included.
+    std::int64_t setPixelCount() const { return setPixelCalls_; }
 
     // Copies the screen's pixels of `source` (pixels from the bottom-left, see ScreenPixels) to
     // (destX, destY); parts outside the screen or the texture are left as they were.
@@ -55,6 +58,7 @@ class Texture2D final : public Texture {
     std::vector<std::uint8_t> pixels_;
     std::vector<std::vector<Color32>> mips_;  // only for a mip chain
     int uploads_ = 0;
+    std::int64_t setPixelCalls_ = 0;
 };
 
 }  // namespace engine

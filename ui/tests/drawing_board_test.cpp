@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
 #include "testing/ui_scene.h"
 
 namespace {
@@ -191,5 +194,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawingBoardBadData,
                          [](const ::testing::TestParamInfo<BadData>& i) {
                              return std::string(i.param.name);
                          });
+
+// Strokes of other players are replayed with AddPoint: any float may arrive, and any radius may
+// have been set. A point that is not finite is refused; a finite one far away paints what of its
+// disc lies on the board, and the work never exceeds the board's pixels.
+struct StrokeCase {
+    const char* name;
+    Vector3 point;
+    std::optional<Vector3> end;
+    int radius;
+    int painted;   // green pixels afterwards
+    bool refused;  // ignored with a warning: nothing painted, raised or uploaded
+};
+void PrintTo(const StrokeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DrawingBoardStroke : public DrawingBoardTest, public ::testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(DrawingBoardStroke, PaintsOnlyTheBoardAndRefusesWhatIsNotANumber) {
+    const StrokeCase& c = GetParam();
+    board->SetPaintSize(c.radius);
+    qmtest::LogCapture log;
+    const int uploads = board->paintTexture->uploadCount();
+    const std::int64_t writes = board->paintTexture->setPixelCount();
+    board->AddPoint(c.point, c.end, false);
+    EXPECT_EQ(Painted(kGreen), c.painted);
+    // At most the board once per stamp: a segment is 100 stamps.
+    EXPECT_LE(board->paintTexture->setPixelCount() - writes, (c.end ? 100 : 1) * 200 * 100);
+    EXPECT_EQ(points.size(), c.refused ? 0u : 1u);
+    EXPECT_EQ(board->paintTexture->uploadCount() - uploads, c.refused ? 0 : 1);
+    EXPECT_EQ(log.Contains(engine::LogLevel::Warning,
+                           "[DrawingBoard] AddPoint: a point that is not a finite number is ignored"),
+              c.refused);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawingBoardStroke,
+    ::testing::Values(
+        StrokeCase{"NaNPoint", Vector3(kNaN, 50, 0), std::nullopt, 6, 0, true},
+        StrokeCase{"InfinitePoint", Vector3(50, kInf, 0), std::nullopt, 6, 0, true},
+        StrokeCase{"MinusInfinitePoint", Vector3(-kInf, 50, 0), std::nullopt, 6, 0, true},
+        StrokeCase{"NaNEndPoint", Vector3(50, 50, 0), Vector3(10, kNaN, 0), 6, 0, true},
+        StrokeCase{"InfiniteEndPoint", Vector3(50, 50, 0), Vector3(kInf, 10, 0), 6, 0, true},
+        StrokeCase{"NaNDepthCountsNot", Vector3(100, 50, kNaN), std::nullopt, 6, 113, false},
+        StrokeCase{"HugePoint", Vector3(1e30f, 50, 0), std::nullopt, 6, 0, false},
+        StrokeCase{"LargestNegativePoint", Vector3(-kMax, -kMax, 0), std::nullopt, 6, 0, false},
+        // From the far left to the far right: the stamp half way lies on x 0.
+        StrokeCase{"SegmentAcrossTheFloatRange", Vector3(kMax, 50, 0), Vector3(-kMax, 50, 0), 6, 63, false},
+        StrokeCase{"SegmentFarAway", Vector3(1e9f, 1e9f, 0), Vector3(2e9f, 2e9f, 0), 6, 0, false},
+        StrokeCase{"RadiusPastTheBoard", Vector3(100, 50, 0), std::nullopt, 300, 200 * 100, false},
+        StrokeCase{"RadiusPastTheSquareOfAnInt", Vector3(100, 50, 0), std::nullopt, 50000, 200 * 100, false},
+        StrokeCase{"LargestRadius", Vector3(100, 50, 0), std::nullopt, kIntMax, 200 * 100, false},
+        StrokeCase{"LargestRadiusFromFarAway", Vector3(-1e9f, 50, 0), std::nullopt, kIntMax, 200 * 100, false},
+        StrokeCase{"LargeRadiusJustMissing", Vector3(-50001, 50, 0), std::nullopt, 50000, 0, false},
+        // x 0 is 50,000 away from a centre at -50,000: one pixel of the rim reaches the board.
+        StrokeCase{"LargeRadiusRimTouching", Vector3(-50000, 50, 0), std::nullopt, 50000, 1, false},
+        StrokeCase{"LargeRadiusSegment", Vector3(150, 50, 0), Vector3(50, 50, 0), 1000, 200 * 100, false}),
+    [](const ::testing::TestParamInfo<StrokeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
