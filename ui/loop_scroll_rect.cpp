@@ -624,6 +624,13 @@ void LoopScrollRect::UpdateItemPoolMap(const std::vector<int>* indices, const st
 }
 
 GameObject* LoopScrollRect::AddItemByPollName(int index, const std::string& poolName) {
+    // An entry goes before an existing one or at the end; anywhere else would count an entry that
+    // is not there and move the window off the items it shows. A full count cannot grow.
+    if (index < 0 || (totalCount >= 0 && index > totalCount) || totalCount == std::numeric_limits<int>::max()) {
+        engine::Log::Warning("[LoopScrollRect] AddItemByPollName: no place " + std::to_string(index) + " in " +
+                             std::to_string(totalCount));
+        return nullptr;
+    }
     ShiftPoolMap(index, 1);
     if (!poolName.empty() && !prefabPool.CheckIsDefaultPool(poolName)) mItemPoolNameMap[index] = poolName;
     GameObject* result = nullptr;
@@ -810,6 +817,9 @@ engine::Routine LoopScrollRect::ScrollToCellRoutine(int index, float speed) {
     bool needMoving = true;
     while (needMoving) {
         if (!m_Content) co_return;
+        // The count may shrink or the list be cleared mid-scroll: a target that left the list can
+        // never come into the window, so the scroll ends where it is.
+        if (index < 0 || index >= totalCount) break;
         if (!m_Dragging) {
             const float step = engine::Time::deltaTime() * speed;
             float move = 0.0f;

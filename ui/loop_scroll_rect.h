@@ -215,6 +215,7 @@ class LoopScrollRect : public engine::UIBehaviour,
     // Replaces the map; ignored unless both are given with the same length.
     void UpdateItemPoolMap(const std::vector<int>* indices, const std::vector<std::string>* poolNames);
     // Inserts an entry; answers the new (unfilled) item when the index is in or next to the window.
+    // An index outside 0 .. totalCount is refused with a warning (nothing changes, nothing answered).
     engine::GameObject* AddItemByPollName(int index, const std::string& poolName);
     // Removes an entry; false (nothing changes) for an index outside 0 .. totalCount - 1.
     bool RemoveItemByIndex(int index);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -262,6 +264,43 @@ TEST_F(ListTest, RemoveOutsideTheEntriesIsIgnored) {
     EXPECT_FALSE(list->RemoveItem(scene.canvasObject));
 }
 
+// Indices come from the scripts and the server: only a place before an existing entry or at the
+// end is taken; anything else changes nothing (the count, the window, the pool names, the items).
+TEST_F(ListTest, InsertOutsideTheEntriesIsRefused) {
+    LoopScrollRect* list = Vertical(10);
+    list->UpdateItemPoolMapByIndex(3, kHeader);
+    const std::vector<std::string> names = Names();
+    const int start = list->itemTypeStart, end = list->itemTypeEnd;
+    qmtest::LogCapture log;
+    for (int bad : {-1, -2, std::numeric_limits<int>::min(), 11, 12, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(list->AddItemByPollName(bad, kHeader), nullptr);
+        EXPECT_EQ(list->totalCount, 10);
+        EXPECT_EQ(list->itemTypeStart, start);
+        EXPECT_EQ(list->itemTypeEnd, end);
+        EXPECT_EQ(list->mItemPoolNameMap, (std::map<int, std::string>{{3, kHeader}}));
+        EXPECT_EQ(Names(), names);
+    }
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "[LoopScrollRect] AddItemByPollName: no place -1 in 10"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "[LoopScrollRect] AddItemByPollName: no place 11 in 10"));
+
+    // The end and the front are places.
+    EXPECT_EQ(list->AddItemByPollName(10, ""), nullptr);
+    EXPECT_EQ(list->totalCount, 11);
+    EXPECT_NE(list->AddItemByPollName(0, ""), nullptr);
+    EXPECT_EQ(list->totalCount, 12);
+    // An empty list takes its first entry at 0 only.
+    list->SetTotalCount(0);
+    EXPECT_EQ(list->AddItemByPollName(1, ""), nullptr);
+    EXPECT_EQ(list->totalCount, 0);
+    EXPECT_NE(list->AddItemByPollName(0, ""), nullptr);
+    EXPECT_EQ(list->totalCount, 1);
+    // A count that cannot grow takes nothing more.
+    list->totalCount = std::numeric_limits<int>::max();
+    EXPECT_EQ(list->AddItemByPollName(5, ""), nullptr);
+    EXPECT_EQ(list->totalCount, std::numeric_limits<int>::max());
+}
+
 TEST_F(ListTest, EditsBeforeTheWindowKeepShownItemsOnTheirEntries) {
     LoopScrollRect* list = Vertical(100);
     list->ScrollToItemIdx(50, false);
@@ -397,6 +436,63 @@ TEST_F(ListTest, AnimatedScrollRunsToTheEntryAndEnds) {
         engine::Object::DestroyImmediate(list->gameObject());
         scene = qmtest::UiScene::Create();
     }
+}
+
+// The target of an animated scroll leaves the list mid-scroll: the scroll ends within a frame
+// instead of moving on (and raising onMoving) for ever.
+struct LeaveCase {
+    const char* name;
+    std::function<void(LoopScrollRect&)> leave;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListScrollTargetLeaves : public ListTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ListScrollTargetLeaves, TheScrollEnds) {
+    LoopScrollRect* list = Vertical(100);
+    int moving = 0;
+    list->onMoving->AddListener([&] { ++moving; });
+    list->ScrollToItemIdx(60);
+    StepFrames(3);
+    ASSERT_GT(moving, 0);
+    GetParam().leave(*list);
+    // Long enough for any elastic return to the new edge to settle.
+    StepFrames(120);
+    const int settled = moving;
+    const Vector2 at = content->anchoredPosition();
+    StepFrames(60);
+    EXPECT_EQ(moving, settled);
+    EXPECT_EQ(content->anchoredPosition(), at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListScrollTargetLeaves,
+    ::testing::Values(LeaveCase{"CountBelowTheTarget", [](LoopScrollRect& l) { l.SetTotalCount(20); }},
+                      LeaveCase{"CountJustAtTheTarget", [](LoopScrollRect& l) { l.SetTotalCount(60); }},
+                      LeaveCase{"CountZero", [](LoopScrollRect& l) { l.SetTotalCount(0); }},
+                      LeaveCase{"Cleared", [](LoopScrollRect& l) { l.ClearCells(); }},
+                      LeaveCase{"EntriesRemovedBelowIt",
+                                [](LoopScrollRect& l) {
+                                    l.SetTotalCount(62);
+                                    EXPECT_TRUE(l.RemoveItemByIndex(0));
+                                    EXPECT_TRUE(l.RemoveItemByIndex(0));
+                                }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ListTest, ARememberedScrollWhoseTargetLeftDoesNotRun) {
+    LoopScrollRect* list = Vertical(100);
+    int moving = 0;
+    list->onMoving->AddListener([&] { ++moving; });
+    list->gameObject()->SetActive(false);
+    list->ScrollToItemIdx(60);
+    list->SetTotalCount(30);
+    list->gameObject()->SetActive(true);
+    StepFrames(120);
+    const int settled = moving;
+    StepFrames(60);
+    EXPECT_EQ(moving, settled);
 }
 
 TEST_F(ListTest, ScrollRequestedWhileInactiveStartsWhenBack) {
