@@ -100,4 +100,33 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     EXPECT_EQ(Integer("n"), 1);
 }
 
+// Strokes of other players are replayed by the scripts: coordinates that are not numbers paint and
+// raise nothing, and any radius paints the board without walking past it.
+TEST_F(StoryUiSurface, ScriptsReplayingBadStrokesPaintOnlyTheBoard) {
+    qmtest::UiScene scene = qmtest::UiScene::Create();
+    auto* boardObj = scene.Element("board", Vector2(64, 32))->gameObject();
+    boardObj->AddComponent<engine::RawImage>();
+    auto* board = boardObj->AddComponent<QM::DrawingBoard>();
+    Give("board", board);
+    ASSERT_TRUE(Boot(R"(
+        heard = 0
+        function main()
+            board.onDrawPoint:AddListener(function() heard = heard + 1 end)
+            board:Clean()
+            blank = board:GetImageData()
+            board:AddPoint({x = 0/0, y = 6, z = 0}, false)
+            board:AddPoint({x = 5, y = math.huge, z = 0}, {x = 1, y = 1, z = 0}, false)
+            board:AddPoint({x = 5, y = 6, z = 0}, {x = -math.huge, y = 1, z = 0}, false)
+            untouched = board:GetImageData() == blank
+            board.paintSize = 2147483647
+            board:AddPoint({x = -1e9, y = 6, z = 0}, false)
+        end
+    )"));
+    EXPECT_TRUE(Bool("untouched"));
+    EXPECT_EQ(Integer("heard"), 1);
+    const auto* t = board->paintTexture.get();
+    for (int y = 0; y < t->height(); ++y)
+        for (int x = 0; x < t->width(); ++x) ASSERT_EQ(t->GetPixel(x, y), engine::Color(0, 1, 0, 1)) << x << "," << y;
+}
+
 }  // namespace
