@@ -85,6 +85,9 @@ def main(folder):
         ("allocations per move-to-point plan", "BM_PlanMoveToPoint", None, "value:allocs_per_plan", "0"),
         ("allocations per started move to a point", "BM_StartMoveToPoint", None, "value:allocs_per_plan",
          "report"),
+        ("paste of 16,382 characters into the chat field", "BM_PasteIntoChatField/16382", None, "value:time",
+         "< 16 ms"),
+        ("markup model keystroke", "BM_MarkupModelKeystroke", None, "value:time", "<= 6 us"),
     ]
     print("\n[bench] hot paths (this project / reference, one run)")
     for label, ours, ref, kind, goal in table:
@@ -108,6 +111,8 @@ def main(folder):
             key = kind[6:]
             if key == "ms":
                 text = f"{time_ns(a) / 1e6:.2f} ms per frame"
+            elif key == "time":
+                text = human(time_ns(a))
             elif key in ("plans_per_ms", "allocs_per_plan"):
                 text = f"{a[key]:,.2f}"
             elif key == "leaf_actions_per_ms":

@@ -4,6 +4,8 @@
 // image tokens into label image tags) and the caret. Two paths: the phone's on-screen keyboard
 // (the keyboard's text reconciled with the model each frame) and hardware keys (one insertion
 // per key event). When the line is complete the field is emptied outside the timing.
+// Besides: a paste of a long chat text with the hardware keys (Ctrl+V) into an empty field, and the
+// markup model's own share of a keystroke.
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +19,11 @@
 #include "engine/loop/loop.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_renderer.h"
+#include "engine/ui/clipboard.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/key_event.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/utf16.h"
 #include "ui/ext_input_field.h"
 #include "ui/rich_text.h"
 
@@ -140,6 +144,52 @@ void BM_TypeChatLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeChatLine<true>)->Name("BM_TypeChatLine/keyboard")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeChatLine<false>)->Name("BM_TypeChatLine/keys")->Unit(benchmark::kMicrosecond);
+
+// One paste of range(0) characters of chat text (words with a few colour tokens and links) into
+// an empty field with a validator that takes every character, and the frame that takes it: the
+// validator sees each character, then the model, the label and the rich label take the text.
+void BM_PasteIntoChatField(benchmark::State& state) {
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
+    engine::Application::SetPlatform(engine::RuntimePlatform::WindowsPlayer);
+    QM::RichText::SetAssets(std::make_shared<qmbench::RichTextSprites>());
+    Scene s = Build();
+    std::int64_t judged = 0;
+    s.field->SetOnValidateInput([&judged](const std::u16string&, int, char16_t c) {
+        ++judged;
+        return c;
+    });
+    const auto length = static_cast<std::size_t>(state.range(0));
+    std::u16string paste;
+    for (int word = 0; paste.size() < length; ++word) {
+        if (word % 40 == 7) {
+            paste += u"#Rred#n ";
+        } else if (word % 40 == 23) {
+            paste += u"#i(7,gem)#h ";
+        } else {
+            paste += u"word ";
+        }
+    }
+    paste.resize(length);
+    engine::Clipboard::SetText(engine::Utf16ToUtf8(paste));
+    constexpr double kFrame = 1.0 / 30.0;
+    s.field->ActivateInputField();
+    engine::Loop::Step(kFrame);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.field->SetText(u"");
+        engine::Loop::Step(kFrame);
+        state.ResumeTiming();
+        engine::Event::InjectKeyDown(engine::KeyCode::V, u'v', engine::EventModifiers::Control);
+        engine::Loop::Step(kFrame);
+    }
+    state.counters["shown"] = static_cast<double>(s.field->text().size());
+    state.counters["judged/paste"] = static_cast<double>(judged) / static_cast<double>(state.iterations());
+    QM::RichText::SetAssets(nullptr);
+    engine::Application::ResetToDefaults();
+    engine::Loop::Reset(std::make_unique<engine::ManualClock>());
+}
+BENCHMARK(BM_PasteIntoChatField)->Arg(2000)->Arg(16382)->Unit(benchmark::kMillisecond);
 
 // The model's share of a keystroke: one character added at the end of the full line, then
 // taken away again (the shown text reconciled as the keyboard path does it).

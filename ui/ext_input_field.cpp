@@ -32,6 +32,18 @@ bool IsSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool IsPastedCharacter(char16_t c) {
+    return c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
 bool PhonePlatform() {
     const auto p = engine::Application::platform();
     return p == engine::RuntimePlatform::Android || p == engine::RuntimePlatform::IPhonePlayer;
@@ -409,10 +421,23 @@ void ExtInputField::ForwardSpace() {
     if (SendOnValueChanged()) UpdateLabel();
 }
 
+bool ExtInputField::FitsAt(const std::u16string& text, int pos, char16_t c) const {
+    // The limit and the cap count UTF-16 units: a character outside the basic plane takes two, and
+    // neither may split it, or half a pair would stay in the text.
+    const int len = static_cast<int>(text.size());
+    const int units = IsHighSurrogate(c) ? 2 : 1;
+    if (m_CharacterLimit > 0 && len + units > m_CharacterLimit) return false;
+    if (len + units > k_MaxTextLength) return false;
+    // A low half whose high half was refused has nothing to pair with.
+    if (IsLowSurrogate(c) && !(pos > 0 && pos <= len && IsHighSurrogate(text[static_cast<std::size_t>(pos - 1)])))
+        return false;
+    return true;
+}
+
 void ExtInputField::Insert(char16_t c) {
     if (m_ReadOnly) return;
     Delete();
-    if (m_CharacterLimit > 0 && static_cast<int>(m_Text.size()) >= m_CharacterLimit) return;
+    if (!FitsAt(m_Text, m_CaretPosition, c)) return;
     mRichTextSeq.AddString(m_CaretPosition, std::u16string_view(&c, 1));
     m_Text = WholeShownText();
     const int p = caretPositionInternal() + 1;
@@ -424,10 +449,62 @@ void ExtInputField::Insert(char16_t c) {
 void ExtInputField::Append(const std::u16string& input) {
     if (m_ReadOnly || HasOnScreenKeyboard()) return;
     engine::Ref<ExtInputField> self(this);
+    // Each character is judged as a typed one: against the text built so far (`view`, with the
+    // caret after the characters taken) and refused by the limit as Insert refuses it. The model
+    // takes the whole run in one insertion at the end, because re-parsing the whole text for each
+    // character made a long paste cost the square of its length; markup in the pasted text thus
+    // becomes tokens at the end of the paste, and value changed is raised once for it.
+    std::u16string view;  // m_Text with the run inserted at `at`
+    std::u16string run;
+    int at = -1;  // where the run goes; -1 until the first character is taken
+    std::uint64_t parses = 0;
     for (char16_t c : input) {
-        if (c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r') Append(c);
-        if (!self) return;
+        if (!IsPastedCharacter(c)) continue;
+        if (m_ReadOnly) break;  // a validator may have set it
+        const std::u16string& text = at < 0 ? m_Text : view;
+        if (static_cast<int>(text.size()) >= k_MaxTextLength) continue;
+        const int pos = at < 0 ? std::min(selectionFocusPosition(), selectionAnchorPosition())
+                               : at + static_cast<int>(run.size());
+        if (m_OnValidateInput) {
+            // A copy: the scripts' validator may replace itself or destroy the field while it runs.
+            const OnValidateInput validate = m_OnValidateInput;
+            c = validate(text, pos, c);
+            if (!self) return;
+            // The validator changed the text itself: the view the run was judged against is gone,
+            // and so is the run.
+            if (at >= 0 && mRichTextSeq.parseCount() != parses) return;
+            if (m_ReadOnly) break;
+        } else if (m_CharacterValidation != CharacterValidation::None) {
+            c = Validate(text, pos, c);
+        }
+        if (c == 0) continue;
+        if (at < 0) {
+            Delete();
+            at = m_CaretPosition;
+            view = m_Text;
+            parses = mRichTextSeq.parseCount();
+        }
+        const int where = at + static_cast<int>(run.size());
+        if (!FitsAt(view, where, c)) continue;
+        view.insert(static_cast<std::size_t>(where), 1, c);
+        run.push_back(c);
+        // Validate reads the caret (a leading minus): it stands after the characters taken.
+        m_CaretPosition = m_CaretSelectPosition = where + 1;
     }
+    if (run.empty()) return;
+    if (mRichTextSeq.mSeqList().empty() && run.size() > 1) {
+        // On an empty model an insertion is a bare parse, which keeps backslash-n pairs; typed
+        // keys clean them from the second key on, so the first character goes in alone.
+        mRichTextSeq.AddString(at, std::u16string_view(run).substr(0, 1));
+        mRichTextSeq.AddString(at + 1, std::u16string_view(run).substr(1));
+    } else {
+        mRichTextSeq.AddString(at, run);
+    }
+    m_Text = WholeShownText();
+    const int p = at + static_cast<int>(run.size()) + CompositionLength();
+    SetCaretSelectPositionInternal(p);
+    SetCaretPositionInternal(p);
+    SendOnValueChanged();
 }
 
 void ExtInputField::Append(char16_t input) {

@@ -245,6 +245,8 @@ class ExtInputField : public engine::Selectable,
     void Backspace();
     void ForwardSpace();
     void Insert(char16_t c);
+    // Whether c may go in at pos of text under the character limit and the cap on typed text.
+    bool FitsAt(const std::u16string& text, int pos, char16_t c) const;
     void CutModelToLimit();
     void RestoreActivationMarkup();
     std::u16string WholeShownText() const;

@@ -421,6 +421,7 @@ void RichTextSeparation::ParseSingleStr(std::size_t regIndex) {
 }
 
 void RichTextSeparation::ParseRichText() {
+    ++parseCount_;
     for (std::size_t i = 0; i < std::size(kPatterns); ++i) ParseSingleStr(i);
 
     // Link guards: typing right after a link that ends the text or stands before an image or a

@@ -217,6 +217,9 @@ class RichTextSeparation {
 
     const std::vector<std::unique_ptr<RichTextBaseSeq>>& mSeqList() const { return seqList_; }
     std::int32_t totalLength() const { return totalLength_; }
+    // Grows with every parse, so with every change of the content: an owner that keeps a view of
+    // the text across a call out can tell whether the call changed it.
+    std::uint64_t parseCount() const { return parseCount_; }
 
   private:
     static std::unique_ptr<RichTextBaseSeq> CreateSeqByType(RichTextSeqType typ, std::u16string strTyp,
@@ -226,6 +229,7 @@ class RichTextSeparation {
     std::vector<std::unique_ptr<RichTextBaseSeq>> seqList_;
     std::vector<std::unique_ptr<RichTextBaseSeq>> scratch_;
     std::int32_t totalLength_ = 0;
+    std::uint64_t parseCount_ = 0;
 };
 
 // The pattern scanners of the model (exposed for tests and the fuzz target): successive

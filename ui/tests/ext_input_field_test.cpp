@@ -407,6 +407,213 @@ TEST_F(ExtInputFieldTest, CopyAndPaste) {
     EXPECT_EQ(engine::Clipboard::GetText(), "");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pasting
+
+// A paste as the player makes it: the clipboard, then Ctrl+V on the focused field.
+void PasteKeys(std::string_view utf8) {
+    engine::Clipboard::SetText(std::string(utf8));
+    Event::InjectKeyDown(KeyCode::V, u'v', EventModifiers::Control);
+}
+
+struct PasteCase {
+    const char* name;
+    const char* text;
+    int anchor, focus;
+    int limit;
+    ExtInputField::CharacterValidation validation;
+    const char* clipboard;
+    const char* after;
+    const char* markup;
+    int caret;
+    bool raises = true;  // value changed, once
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExtInputFieldPaste : public ExtInputFieldTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// Each pasted character goes in as if typed; the paste raises value changed once.
+TEST_P(ExtInputFieldPaste, TakesTheCharactersAsTyped) {
+    const PasteCase& c = GetParam();
+    field->SetText(U(c.text));
+    field->SetCharacterValidation(c.validation);
+    field->SetCharacterLimit(c.limit);
+    Click();
+    field->SetSelectionAnchorPosition(c.anchor);
+    field->SetSelectionFocusPosition(c.focus);
+    changed.clear();
+    PasteKeys(c.clipboard);
+    StepFrames(1);
+    EXPECT_EQ(N(field->text()), c.after);
+    EXPECT_EQ(Shown(), c.after);
+    EXPECT_EQ(Markup(), c.markup);
+    EXPECT_EQ(field->selectionAnchorPosition(), c.caret);
+    EXPECT_EQ(field->selectionFocusPosition(), c.caret);
+    EXPECT_EQ(changed, c.raises ? std::vector<std::string>{c.after} : std::vector<std::string>{});
+}
+
+using CV = ExtInputField::CharacterValidation;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtInputFieldPaste,
+    ::testing::Values(
+        PasteCase{"AtTheEnd", "ab", 2, 2, 0, CV::None, "cd", "abcd", "abcd", 4},
+        PasteCase{"InTheMiddle", "ab", 1, 1, 0, CV::None, "cd", "acdb", "acdb", 3},
+        PasteCase{"ReplacesTheSelection", "abcd", 3, 1, 0, CV::None, "XY", "aXYd", "aXYd", 3},
+        PasteCase{"ControlCharactersSkipped", "", 0, 0, 0, CV::None, "a\x01\x1b" "b", "ab", "ab", 2},
+        PasteCase{"LimitStopsIt", "abc", 3, 3, 5, CV::None, "defgh", "abcde", "abcde", 5},
+        PasteCase{"AtTheLimitOnlyTheSelectionGoes", "abc", 1, 2, 2, CV::None, "xyz", "ac", "ac", 1, false},
+        PasteCase{"NothingTakenRaisesNothing", "12", 2, 2, 0, CV::Integer, "ab", "12", "12", 2, false},
+        PasteCase{"IntegerTakesOneLeadingMinus", "", 0, 0, 0, CV::Integer, "-5-3", "-53", "-53", 3},
+        PasteCase{"NameIsCapitalisedAsTyped", "", 0, 0, 0, CV::Name, "john o'neil", "John O'neil", "John O'neil", 11},
+        PasteCase{"EmailTakesOneAt", "", 0, 0, 0, CV::EmailAddress, "a@b@c", "a@bc", "a@bc", 4},
+        PasteCase{"MarkupBecomesTokens", "", 0, 0, 0, CV::None, "#Rred#n ok", "red ok", "#Rred#n ok", 6},
+        PasteCase{"LinkAfterText", "say ", 4, 4, 0, CV::None, "#i(7,gem)#h", "say gem", "say #i(7,gem)#h", 7},
+        PasteCase{"BackslashNIsCleanedAsTyped", "", 0, 0, 0, CV::None, "a\\nb", "ab", "ab", 2},
+        PasteCase{"CjkCountsOneUnit", "", 0, 0, 2, CV::None, "汉字文", "汉字", "汉字", 2}),
+    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExtInputFieldTest, PasteValidatorSeesTheTextBuiltSoFar) {
+    field->SetText(u"xy");
+    Click();
+    field->SetCaretPosition(1);
+    std::vector<std::string> calls;
+    field->SetOnValidateInput([&](const std::u16string& text, int pos, char16_t c) {
+        calls.push_back(N(text) + "|" + std::to_string(pos) + "|" + N(std::u16string(1, c)));
+        return c == u'-' ? char16_t{0} : c;
+    });
+    changed.clear();
+    PasteKeys("a-bc");
+    StepFrames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"xy|1|a", "xay|2|-", "xay|2|b", "xaby|3|c"}));
+    EXPECT_EQ(N(field->text()), "xabcy");
+    EXPECT_EQ(field->caretPosition(), 4);
+    EXPECT_EQ(changed, (std::vector<std::string>{"xabcy"}));
+}
+
+// However long the paste, the markup model takes it in one insertion, not one parse a character.
+TEST_F(ExtInputFieldTest, PasteParsesTheModelOnce) {
+    field->SetText(u"start ");
+    Click();
+    Key(KeyCode::End);
+    std::string paste;
+    for (int i = 0; i < 500; ++i) paste += "word #Rred#n ";
+    const std::uint64_t before = field->richTextModel().parseCount();
+    PasteKeys(paste);
+    StepFrames(1);
+    EXPECT_LE(field->richTextModel().parseCount() - before, 2u);
+    EXPECT_EQ(field->text().size(), 6u + 500u * 9u);
+}
+
+TEST_F(ExtInputFieldTest, PasteValidatorMayDestroyOrEditTheField) {
+    field->SetText(u"ab");
+    Click();
+    Key(KeyCode::End);
+    // Editing the field from its own validator: the characters judged against the old text go,
+    // what the validator made of the field stands.
+    field->SetOnValidateInput([this](const std::u16string&, int, char16_t c) {
+        if (c == u'!') {
+            field->SetOnValidateInput({});
+            field->SetText(u"reset");
+        }
+        return c;
+    });
+    PasteKeys("cd!ef");
+    StepFrames(1);
+    EXPECT_EQ(N(field->text()), "reset");
+    EXPECT_EQ(Shown(), "reset");
+
+    // Read-only from the validator: what was taken before stays.
+    field->SetCaretPosition(5);
+    field->SetOnValidateInput([this](const std::u16string&, int, char16_t c) {
+        if (c == u'!') field->SetReadOnly(true);
+        return c;
+    });
+    PasteKeys("xy!z");
+    StepFrames(1);
+    EXPECT_EQ(N(field->text()), "resetxy");
+
+    field->SetReadOnly(false);
+    field->SetOnValidateInput([this](const std::u16string&, int, char16_t c) {
+        if (c == u'!') engine::Object::DestroyImmediate(fieldRect->gameObject());
+        return c;
+    });
+    const engine::Ref<ExtInputField> alive(field);
+    PasteKeys("1!2");
+    StepFrames(2);
+    EXPECT_FALSE(alive);
+}
+
+// The limit and the cap on typed text count UTF-16 units, and never keep half a pair: on the
+// paste and on the hardware keys, where a character outside the basic plane arrives as two units.
+struct PairCase {
+    const char* name;
+    int limit;
+    std::u16string typed;
+    bool paste;
+    const char* after;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExtInputFieldPairs : public ExtInputFieldTest, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(ExtInputFieldPairs, AreNeverSplit) {
+    const PairCase& c = GetParam();
+    field->SetText(u"ab");
+    field->SetCharacterLimit(c.limit);
+    Click();
+    Key(KeyCode::End);
+    if (c.paste) {
+        PasteKeys(N(c.typed));
+        StepFrames(1);
+    } else {
+        for (char16_t unit : c.typed) Event::InjectCharacter(unit);
+        StepFrames(1);
+    }
+    EXPECT_EQ(N(field->text()), c.after);
+    EXPECT_EQ(field->text(), U(c.after));  // no half pair that the UTF-8 form would hide
+    EXPECT_EQ(Markup(), c.after);
+}
+
+const std::u16string kGrin = u"\xD83D\xDE00";  // U+1F600, two units
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtInputFieldPairs,
+    ::testing::Values(PairCase{"PastePastTheLimit", 3, kGrin, true, "ab"},
+                      PairCase{"PastePastTheLimitThenALetter", 3, kGrin + u"c", true, "abc"},
+                      PairCase{"PasteUpToTheLimit", 4, kGrin, true, "ab\xF0\x9F\x98\x80"},
+                      PairCase{"PasteSecondPairPastTheLimit", 5, kGrin + kGrin, true, "ab\xF0\x9F\x98\x80"},
+                      PairCase{"KeysPastTheLimit", 3, kGrin, false, "ab"},
+                      PairCase{"KeysPastTheLimitThenALetter", 3, kGrin + u"c", false, "abc"},
+                      PairCase{"KeysUpToTheLimit", 4, kGrin, false, "ab\xF0\x9F\x98\x80"},
+                      PairCase{"KeysLoneLowHalf", 0, u"\xDE00", false, "ab"},
+                      PairCase{"KeysPairWithoutLimit", 0, kGrin, false, "ab\xF0\x9F\x98\x80"}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExtInputFieldTest, CapOnTypedTextNeverSplitsAPair) {
+    const std::u16string full(ExtInputField::k_MaxTextLength - 1, u'a');
+    for (bool paste : {true, false}) {
+        SCOPED_TRACE(paste ? "paste" : "keys");
+        field->SetText(full);
+        Click();
+        Key(KeyCode::End);
+        if (paste) {
+            PasteKeys(N(kGrin + u"b"));
+        } else {
+            for (char16_t unit : kGrin + u"b") Event::InjectCharacter(unit);
+        }
+        StepFrames(1);
+        EXPECT_EQ(field->text(), full + u"b");
+        field->DeactivateInputField();
+    }
+}
+
 TEST_F(ExtInputFieldTest, EscapeRestoresTheMarkupOfActivation) {
     field->SetText(u"#Rgo#n #t(1,L)#h");
     Click();
