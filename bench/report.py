@@ -85,7 +85,7 @@ def main(folder):
         ("allocations per move-to-point plan", "BM_PlanMoveToPoint", None, "value:allocs_per_plan", "0"),
         ("allocations per started move to a point", "BM_StartMoveToPoint", None, "value:allocs_per_plan",
          "report"),
-        ("paste of 16,382 characters into the chat field", "BM_PasteIntoChatField/16382", None, "value:time",
+        ("paste of 16,382 chars into the chat field", "BM_PasteIntoChatField/16382", None, "value:time",
          "< 16 ms"),
         ("markup model keystroke", "BM_MarkupModelKeystroke", None, "value:time", "<= 6 us"),
     ]
