@@ -14,6 +14,10 @@ if(QM_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+# Linked programs carry their debug information compressed: a sanitizer build's test programs
+# are otherwise about 4 GB a checkout, and several checkouts share one disk. Stack traces and
+# debuggers read the compressed sections as they are.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 # g++ 12's flow-based string and bounds warnings misfire on inlined standard-library code at
 # -O2 and above (vector and string copies). The debug build, where they are accurate, keeps
 # them as errors; optimised builds leave them out.
