@@ -5,12 +5,19 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/log/log.h"
 #include "engine/render/line_renderer.h"
 #include "resources/resources_manager.h"
 
 namespace QM {
 
 using engine::Vector3;
+
+namespace {
+// Ten samples a second: paths of up to about 2.8 hours. A longer time is a caller's mistake, and
+// its sample count would not even fit the integer it is counted in.
+constexpr long kMaxBezierSteps = 100000;
+}  // namespace
 
 std::vector<Vector3> AnimExtension::Lerp(const std::vector<Vector3>& points, float t) {
     if (points.empty()) return {};
@@ -29,7 +36,13 @@ std::vector<Vector3> AnimExtension::GetBezierPath(const std::vector<Vector3>& po
     // Whole steps of 1 / (10 time): k runs to the last step that does not pass 1 (a time such as
     // 0.7, not exact in single precision, still gets its step onto 1).
     const double perStep = 1.0 / (10.0 * time);
-    const long steps = static_cast<long>(std::floor(10.0 * time + 1e-4));
+    const double wholeSteps = std::floor(10.0 * time + 1e-4);
+    if (wholeSteps > kMaxBezierSteps) {
+        engine::Log::Error("[AnimExtension] GetBezierPath: a time of " + std::to_string(time) +
+                           " s needs more than " + std::to_string(kMaxBezierSteps) + " samples; no path");
+        return out;
+    }
+    const long steps = static_cast<long>(wholeSteps);
     out.reserve(static_cast<size_t>(steps) + 1);
     for (long k = 0; k <= steps; ++k) {
         float s = std::fmin(1.0f, static_cast<float>(k * perStep));

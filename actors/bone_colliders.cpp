@@ -83,9 +83,15 @@ void BoneCapsuleCollider::OnValidate() {
 bool BoneCapsuleCollider::OutsideSphere(Vector3& particlePosition, float particleRadius, const Vector3& sphereCenter,
                                         float sphereRadius, const Vector3& initPosition) {
     const float r = sphereRadius + particleRadius;
-    const float len2 = (particlePosition - sphereCenter).sqrMagnitude();
+    const Vector3 d = particlePosition - sphereCenter;
+    const float len2 = d.sqrMagnitude();
     if (len2 > 0 && len2 < r * r) {
-        particlePosition = sphereCenter + (initPosition - sphereCenter).normalized() * r;
+        // Out toward the rest position, so the particle cannot pass through to the far side; a rest
+        // position at the centre gives no direction (it would leave the particle at the centre, where
+        // nothing moves it again), so then the particle goes out along its own offset.
+        Vector3 out = (initPosition - sphereCenter).normalized();
+        if (out == Vector3::zero()) out = d / std::sqrt(len2);
+        particlePosition = sphereCenter + out * r;
         return true;
     }
     return false;

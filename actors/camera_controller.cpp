@@ -8,6 +8,7 @@
 #include "actors/player_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -421,6 +422,14 @@ void CameraController::ChangeCameraOffset(Vector3 v) {
 }
 
 void CameraController::StartAutoRotate(float horizontalSpeed, float verticalSpeed, float duration) {
+    // The turn's values feed the averaged drag input: one NaN would stay in it for good. An
+    // endless duration is a turn until StopAutoRotate.
+    if (!engine::Mathf::IsFinite(horizontalSpeed) || !engine::Mathf::IsFinite(verticalSpeed) ||
+        std::isnan(duration)) {
+        engine::Log::Warning(
+            "[CameraController] StartAutoRotate ignored: a speed or the duration is not a number");
+        return;
+    }
     StopAutoRotate();
     auto handle = StartRoutine(AutoRotateRoutine(this, horizontalSpeed, verticalSpeed, duration));
     if (handle.running()) _autoRotateRoutine = handle;
@@ -461,6 +470,10 @@ void CameraController::OnTouchPadMoveStart() {
 
 void CameraController::OnTouchPadMove(engine::Vector2 v) {
     if (_isPinchCamera || !_isMoveCamera) return;
+    if (!engine::Mathf::IsFinite(v.x) || !engine::Mathf::IsFinite(v.y)) {
+        engine::Log::Warning("[CameraController] drag step ignored: it is not a finite number");
+        return;
+    }
     OnMove.Invoke();
     if (!_isPhotoMode) {
         _horizontal += v.x;
@@ -482,6 +495,20 @@ void CameraController::OnTouchPadPinchStart() {
 
 void CameraController::OnTouchPadPinch(float zoom) {
     _isPinchCamera = true;
+    AddZoomInput(zoom, "pinch");
+}
+
+void CameraController::onDsitanceSetting(float zoom) {
+    AddZoomInput(zoom, "distance setting");
+}
+
+void CameraController::AddZoomInput(float zoom, const char* origin) {
+    // The pending value is only ever added to or decayed: a NaN would swallow all later input.
+    if (!engine::Mathf::IsFinite(zoom)) {
+        engine::Log::Warning(std::string("[CameraController] ") + origin +
+                             " ignored: zoom is not a finite number");
+        return;
+    }
     _zoomValue += zoom;
 }
 
@@ -827,6 +854,14 @@ void CameraController::RemoveListenTakephoto() {
 }
 
 void CameraController::SetDistanceToSure(float d) {
+    if (!engine::Mathf::IsFinite(d)) {
+        engine::Log::Warning(
+            "[CameraController] SetDistanceToSure ignored: the distance is not a finite number");
+        return;
+    }
+    // The offset is the camera's only record of its direction: a zero (or reversed) one would lose
+    // it, so the camera stops short of the centre as the block test does.
+    d = std::max(d, CameraZoomBase::EPSILON);
     _centreToCamera = _centreToCamera.normalized() * d;
     PlaceAtOffset();
     _designDistance = d;

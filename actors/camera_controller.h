@@ -180,7 +180,7 @@ class CameraController : public engine::Component, public CameraZoomSource {
     void OnTouchPadPinchStart();
     void OnTouchPadPinch(float zoom);
     void OnTouchPadPinchEnd();
-    void onDsitanceSetting(float zoom) { _zoomValue += zoom; }
+    void onDsitanceSetting(float zoom);
 
   protected:
     void Awake() override;
@@ -203,6 +203,7 @@ class CameraController : public engine::Component, public CameraZoomSource {
     void TellMotor();
     void RefreshPlates();
     void PlaceAtOffset();
+    void AddZoomInput(float zoom, const char* origin);
     float Elevation() const;
     CameraZoomBase::ZoomingHandler ZoomingHandler();
     void PrepareZoom(CameraZoomBase& z);

@@ -45,6 +45,7 @@ void MonsterController::EnableDissolve(Callback cb) {
     callback = std::move(cb);
     hasEvent = true;
     isDissolving = true;
+    dissolveRunning_ = true;
     timer = 0;
     progress = 1;
     for (std::size_t i = 0; i < disMats.size(); ++i) {
@@ -78,12 +79,13 @@ void MonsterController::Update() {
     if (!hasEvent) return;
     const float dt = engine::Time::deltaTime();
     timer += dt;
-    if (isDissolving) {
+    if (isDissolving && dissolveRunning_) {
         progress -= dt * speed;
         if (progress > 0) {
             SetProgress(progress);
         } else {
             hasEvent = false;
+            dissolveRunning_ = false;
             progress = 0;
             SetProgress(0);
             if (callback) callback();  // may destroy this object: nothing after it

@@ -60,6 +60,9 @@ class MonsterController final : public engine::Component {
 
   private:
     engine::Ref<engine::SkinnedMeshRenderer> renderer_;
+    // isDissolving stays set once a dissolve has ended (the shadow pass reads it); this tells
+    // whether the progress still runs, so a later hit flashes instead of ending the dissolve again.
+    bool dissolveRunning_ = false;
 };
 
 }  // namespace QM

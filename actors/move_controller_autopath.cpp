@@ -7,6 +7,7 @@
 #include "actors/move_controller.h"
 #include "actors/player_controller.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 
 namespace QM {
@@ -260,7 +261,13 @@ engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine
 }
 
 bool MoveController::AutoPathingWithLine(float distance, float time) {
-    if (distance < engine::Mathf::Epsilon || time < engine::Mathf::Epsilon) return false;
+    if (!engine::Mathf::FiniteAtLeast(distance, engine::Mathf::Epsilon) ||
+        !engine::Mathf::FiniteAtLeast(time, engine::Mathf::Epsilon)) {
+        if (!engine::Mathf::IsFinite(distance) || !engine::Mathf::IsFinite(time))
+            engine::Log::Warning(
+                "[MoveController] AutoPathingWithLine refused: distance or time is not a finite number");
+        return false;
+    }
     _moveStatusSpeed = distance / time;
     SetMoveStatus(std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt));
     Vector3 position = transform()->position();

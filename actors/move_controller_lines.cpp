@@ -4,6 +4,7 @@
 
 #include "actors/move_controller.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 
 namespace QM {
@@ -11,9 +12,20 @@ namespace QM {
 using engine::QueryTriggerInteraction;
 using engine::Vector3;
 
+namespace {
+// Probes of one dash query: 10 per second of dash time, so this allows dashes of up to 1000 s.
+constexpr float kMaxDashProbes = 10000.0f;
+}  // namespace
+
 void MoveController::MoveToWithLine(const Vector3& target, float time, bool faceToTarget) {
+    if (!Vector3::IsFinite(target) || !engine::Mathf::FiniteAtLeast(time, engine::Mathf::Epsilon)) {
+        if (!engine::Mathf::IsFinite(time) || !Vector3::IsFinite(target))
+            engine::Log::Warning(
+                "[MoveController] MoveToWithLine ignored: target or time is not a finite number");
+        return;
+    }
     Vector3 v = target - transform()->position();
-    if (v.magnitude() < engine::Mathf::Epsilon || time < engine::Mathf::Epsilon) return;
+    if (v.magnitude() < engine::Mathf::Epsilon) return;
     if (faceToTarget) {
         v.y = 0;
         if (!(v == Vector3::zero())) transform()->SetRotation(engine::Quaternion::LookRotation(v));
@@ -40,7 +52,13 @@ engine::Routine MoveController::MoveToWithLineCo(Vector3 target, float time) {
 }
 
 void MoveController::JumpWithLine(float distance, float time) {
-    if (distance < engine::Mathf::Epsilon || time < engine::Mathf::Epsilon) return;
+    if (!engine::Mathf::FiniteAtLeast(distance, engine::Mathf::Epsilon) ||
+        !engine::Mathf::FiniteAtLeast(time, engine::Mathf::Epsilon)) {
+        if (!engine::Mathf::IsFinite(distance) || !engine::Mathf::IsFinite(time))
+            engine::Log::Warning(
+                "[MoveController] JumpWithLine ignored: distance or time is not a finite number");
+        return;
+    }
     _moveStatusSpeed = distance / time;
     SetMoveStatus(std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt));
     StartMoving(JumpWithLineCo(distance, _moveStatusSpeed));
@@ -74,6 +92,11 @@ engine::Routine MoveController::JumpWithLineCo(float d, float v) {
 
 Vector3 MoveController::GetJumpWithLinePosition(const Vector3& source, const Vector3& target, float time,
                                                 bool isOnNavMesh) {
+    if (!Vector3::IsFinite(source) || !Vector3::IsFinite(target)) {
+        engine::Log::Warning(
+            "[MoveController] GetJumpWithLinePosition: source or target is not a finite position");
+        return source;
+    }
     if (isOnNavMesh) {
         if (!Raycast(target, _hit)) return _hit.position;
         Vector3 best = _hit.position;
@@ -92,8 +115,18 @@ Vector3 MoveController::GetJumpWithLinePosition(const Vector3& source, const Vec
     if (m < engine::Mathf::Epsilon) return source;
     dir = Vector3::Normalize(dir);
     const float stepLength = m / time * 0.1f;
+    // The walk ends by subtracting a float step: a negative step would lengthen it forever and
+    // one below the distance's float spacing would never shorten it. Such a dash (and any NaN)
+    // is answered with its start point; a time of 0 is one probe over the whole distance.
+    const float probes = std::fmax(1.0f, std::ceil(m / stepLength));
+    if (!(stepLength > 0) || !(probes <= kMaxDashProbes)) {
+        engine::Log::Warning("[MoveController] GetJumpWithLinePosition: no dash over " + std::to_string(m) +
+                             " in " + std::to_string(time) + " s; the start point is the answer");
+        return source;
+    }
     Vector3 current = source;
-    while (m > 0) {
+    // One probe more than planned takes the sliver that float rounding may leave.
+    for (int probe = 0; m > 0 && probe <= static_cast<int>(probes); ++probe) {
         float step = std::fmin(m, stepLength);
         _nextPos = current + dir * step;
         if (engine::Physics::Raycast(current + Vector3::up() * _stepHeight, dir, _raycastHit, step + _radius,

@@ -5,6 +5,7 @@
 
 #include "actors/move_controller.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 
 namespace QM {
@@ -188,6 +189,14 @@ bool MoveController::PlanMoveToPoint(const Vector3& target, float direction, flo
 
 void MoveController::MoveToPoint(const Vector3& target, float direction, float time, float predictTime,
                                  float usedTime) {
+    // A non-finite time or prediction is handled by the move itself; a point, heading or used
+    // time that is not a number would be walked into the position.
+    if (!Vector3::IsFinite(target) || !engine::Mathf::IsFinite(direction) ||
+        !engine::Mathf::IsFinite(usedTime)) {
+        engine::Log::Warning(
+            "[MoveController] MoveToPoint ignored: target, direction or used time is not a finite number");
+        return;
+    }
     StartMoving(MoveToPointCo(target, direction, time, predictTime, engine::Time::deltaTime() - usedTime));
 }
 

@@ -322,6 +322,15 @@ void PlayerController::UpdatePosition() {
     }
 }
 
+void PlayerController::SetCameraForward(Vector3 v) {
+    // Every turn is measured from this heading: a NaN would leave the character's rotation NaN.
+    if (!engine::Mathf::IsFinite(v.x) || !engine::Mathf::IsFinite(v.z)) {
+        engine::Log::Warning("[PlayerController] CameraForward ignored: it is not a finite direction");
+        return;
+    }
+    _cameraForward = {v.x, 0, v.z};
+}
+
 float PlayerController::GetLastUploadDuring() {
     _lastPos = Pos();
     auto* mc = _moveController.get();

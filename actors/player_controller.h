@@ -91,7 +91,7 @@ class PlayerController : public engine::Component {
     float StartRushDistance() const { return _startRushDistance; }
     void SetStartRushDistance(float v) { _startRushDistance = v; }
     // Keeps x and z, forces y to 0.
-    void SetCameraForward(engine::Vector3 v) { _cameraForward = {v.x, 0, v.z}; }
+    void SetCameraForward(engine::Vector3 v);
     engine::Vector3 cameraForward() const { return _cameraForward; }
     bool NeedHitGround() const { return _needHitGround; }
     void SetNeedHitGround(bool v) { _needHitGround = v; }

@@ -14,6 +14,12 @@ PositionStabilizer::PositionStabilizer(std::shared_ptr<PositionStabilizerParamet
     : param(p ? std::move(p) : std::make_shared<PositionStabilizerParameter>()), maxSpeed_(param->maxSpeed) {}
 
 void PositionStabilizer::InputPosition(const Vector3& pos, const Vector3& fwd, float speed) {
+    // The velocity integrates every input: one NaN would stay in it for good.
+    if (!Vector3::IsFinite(pos) || !Vector3::IsFinite(fwd) || !engine::Mathf::IsFinite(speed)) {
+        engine::Log::Warning(
+            "[PositionStabilizer] InputPosition ignored: position, forward or speed is not finite");
+        return;
+    }
     if (!enabled) targetPos = currentPos = pos;
     // Each stabilizer keeps the speed of its own latest input; writing it into the shared
     // parameter object would hand one character's speed to every other one sharing it.
@@ -30,6 +36,10 @@ void PositionStabilizer::InputPosition(const Vector3& pos, const Vector3& fwd, f
 }
 
 void PositionStabilizer::ResetPosition(const Vector3& pos) {
+    if (!Vector3::IsFinite(pos)) {
+        engine::Log::Warning("[PositionStabilizer] ResetPosition ignored: the position is not finite");
+        return;
+    }
     started = false;
     haveTarget = false;
     targetPos = currentPos = pos;
@@ -55,6 +65,10 @@ bool PositionStabilizer::FinishTest() {
 
 Vector3 PositionStabilizer::UpdateToTarget(float dt) {
     if (!enabled || !haveTarget) return currentPos;
+    if (!engine::Mathf::IsFinite(dt)) {
+        engine::Log::Warning("[PositionStabilizer] UpdateToTarget: the step time is not finite; no step");
+        return currentPos;
+    }
     if (FinishTest()) return currentPos;
     const Vector3 diff = targetPos - currentPos;
     const float len = diff.magnitude();

@@ -1,5 +1,7 @@
 #include "tools/model_effect_check.h"
 
+#include <cmath>
+
 #include "actors/camera_controller.h"
 #include "engine/anim/animator.h"
 #include "engine/assets/builtin_resources.h"
@@ -55,6 +57,12 @@ bool LoadTestBase::CheckEveryNumber(const char* cls, const char* field, int valu
     return false;
 }
 
+bool LoadTestBase::CheckWait(const char* cls, float wait) const {
+    if (std::isfinite(wait)) return true;
+    engine::Log::Errorf("{}: FTime is {}, a finite wait is needed; the test is not started", cls, wait);
+    return false;
+}
+
 void LoadTestBase::EndRun() {
     report_.Close();
     StopAllRoutines();
@@ -71,12 +79,22 @@ engine::ValueRoutine<bool> LoadTestBase::StartReport(int fpsLimit) {
     co_return true;
 }
 
-engine::ValueRoutine<int> LoadTestBase::PlaceBatches(std::shared_ptr<engine::TemplateAsset> tpl, const int& every,
-                                                     const int& times, const int& fpsLimit, const int& numLimit,
-                                                     const float& wait, bool silentParticles) {
+engine::ValueRoutine<int> LoadTestBase::PlaceBatches(const char* cls,
+                                                     std::shared_ptr<engine::TemplateAsset> tpl,
+                                                     const int& every, const int& times, const int& fpsLimit,
+                                                     const int& numLimit, const float& wait,
+                                                     bool silentParticles) {
     int num = 0, time = 0;
     fps = fps_start = FrameRateSample();
     while (time < times && num < numLimit) {
+        // The start checked these, but scripts may change them during the run: a step that places
+        // nothing never reaches the limit, and a NaN wait never ends.
+        if (every < 1 || !std::isfinite(wait)) {
+            engine::Log::Errorf(
+                "{}: {} instances per step, {} s between steps; this template's placing ends at {}", cls,
+                every, wait, num);
+            break;
+        }
         if (fps_start - fps < fpsLimit) {
             time = 0;
             for (int k = 0; k < every; ++k) {
@@ -113,7 +131,8 @@ void ListLoadTest::AddList(const std::string& filename, float t) {
 }
 
 void ListLoadTest::Start_Posi() {
-    if (!CheckEveryNumber(kind_.className, "EveryNumber", EveryNumber)) return;
+    if (!CheckEveryNumber(kind_.className, "EveryNumber", EveryNumber) || !CheckWait(kind_.className, FTime))
+        return;
     StartRoutine(Posi());
 }
 
@@ -149,8 +168,8 @@ engine::Routine ListLoadTest::Posi() {
         if (!tpl) continue;
         report_.Token(s);
         co_await engine::WaitForSeconds{kind_.waitAfterLoad};
-        const int placed = co_await PlaceBatches(tpl, EveryNumber, Times, FpsLimit, NumLimit, FTime,
-                                                 kind_.addParticleSystem);
+        const int placed = co_await PlaceBatches(kind_.className, tpl, EveryNumber, Times, FpsLimit, NumLimit,
+                                                 FTime, kind_.addParticleSystem);
         (void)placed;
         engine::Log::Info(s);
         gos.clear();
@@ -185,7 +204,7 @@ AppointCheck::AppointCheck() {
 }
 
 void AppointCheck::Start_Posi() {
-    if (!CheckEveryNumber("AppointCheck", "EvNum", EvNum)) return;
+    if (!CheckEveryNumber("AppointCheck", "EvNum", EvNum) || !CheckWait("AppointCheck", FTime)) return;
     StartRoutine(Posi());
 }
 
@@ -219,7 +238,8 @@ engine::Routine AppointCheck::Posi() {
     } else {
         report_.Token(path);
         co_await engine::WaitForSeconds{1};
-        const int placed = co_await PlaceBatches(tpl, EvNum, times, fpsLimit, numLimit, FTime, false);
+        const int placed =
+            co_await PlaceBatches("AppointCheck", tpl, EvNum, times, fpsLimit, numLimit, FTime, false);
         engine::Log::Info(tpl->name() + " : " + std::to_string(placed));
         gos.clear();
         engine::Resources::UnloadUnused();

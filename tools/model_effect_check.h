@@ -33,6 +33,9 @@ class LoadTestBase : public engine::Component {
     void DestroyPlaced();
     // Refuses a run with fewer than one instance per step: it could never reach its limit.
     bool CheckEveryNumber(const char* cls, const char* field, int value) const;
+    // Refuses a run whose wait between steps is not a finite number of seconds: it would never
+    // resume.
+    bool CheckWait(const char* cls, float wait) const;
     // The end of a run: report closed, routines stopped, component removed (the object stays).
     void EndRun();
     // Hides the characters, creates the report, waits 3 s and writes the limit and the first
@@ -40,10 +43,11 @@ class LoadTestBase : public engine::Component {
     engine::ValueRoutine<bool> StartReport(int fpsLimit);
     // Places batches of the template while the frame rate holds, until `times` steps in a row
     // fell too far or `numLimit` is reached; destroys the instances, writes and returns the count.
-    // The limits are read at every step, as scripts may change them.
-    engine::ValueRoutine<int> PlaceBatches(std::shared_ptr<engine::TemplateAsset> tpl, const int& every,
-                                           const int& times, const int& fpsLimit, const int& numLimit,
-                                           const float& wait, bool silentParticles);
+    // The limits are read at every step, as scripts may change them; a step count below 1 or a
+    // wait that is not finite, set during the run, ends the template's placing (logged under cls).
+    engine::ValueRoutine<int> PlaceBatches(const char* cls, std::shared_ptr<engine::TemplateAsset> tpl,
+                                           const int& every, const int& times, const int& fpsLimit,
+                                           const int& numLimit, const float& wait, bool silentParticles);
 
     engine::Vector3 center_orginal{};
     engine::Vector3 random_orginal{};

@@ -1,6 +1,7 @@
 #include "tools/scene_test.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 
@@ -124,8 +125,10 @@ engine::Routine SceneTest::Posi() {
         ReportWriter report;
         report.Open(folder + sceneName + "_" + Dir[dir] + ".txt");
         if (dir > 0 && (follow = FollowCameraOf(camera.get()))) follow->RotateCameraInXZ(90);
-        for (int gx = Trunc(extent.min().x); gx < Trunc(extent.max().x); gx += step) {
-            for (int gz = Trunc(extent.min().z); gz < Trunc(extent.max().z); gz += step) {
+        // Counted in 64 bits: a step as large as the int range would overflow the coordinate
+        // before the end test saw it.
+        for (std::int64_t gx = Trunc(extent.min().x); gx < Trunc(extent.max().x); gx += step) {
+            for (std::int64_t gz = Trunc(extent.min().z); gz < Trunc(extent.max().z); gz += step) {
                 orginal = engine::Vector3(static_cast<float>(gx), y, static_cast<float>(gz));
                 engine::RaycastHit hit;
                 if (!HitGround(orginal, hit, y + 1)) continue;

@@ -114,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"OutsideSpherePastMiddleBackToRestSide",
                   [](Vector3& p) { return BoneCapsuleCollider::OutsideSphere(p, 0.0f, {}, 1, {-2, 0, 0}); },
                   {0.5f, 0, 0}, {-1, 0, 0}, true},
+        // No direction toward the rest position: out along the particle's own offset, where the
+        // next step leaves it.
+        ShapeCase{"OutsideSphereRestAtTheCentreGoesOutAlongTheOffset",
+                  [](Vector3& p) {
+                      const bool moved = BoneCapsuleCollider::OutsideSphere(p, 0.1f, {}, 1, {});
+                      return BoneCapsuleCollider::OutsideSphere(p, 0.1f, {}, 1, {}) || moved;
+                  },
+                  {0, 0.5f, 0}, {0, 1.1f, 0}, true},
         ShapeCase{"OutsideSphereFarUntouched",
                   [](Vector3& p) { return BoneCapsuleCollider::OutsideSphere(p, 0.1f, {}, 1, {2, 0, 0}); },
                   {1.2f, 0, 0}, {1.2f, 0, 0}, false},

@@ -103,6 +103,22 @@ TEST_F(MonsterTest, DissolveCopiesRunFromWholeToGoneThenCallBack) {
     EXPECT_EQ(renderer->sharedMaterials(), own);
 }
 
+TEST_F(MonsterTest, HitAfterAFinishedDissolveFlashesWithoutEndingItAgain) {
+    mc->SetDissolve(dissolve);
+    mc->EnableDissolve([this] { ++called; });
+    StepFrames(10, 0.25);
+    ASSERT_EQ(called, 1);
+    mc->EnableHit();
+    EXPECT_TRUE(Hit(0));
+    StepFrames(1, 0.25);  // past hitTime
+    EXPECT_EQ(called, 1) << "the monster is gone only once";
+    EXPECT_FALSE(Hit(0) || Hit(1));
+    EXPECT_TRUE(Normal(0) && Normal(1));
+    EXPECT_FALSE(mc->hasEvent);
+    EXPECT_TRUE(mc->isDissolving) << "the shadow pass still leaves the monster out";
+    EXPECT_EQ(Progress(0), 0.0f);
+}
+
 TEST_F(MonsterTest, SecondDissolveRunsWhole) {
     mc->SetDissolve(dissolve);
     mc->EnableDissolve([this] { ++called; });

@@ -343,6 +343,34 @@ TEST_F(MotorTest, RunsAlongTheCameraHeadingFollowingTheGround) {
     ExpectNear(P(p), rest);
 }
 
+struct HeadingCase {
+    const char* name;
+    Vector3 forward;
+};
+
+class CameraHeadingOutsideInput : public MotorTest, public ::testing::WithParamInterface<HeadingCase> {};
+
+TEST_P(CameraHeadingOutsideInput, IsIgnoredAndTheRunKeepsTheLastHeading) {
+    ASSERT_NO_FATAL_FAILURE(LoadLevel());
+    auto* p = MakePlayer({0, 0, 0});
+    p->SetCameraForward({1, 0, 0});
+    p->SetCameraForward(GetParam().forward);
+    ExpectNear(p->cameraForward(), {1, 0, 0});
+    Hold();
+    StepFrames(30);
+    const Vector3 f = p->transform()->forward();
+    ASSERT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
+    EXPECT_NEAR(p->transform()->eulerAngles().y, 90, 0.5f);
+    EXPECT_GT(P(p).x, 3.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraHeadingOutsideInput,
+    ::testing::Values(HeadingCase{"NaNX", {std::numeric_limits<float>::quiet_NaN(), 0, 1}},
+                      HeadingCase{"NaNZ", {0, 0, std::numeric_limits<float>::quiet_NaN()}},
+                      HeadingCase{"EndlessX", {std::numeric_limits<float>::infinity(), 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MotorTest, StopsARadiusShortOfTheWall) {
     ASSERT_NO_FATAL_FAILURE(LoadLevel());
     auto* p = MakePlayer({2, 0, 0});

@@ -15,6 +15,16 @@ inline constexpr float Epsilon = std::numeric_limits<float>::denorm_min();
 inline constexpr float Infinity = std::numeric_limits<float>::infinity();
 inline constexpr float NegativeInfinity = -std::numeric_limits<float>::infinity();
 
+// Checks for numbers that come from outside (scripts, the game server). NaN fails both, so a
+// guard written with them cannot let it through the way `x < epsilon` does.
+inline bool IsFinite(float v) {
+    return std::isfinite(v);
+}
+// Finite and at least lo.
+inline bool FiniteAtLeast(float v, float lo) {
+    return std::isfinite(v) && v >= lo;
+}
+
 inline constexpr float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }

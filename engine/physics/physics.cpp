@@ -181,8 +181,11 @@ bool PrepareRay(PhysicsWorld& w, const Vector3& origin, const Vector3& direction
                 Vector3& dir, float& length) {
     w.SyncAll();
     dir = Vector3::Normalize(direction);
-    if (dir == Vector3::zero() || !(maxDistance > 0.0f) || w.colliders.empty()) return false;
-    length = std::isfinite(maxDistance) ? maxDistance : w.ReachFrom(ToBt(origin));
+    if (!Vector3::IsFinite(origin) || dir == Vector3::zero() || !(maxDistance > 0.0f) || w.colliders.empty())
+        return false;
+    // Bullet misses along rays whose end lies far beyond the world (from about 1e20 its ray
+    // arithmetic loses the colliders), so no ray goes further than past every collider.
+    length = std::fmin(maxDistance, w.ReachFrom(ToBt(origin)));
     return length > 0.0f;
 }
 
@@ -314,9 +317,11 @@ void Collider::OnDestroy() {
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
     Sync();
     if (!object_ || !(maxDistance > 0.0f)) return false;
-    if (!std::isfinite(maxDistance)) {
+    {
+        // As for the world's casts: never further than past the collider.
         Bounds b = bounds();
-        maxDistance = Vector3::Distance(ray.origin, b.center) + b.extents.magnitude() + 1.0f;
+        maxDistance =
+            std::fmin(maxDistance, Vector3::Distance(ray.origin, b.center) + b.extents.magnitude() + 1.0f);
     }
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(maxDistance));
     btCollisionWorld::ClosestRayResultCallback cb(from, to);

@@ -1,5 +1,8 @@
 // Physics queries: shapes, masks, triggers, colliders following their transforms, all-hits order.
 
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/core.h"
@@ -263,6 +266,45 @@ TEST_F(PhysicsTest, EndlessRaysReachFarColliders) {
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 4999.5f, 1e-2f);
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));  // no direction
+}
+
+// Callers pass long finite lengths for "as far as it goes" (ground tests under a high point, the
+// dash query's fall): they reach the colliders like an endless ray does.
+struct LongRayCase {
+    const char* name;
+    float length;
+};
+
+class PhysicsLongRayTest : public PhysicsTest, public ::testing::WithParamInterface<LongRayCase> {};
+
+TEST_P(PhysicsLongRayTest, HitsLikeAnEndlessRay) {
+    GameObject* box = MakeBox({0, 0, 5}, {2, 2, 2});
+    MakeBox({0, 0, 9}, {2, 2, 2});
+    const float length = GetParam().length;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, length));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    EXPECT_EQ(hit.collider->gameObject(), box);
+    EXPECT_EQ(Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, length).size(), 2u);
+    ASSERT_TRUE(box->GetComponent<BoxCollider>()->Raycast(engine::Ray({0, 0, 0}, {0, 0, 1}), hit, length));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    // Downward from far above, as the ground tests cast.
+    ASSERT_TRUE(Physics::Raycast({0, 1e4f, 5}, {0, -1, 0}, hit, length));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PhysicsLongRayTest,
+                         ::testing::Values(LongRayCase{"Million", 1e6f}, LongRayCase{"TenToTheTwenty", 1e20f},
+                                           LongRayCase{"TenToTheThirty", 1e30f},
+                                           LongRayCase{"LargestFloat", std::numeric_limits<float>::max()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, RaysFromAPointThatIsNotANumberMiss) {
+    MakeBox({0, 0, 5}, {2, 2, 2});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(Physics::Raycast({nan, 0, 0}, {0, 0, 1}));
+    EXPECT_TRUE(Physics::RaycastAll({0, std::numeric_limits<float>::infinity(), 0}, {0, 0, 1}).empty());
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, nan}));
 }
 
 TEST_F(PhysicsTest, FixtureLevelGroundAndWalls) {

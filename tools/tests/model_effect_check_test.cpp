@@ -1,5 +1,7 @@
 #include "tools/model_effect_check.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
@@ -163,6 +165,60 @@ TEST_F(LoadTestTest, FewerThanOneInstancePerStepIsRefused) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AppointCheck: EvNum is -1"));
     EXPECT_FALSE(log.Contains("测试开始"));
 }
+
+TEST_F(LoadTestTest, AWaitThatIsNotFiniteIsRefused) {
+    engine::Ref<ModelCheck> check = Add<ModelCheck>();
+    check->FTime = std::numeric_limits<float>::quiet_NaN();
+    check->AddList("Assets/Res/Models/tree.prefab", 1);
+    check->Start_Posi();
+    engine::Ref<AppointCheck> appoint = Add<AppointCheck>();
+    appoint->FTime = std::numeric_limits<float>::infinity();
+    appoint->s = "tree.prefab";
+    appoint->Start_Posi();
+    RunUntil([] { return false; }, 600);
+    EXPECT_TRUE(check && appoint) << "nothing ran, nothing removed itself";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "ModelCheck: FTime is nan"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AppointCheck: FTime is inf"));
+    EXPECT_FALSE(log.Contains("测试开始"));
+}
+
+// Scripts may change the live settings while a run places instances: settings under which a step
+// can never end the placing end it instead, and the run finishes with what it placed.
+struct MidRunCase {
+    const char* name;
+    void (*change)(ModelCheck&);
+    const char* logged;
+};
+
+class LoadTestMidRun : public LoadTestTest, public ::testing::WithParamInterface<MidRunCase> {};
+
+TEST_P(LoadTestMidRun, SettingsThatNeverEndAStepEndThePlacing) {
+    engine::Ref<ModelCheck> check = Add<ModelCheck>();
+    check->AddList("Assets/Res/Models/tree.prefab", 1);
+    check->AddList("Assets/Res/Models/tree.prefab", 2);
+    check->Start_Posi();
+    RunUntil([&] { return CountNamed("tree") >= 5; });
+    ASSERT_EQ(CountNamed("tree"), 5);
+    GetParam().change(*check);
+    RunUntil([&] { return !check; });
+    ASSERT_FALSE(check) << "the run ended and removed itself";
+    EXPECT_EQ(Report("Models_ANDROID.txt"),
+              "25 64 Assets/Res/Models/tree.prefab 5 Assets/Res/Models/tree.prefab 0 ");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, GetParam().logged));
+    EXPECT_EQ(CountNamed("tree"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadTestMidRun,
+    ::testing::Values(MidRunCase{"NoInstancesPerStep", [](ModelCheck& c) { c.EveryNumber = 0; },
+                                 "ModelCheck: 0 instances per step"},
+                      MidRunCase{"NegativeInstancesPerStep", [](ModelCheck& c) { c.EveryNumber = -3; },
+                                 "ModelCheck: -3 instances per step"},
+                      MidRunCase{"NaNWait", [](ModelCheck& c) { c.FTime = std::numeric_limits<float>::quiet_NaN(); },
+                                 "nan s between steps"},
+                      MidRunCase{"EndlessWait", [](ModelCheck& c) { c.FTime = std::numeric_limits<float>::infinity(); },
+                                 "inf s between steps"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadTestTest, AppointCheckMeasuresOneModelFromItsOwnPlace) {
     engine::Ref<AppointCheck> check = Add<AppointCheck>();

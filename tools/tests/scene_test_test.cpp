@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"ZeroWalksAsOne", 0,
                                "-3 0 -1 64 -3 0 0 64 10 0 -1 64 10 0 0 64 11 0 -1 64 11 0 0 64 12 0 -1 64 12 0 0 64 "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTestTest, LargestStepWalksOnePointPerRowWithoutOverflow) {
+    // Positive grid starts: the first step past them is beyond the int range.
+    Drawn("floor", {10.7f, 0, 0.2f}, {13.2f, 2.5f, 1.2f});
+    Ground({11.5f, 0, 0.5f}, {4, 1, 4}, 11);
+    engine::Ref<QM::SceneTest> test = player->AddComponent<QM::SceneTest>();
+    test->speed = std::numeric_limits<int>::max();
+    test->Start_Posi();
+    RunUntil([&] { return !test; }, 200);
+    ASSERT_FALSE(test);
+    EXPECT_EQ(Report("forward"), "10 0 0 64 ");
+}
 
 TEST_F(SceneTestTest, NoCountedRendererGivesFiveEmptyReports) {
     Drawn("Skybox", {1, 0, 0}, {5, 1, 5});

@@ -218,6 +218,38 @@ TEST_F(ActorSurface, BootScriptWalksThePlayerWithTheCameraFollowing) {
     EXPECT_NEAR(camera->transform()->position().z, Number("endZ") - Number("endGap"), 1e-4);
 }
 
+// A script's 0/0 reaches the host as NaN: the calls refuse it and the player keeps working.
+TEST_F(ActorSurface, ScriptNumbersThatAreNotNumbersAreRefused) {
+    ASSERT_TRUE(qmtest::FixtureLevel::Load());
+    ASSERT_NO_FATAL_FAILURE(BuildPlayer());
+    ASSERT_TRUE(Boot(R"(
+        function main()
+            local nan = 0 / 0
+            player.RunSpeed = 6
+            player.CameraForward = {x = 1, y = 0, z = 0}
+            player.CameraForward = {x = nan, y = 0, z = 1}
+            mover:MoveToPoint({x = nan, y = 0, z = 2}, 0, 1, 0, 0)
+            lineOk = mover:AutoPathingWithLine(nan, 1)
+            local s = QM.PositionStabilizer(QM.PositionStabilizerParameter())
+            s:InputPosition({x = 0, y = 0, z = 0}, {x = 1, y = 0, z = 0}, 5)
+            s:InputPosition({x = 1, y = 0, z = 0}, {x = 1, y = 0, z = 0}, nan)
+            s:InputPosition({x = 1, y = 0, z = 0}, {x = 1, y = 0, z = 0}, 5)
+            local p = s:UpdateToTarget(0.1)
+            smoothed = p.x == p.x
+            hub.JoystickEnabled = true
+        end
+    )"));
+    Touch::InjectBegin(1, kStick + Vector2{0, 100});
+    StepFrames(31);
+    Touch::InjectEnd(1);
+    StepFrames(1);
+    ASSERT_TRUE(Run("x = player.transform.position.x; heading = player.transform.eulerAngles.y"));
+    EXPECT_FALSE(Bool("lineOk"));
+    EXPECT_TRUE(Bool("smoothed"));
+    EXPECT_GT(Number("x"), 3.5) << "the player ran along the last good camera heading (+x)";
+    EXPECT_NEAR(Number("heading"), 90, 0.5);
+}
+
 // What the scripts reach on these classes, and what they do not.
 TEST_F(ActorSurface, ScriptsReachBaseMembersOverridesAndRecords) {
     ASSERT_NO_FATAL_FAILURE(BuildPlayer());
