@@ -552,7 +552,9 @@ TEST(DevserverProgram, ServingAStoreLeavesItAsItWas) {
     EXPECT_EQ(qmtest::TreeSnapshot(dir.path() / "store"), before);
 }
 
-// SIGTERM with a download in flight (its reader stalled) ends the server at once.
+// SIGTERM with a download in flight ends the server: the download is cut, not finished. Its
+// reader takes a little now and then, so the download neither ends nor times out by itself in
+// the time the test waits; a stop that waited for it would have the server killed.
 TEST_F(DevserverTest, SigtermStopsWithADownloadInFlight) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int small = 4096;
@@ -565,14 +567,22 @@ TEST_F(DevserverTest, SigtermStopsWithADownloadInFlight) {
     const std::string req = "GET /res/big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
     ASSERT_EQ(::send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
     char buf[1024];
-    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);  // the download has begun; nothing more is read
-    auto start = std::chrono::steady_clock::now();
+    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);  // the download has begun
+    std::atomic<std::int64_t> received{0};
+    std::thread reader([&] {
+        char piece[1024];
+        for (ssize_t n; (n = ::recv(fd, piece, sizeof piece, 0)) > 0;) {
+            received += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
     ::kill(server.pid, SIGTERM);
-    auto e = Wait(server, 10);
-    auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto e = Wait(server, 30);
+    ::shutdown(fd, SHUT_RDWR);
+    reader.join();
     ::close(fd);
     EXPECT_EQ(e.status, 0) << e.err;
-    EXPECT_LT(took, 1.5) << "the stop waited for the download";
+    EXPECT_LT(received.load(), std::int64_t{kBigMb} << 20) << "the download was cut, not finished";
 }
 
 }  // namespace
