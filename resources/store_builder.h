@@ -27,6 +27,9 @@
 //
 // A build is written into a temporary folder beside the output and replaces the output folder
 // whole only when it succeeded: a failed or interrupted build leaves the old output as it was.
+// The output keeps a record of what the build wrote (".qm-pack-output"); only a folder that is
+// missing, empty or holds nothing but what its record lists is replaced. Any other folder, a
+// symbolic link or a file is refused, and nothing is changed.
 // Single-threaded; a failure gives false with a message.
 
 #include <string>

@@ -6,7 +6,9 @@
 //
 // The output folder receives the bundle files, "MainRes.cfg" per variant (or "MainRes.cfg"),
 // "SubRes.cfg", and ".7z" copies of compressed bundles (see resources/store_builder.h). It is
-// built aside and replaces the old output whole only when the build succeeded.
+// built aside and replaces the old output whole only when the build succeeded. The output folder
+// must be new, empty or one qm-pack wrote (it keeps a record of its files there,
+// ".qm-pack-output"); a folder holding anything else is refused and left as it is.
 //
 // Exit status: 0 written; 1 the build was refused or failed (one line naming the file and the
 // key); 2 bad command line.
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
             Usage(stdout, "qm-pack");
             std::printf("Builds a resource store (bundles, manifests, script bundles, .7z copies) from a source\n"
                         "folder and a pack description, or every output of a project's pack.json.\n"
+                        "The output folder must be new, empty or written by qm-pack before; any other\n"
+                        "folder is refused and left as it is.\n"
                         "Exit status: 0 written, 1 refused or failed, 2 bad command line.\n");
             return 0;
         }
