@@ -3,6 +3,13 @@
 #include <vector>
 
 #include "actors/camera_controller.h"
+#include "actors/camera_depth_controller.h"
+#include "actors/head_object.h"
+#include "actors/look_on_model_controller.h"
+#include "actors/play_fight_joystick.h"
+#include "actors/position_stabilizer.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
 #include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
 #include "actors/player_controller.h"
@@ -115,6 +122,32 @@ void RegisterActorComponents() {
     engine::RegisterComponent<HeroInputController>("QM.HeroInputController")
         .Field("joystickControl", &HeroInputController::joystickControl);
     engine::RegisterComponent<CameraController>("QM.CameraController");
+    engine::RegisterComponent<PlayFightJoystick>("QM.PlayFightJoystick")
+        .Field("thumb", &PlayFightJoystick::thumb)
+        .Setter("radiusBase",
+                [](PlayFightJoystick& j, const nlohmann::json& v) {
+                    int b = v.get<int>();
+                    if (b < 0 || b > 2) return false;
+                    j.radiusBase = static_cast<PlayFightJoystick::RadiusBase>(b);
+                    return true;
+                },
+                [](PlayFightJoystick& clone, const PlayFightJoystick& original) {
+                    clone.radiusBase = original.radiusBase;
+                })
+        .Field("radiusBaseValue", &PlayFightJoystick::radiusBaseValue)
+        .Field("skillDistance", &PlayFightJoystick::skillDistance);
+    engine::RegisterComponent<PlayFightJoystickController>("QM.PlayFightJoystickController")
+        .Field("head", &PlayFightJoystickController::head)
+        .Field("body", &PlayFightJoystickController::body)
+        .Field("distance", &PlayFightJoystickController::distance)
+        .Field("type", &PlayFightJoystickController::type)
+        .Field("vctOffsetY", &PlayFightJoystickController::vctOffsetY);
+    engine::RegisterComponent<PositionSyncMgr>("QM.PositionSyncMgr");
+    engine::RegisterComponent<CameraDepthController>("QM.CameraDepthController")
+        .Field("CullDistance", &CameraDepthController::CullDistance);
+    engine::RegisterComponent<LookOnModelController>("QM.LookOnModelController");
+    auto billboard = engine::RegisterComponent<HeadObjectBillboard>("QM.HeadObjectBillboard");
+    HeadObjectFields(billboard);
 }
 
 }  // namespace QM

@@ -97,5 +97,19 @@ class AnimEventReceiver final : public engine::Component {
 void RegisterActorComponents();
 // Head turning, bone chains and their colliders, monster effects (RegisterActorComponents runs it).
 void RegisterCharacterEffectComponents();
+// The serialized fields every overhead plate shares (HeadObjectBase's), for the registration of
+// each concrete plate type, here and in the interface widgets.
+template <class Registration>
+Registration& HeadObjectFields(Registration& r) {
+    using T = typename Registration::Type;
+    r.Field("followGameObject", &T::followGameObject)
+        .Field("initPosition", &T::initPosition)
+        .Field("enableActive", &T::enableActive)
+        .Field("canvasGroup", &T::canvasGroup)
+        .Field("isVisible", &T::isVisible)
+        .Field("headObjectId", &T::headObjectId)
+        .Field("offset", &T::offset);
+    return r;
+}
 
 }  // namespace QM

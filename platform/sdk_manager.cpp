@@ -6,7 +6,10 @@
 #include "engine/core/template.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/device/image_picker.h"
 #include "host/game_main_values.h"
+#include "platform/device_services.h"
+#include "platform/take_photo.h"
 #include "platform/voice_manager.h"
 #include "resources/download_manager.h"
 
@@ -72,6 +75,8 @@ void RegisterPlatformComponents() {
         .Field("appKey", &VoiceManager::appKey)
         .Field("appSecret", &VoiceManager::appSecret)
         .Field("serverZone", &VoiceManager::serverZone);
+    engine::RegisterComponent<ImagePicker>("QM.ImagePicker").Field("imagePicker", &ImagePicker::imagePicker);
+    engine::RegisterComponent<TakePhoto>("QM.TakePhoto").Field("NowDistance", &TakePhoto::NowDistance);
 }
 
 void SdkManager::CallActivity(const char* method, std::vector<JavaValue> args) {

@@ -112,6 +112,7 @@ void RegisterLayoutWidgets() {
             return true;
         });
     engine::RegisterComponent<ScreenAutoFitBorder>("QM.ScreenAutoFitBorder");
+    engine::RegisterComponent<ScreenAutoFitBase>("QM.ScreenAutoFitBase");
     engine::RegisterComponent<UIRoot>("QM.UIRoot")
         .Field("rootDialogue", &UIRoot::rootDialogue)
         .Field("rootOthers", &UIRoot::rootOthers);

@@ -1,9 +1,15 @@
 #include "ui/ui_widgets.h"
 
 #include "engine/core/template.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/utf16.h"
+#include "actors/small_behaviours.h"
 #include "ui/drawing_board.h"
+#include "ui/head_object_sync_pos.h"
+#include "ui/layer.h"
+#include "ui/qm_selectable.h"
+#include "ui/scalable_scroll_rect.h"
 #include "ui/ext_button.h"
 #include "ui/ext_input_field.h"
 #include "ui/loop_scroll_rect.h"
@@ -133,6 +139,13 @@ void RegisterUiWidgets() {
         .Field("rtSize", &UIMaskGauss::rtSize)
         .Field("CameraName", &UIMaskGauss::CameraName);
     engine::RegisterComponent<UISceneCanvas>("QM.UISceneCanvas");
+    auto selectable = engine::RegisterComponent<QMSelectable>("QM.QMSelectable");
+    SelectableFields(selectable);
+    engine::RegisterComponent<ScalableScrollRect>("QM.ScalableScrollRect");
+    engine::RegisterComponent<Layer>("QM.Layer").Field<bool>("swallowEvent", &Layer::swallowEvent);
+    engine::RegisterComponent<RawSizeImage>("QM.RawSizeImage");
+    auto plate = engine::RegisterComponent<HeadObjectSyncPos>("QM.HeadObjectSyncPos");
+    HeadObjectFields(plate);
 }
 
 }  // namespace QM

@@ -1,6 +1,9 @@
 #include "world/world_components.h"
 
 #include "engine/core/template.h"
+#include "engine/render/camera.h"
+#include "world/audio_object.h"
+#include "world/scene_setting_manager.h"
 #include "world/big_world_manager.h"
 #include "world/big_world_trigger.h"
 #include "world/scene_util.h"
@@ -44,7 +47,12 @@ void RegisterWorldComponents() {
         .Field("Mid", &MaterialIndexTbl::Mid)
         .Field("Far", &MaterialIndexTbl::Far);
     engine::RegisterComponent<TileMaterialManager>("QM.TileMaterialManager");
-    engine::RegisterComponent<DynamicResolutionBehaviour>("QM.DynamicResolutionBehaviour");
+    engine::RegisterComponent<DynamicResolutionBehaviour>("QM.DynamicResolutionBehaviour")
+        .Field("cameraList", &DynamicResolutionBehaviour::cameraList);
+    engine::RegisterComponent<AudioObject>("QM.AudioObject")
+        .Field("audioSource", &AudioObject::audioSource)
+        .Field("fadeSpeed", &AudioObject::fadeSpeed);
+    engine::RegisterComponent<SceneSettingManager>("QM.SceneSettingManager");
     engine::RegisterComponent<ShaderLODController>("QM.ShaderLODController").Field("lodLevel", &ShaderLODController::lodLevel);
     engine::RegisterComponent<QMFXAA>("QM.QMFXAA");
     engine::RegisterComponent<RadiasBlurEffects>("QM.RadiasBlurEffects")

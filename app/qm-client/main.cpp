@@ -321,7 +321,6 @@ int main(int argc, char** argv) {
     });
     engine::Loop::AddHook(engine::FramePhase::EndOfFrame, [&frameTimes] { frameTimes.End(); });
     QM::RegisterAppComponents();
-    QM::RegisterToolComponents();
     if (!engine::PackageFiles::Init()) return Fail("the package reader has no folder", kStartFailed);
     // The built-in resources (screen templates, the "lua/boot" scripts) ship in the package.
     engine::Resources::SetRoot(engine::PackageFiles::Root() + "/" + kBuiltinResources);

@@ -1,6 +1,6 @@
 #include "app/startup/app_components.h"
 
-#include "actions/actor.h"
+#include "actions/action_components.h"
 #include "actors/small_behaviours.h"
 #include "app/startup/game_main.h"
 #include "app/startup/update_ui.h"
@@ -10,6 +10,8 @@
 #include "host/host_components.h"
 #include "net/network_dispatcher.h"
 #include "platform/sdk_manager.h"
+#include "resources/resources_components.h"
+#include "tools/tool_components.h"
 #include "ui/ui_widgets.h"
 #include "world/weather.h"
 #include "world/world_components.h"
@@ -18,6 +20,7 @@ namespace QM {
 
 void RegisterAppComponents() {
     RegisterHostComponents();
+    ABTools::RegisterResourcesComponents();
     RegisterUiWidgets();
     RegisterPlatformComponents();
     RegisterNetComponents();
@@ -27,7 +30,8 @@ void RegisterAppComponents() {
     RegisterActorComponents();
     RegisterWorldComponents();
     RegisterWeatherComponents();
-    engine::RegisterComponent<olvex::Actor>("olvex.Actor");
+    RegisterActionComponents();
+    RegisterToolComponents();
     engine::RegisterComponent<GameMain>("QM.GameMain");
     engine::RegisterComponent<UpdateUI>("QM.UpdateUI")
         .Field("isEnabledDebugPanel", &UpdateUI::isEnabledDebugPanel);

@@ -1,6 +1,7 @@
 #pragma once
-// Registers the start-up component types for templates and scenes ("QM.GameMain", "QM.UpdateUI"),
-// and the host's. Call once at start; calling again is harmless.
+// Registers every component type of the game for templates, scenes and the scripts'
+// AddComponent: the start-up's ("QM.GameMain", "QM.UpdateUI") and each subsystem's. Call once at
+// start; calling again is harmless.
 
 namespace QM {
 

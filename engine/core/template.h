@@ -158,8 +158,15 @@ bool ReadRef(const nlohmann::json& v, const TemplateContext& ctx, Ref<X>& out, s
 template <class T>
 class ComponentRegistration {
   public:
+    using Type = T;
     explicit ComponentRegistration(ComponentType& type) : type_(type) {}
 
+    // A data member of a base class, registered for this type.
+    template <class M, class B>
+        requires(!std::is_same_v<B, T> && std::is_base_of_v<B, T>)
+    ComponentRegistration& Field(std::string name, M B::*member) {
+        return Field<M>(std::move(name), static_cast<M T::*>(member));
+    }
     // A data member set from JSON (any type nlohmann can read, the math types, or a Ref by path).
     template <class M>
     ComponentRegistration& Field(std::string name, M T::*member) {

@@ -46,6 +46,10 @@ struct ClassInfo {
     bool isEnum = false;
     bool isPolymorphic = false;
     bool tableForm = false;  // a value type whose Lua form is a plain table (vectors, colour)
+    bool isComponent = false;  // derives from the engine's component base (set when it is bound)
+    // Why neither a script nor a scene file may create this component class ("is an abstract
+    // base ..."); null when its factory is registered with the engine's component registry.
+    const char* notCreatable = nullptr;
     // Optional text form for Tovel.ToString; null means the Lua name.
     std::string (*toText)(const void*) = nullptr;
     // Optional enumeration of an object of this class; null when it is not enumerable.

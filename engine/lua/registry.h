@@ -74,6 +74,10 @@ struct MemberDecl {
     lua_CFunction fn = nullptr;   // methods: the member function
     lua_CFunction get = nullptr;  // properties: either may be null
     lua_CFunction set = nullptr;
+    // Adds the host classes the member takes or gives (parameters, results, the property's value)
+    // to a list, so a check can see that each one is itself registered; null for hand-written
+    // members, whose types no declaration states.
+    void (*uses)(std::vector<const ClassInfo*>& out) = nullptr;
 };
 
 struct ClassDecl {

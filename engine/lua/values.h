@@ -458,8 +458,37 @@ struct HasOwnLuaForm<std::string_view> : std::true_type {};
 template <class T>
 concept BoxedValue = std::is_class_v<T> && std::is_copy_constructible_v<T> && !HasOwnLuaForm<T>::value;
 
+// A list (std::vector) as a parameter or a property's new value: the list a member handed out,
+// a Lua table of its elements (1..#t), or nil for the empty list.
+template <class T>
+concept ListValue = requires {
+    typename T::value_type;
+    requires std::is_same_v<T, std::vector<typename T::value_type, typename T::allocator_type>>;
+};
+
 template <class T>
 struct LuaValue<T, std::enable_if_t<BoxedValue<T>>> {
+    // A Lua table of elements, each read as its element type; false (out untouched) when an
+    // element is not one, so the whole read fails.
+    static bool ReadTable(lua_State* L, int i, T& out) {
+        using E = typename T::value_type;
+        i = lua_absindex(L, i);
+        T list;
+        const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, i));
+        list.reserve(static_cast<std::size_t>(n));
+        for (lua_Integer k = 1; k <= n; ++k) {
+            lua_rawgeti(L, i, k);
+            E e{};
+            const bool ok = !lua_isnil(L, -1) && LuaValue<E>::Test(L, -1) && LuaValue<E>::Read(L, lua_gettop(L), e);
+            lua_pop(L, 1);
+            if (!ok) return false;
+            list.push_back(std::move(e));
+        }
+        out = std::move(list);
+        return true;
+    }
+    static bool IsPlainTable(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE && ToBox(L, i) == nullptr; }
+
     static void Push(lua_State* L, const T& v) {
         ClassInfo& cls = ClassOf<T>();
         cls.isValueType = true;
@@ -472,6 +501,14 @@ struct LuaValue<T, std::enable_if_t<BoxedValue<T>>> {
         detail::StateOf(L).PushValueBox(L, p, &cls, std::move(copy));
     }
     static T Check(lua_State* L, int i) {
+        if constexpr (ListValue<T>) {
+            if (lua_isnoneornil(L, i)) return T{};
+            if (IsPlainTable(L, i)) {
+                T out;
+                if (!ReadTable(L, i, out)) ThrowNotType(i, ClassOf<T>());
+                return out;
+            }
+        }
         const ClassInfo& cls = ClassOf<T>();
         Box* b = ToBox(L, i);
         void* p = b != nullptr ? CastTo(b->ptr, b->cls, &cls) : nullptr;
@@ -480,10 +517,20 @@ struct LuaValue<T, std::enable_if_t<BoxedValue<T>>> {
     }
     static bool Test(lua_State* L, int i) {
         if (lua_istable(L, i)) return true;  // a table passes for every value type
+        if constexpr (ListValue<T>) {
+            if (lua_isnoneornil(L, i)) return true;
+        }
         Box* b = ToBox(L, i);
         return b != nullptr && IsA(b->cls, &ClassOf<T>());
     }
     static bool Read(lua_State* L, int i, T& out) {
+        if constexpr (ListValue<T>) {
+            if (lua_isnoneornil(L, i)) {
+                out = T{};
+                return true;
+            }
+            if (IsPlainTable(L, i)) return ReadTable(L, i, out);
+        }
         Box* b = ToBox(L, i);
         void* p = b != nullptr ? CastTo(b->ptr, b->cls, &ClassOf<T>()) : nullptr;
         if (p == nullptr) return false;

@@ -4,6 +4,7 @@
 #include "engine/core/template.h"
 #include "engine/input/touch.h"
 #include "engine/render/camera.h"
+#include "engine/timeline/camera_rig.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_renderer.h"
@@ -117,6 +118,7 @@ void RegisterUiComponents() {
         b.SetInteractable(v.get<bool>());
         return true;
     });
+    RegisterComponent<Selectable>("UI.Selectable");
     RegisterComponent<Toggle>("UI.Toggle").Field("isOn", &Toggle::isOn_);
     RegisterComponent<EventSystem>("UI.EventSystem")
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
@@ -130,6 +132,8 @@ void RegisterUiComponents() {
         .Field("flexibleHeight", &LayoutElement::flexibleHeight_);
     RegisterComponent<Animator>("Engine.Animator");
     RegisterComponent<ParticleSystem>("Engine.ParticleSystem");
+    RegisterComponent<VirtualCamera>("Engine.VirtualCamera");
+    RegisterComponent<CameraBrain>("Engine.CameraBrain");
     RegisterComponent<Camera>("Engine.Camera")
         .Field("orthographic", &Camera::orthographic)
         .Field("orthographicSize", &Camera::orthographicSize)

@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/component.h"
 #include "engine/lua/callback.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/registry.h"
@@ -662,6 +664,60 @@ struct FreeAccessor {
 }  // namespace detail
 
 namespace detail {
+// --- the host classes a member takes or gives (engine::lua::MemberDecl::uses) ---
+template <class T, template <class...> class Tmpl>
+struct IsSpecOf : std::false_type {};
+template <template <class...> class Tmpl, class... A>
+struct IsSpecOf<Tmpl<A...>, Tmpl> : std::true_type {};
+
+// The class a value of type P reaches the scripts as: through pointers, references, shared and
+// weak handles, optionals and list elements; none for numbers, enumerations, text, callbacks.
+template <class P>
+void AddUse(std::vector<const engine::lua::ClassInfo*>& out) {
+    using V = std::remove_cvref_t<P>;
+    if constexpr (std::is_pointer_v<V>) {
+        if constexpr (std::is_class_v<std::remove_pointer_t<V>>) AddUse<std::remove_pointer_t<V>>(out);
+    } else if constexpr (IsSpecOf<V, std::shared_ptr>::value) {
+        if constexpr (!std::is_base_of_v<engine::lua::CallbackBase, typename V::element_type>)
+            AddUse<typename V::element_type>(out);
+    } else if constexpr (IsSpecOf<V, engine::Ref>::value) {
+        AddUse<decltype(std::declval<const V&>().get())>(out);
+    } else if constexpr (IsSpecOf<V, std::optional>::value || IsVector<V>::value) {
+        AddUse<typename V::value_type>(out);
+    } else if constexpr (std::is_class_v<V> && !std::is_same_v<V, std::string> &&
+                         !std::is_same_v<V, std::u16string> && !std::is_same_v<V, std::string_view> &&
+                         !IsSpecOf<V, std::function>::value && !engine::lua::IsDelegate<V>::value) {
+        out.push_back(&engine::lua::ClassOf<V>());
+    }
+}
+template <class Tuple>
+struct TupleUses;
+template <class... A>
+struct TupleUses<std::tuple<A...>> {
+    static void Add([[maybe_unused]] std::vector<const engine::lua::ClassInfo*>& out) { (AddUse<A>(out), ...); }
+};
+template <class F>
+void AddFnUses(std::vector<const engine::lua::ClassInfo*>& out) {
+    if constexpr (!std::is_same_v<F, std::nullptr_t>) {
+        AddUse<typename FnTraits<F>::Result>(out);
+        TupleUses<typename FnTraits<F>::Args>::Add(out);
+    }
+}
+template <class Spec>
+struct SpecUses;
+template <auto F, class... Opts>
+struct SpecUses<Fn<F, Opts...>> {
+    static void Add(std::vector<const engine::lua::ClassInfo*>& out) { AddFnUses<decltype(F)>(out); }
+};
+template <class... Specs>
+void OverloadUses(std::vector<const engine::lua::ClassInfo*>& out) {
+    (SpecUses<Specs>::Add(out), ...);
+}
+template <class V>
+void ValueUses(std::vector<const engine::lua::ClassInfo*>& out) {
+    AddUse<V>(out);
+}
+
 // The non-template half of every class builder: it collects the declaration, so each member
 // line compiles to one record and the registration itself is shared code.
 class ClassBuilder {
@@ -675,9 +731,10 @@ class ClassBuilder {
 
   protected:
     using Kind = engine::lua::MemberDecl::Kind;
+    using Uses = void (*)(std::vector<const engine::lua::ClassInfo*>&);
     void AddMember(std::string_view name, Kind kind, lua_CFunction fn, lua_CFunction get = nullptr,
-                   lua_CFunction set = nullptr) {
-        decl_.members.push_back(engine::lua::MemberDecl{name, kind, fn, get, set});
+                   lua_CFunction set = nullptr, Uses uses = nullptr) {
+        decl_.members.push_back(engine::lua::MemberDecl{name, kind, fn, get, set, uses});
     }
     void Register() { engine::lua::RegisterClass(L_, decl_); }
 
@@ -702,6 +759,16 @@ class Class : public detail::ClassBuilder {
         : ClassBuilder(L, luaName, engine::lua::ClassOf<T>()) {
         if (valueType) engine::lua::ClassOf<T>().isValueType = true;
         if constexpr (engine::lua::TableValue<T>) engine::lua::ClassOf<T>().tableForm = true;
+        if constexpr (std::is_base_of_v<engine::Component, T>) engine::lua::ClassOf<T>().isComponent = true;
+    }
+
+    // A component class that scripts and scene files may not create, and why (completes
+    // "AddComponent: <class> ..."): an abstract base, or a class only the host makes. Every other
+    // component class registers its factory under its Lua name (engine/core/template.h).
+    Class& NotCreatable(const char* reason) {
+        static_assert(std::is_base_of_v<engine::Component, T>, "only component classes are added to objects");
+        engine::lua::ClassOf<T>().notCreatable = reason;
+        return *this;
     }
 
     // The declared direct base (registered or not).
@@ -731,7 +798,8 @@ class Class : public detail::ClassBuilder {
         constexpr bool isStatic = (!detail::FnTraits<decltype(SpecFn<Specs>())>::kMember && ...);
         constexpr auto mode = isStatic ? detail::Mode::Static : detail::Mode::Instance;
         using D = detail::DispatchFn<T, false, typename detail::InvokerOf<mode, T, Specs>::type...>;
-        AddMember(name, isStatic ? Kind::StaticMethod : Kind::Method, &D::Raw);
+        AddMember(name, isStatic ? Kind::StaticMethod : Kind::Method, &D::Raw, nullptr, nullptr,
+                  &detail::OverloadUses<Specs...>);
         return *this;
     }
 
@@ -739,7 +807,7 @@ class Class : public detail::ClassBuilder {
     template <auto F, class... Opts>
     Class& Extension(std::string_view name) {
         using D = detail::DispatchFn<T, false, detail::Invoker<detail::Mode::Extension, T, F, Opts...>>;
-        AddMember(name, Kind::Method, &D::Raw);
+        AddMember(name, Kind::Method, &D::Raw, nullptr, nullptr, &detail::OverloadUses<Fn<F, Opts...>>);
         return *this;
     }
 
@@ -748,7 +816,7 @@ class Class : public detail::ClassBuilder {
     template <class... Specs>
     Class& ExtensionOverloads(std::string_view name) {
         using D = detail::DispatchFn<T, false, typename detail::InvokerOf<detail::Mode::Extension, T, Specs>::type...>;
-        AddMember(name, Kind::Method, &D::Raw);
+        AddMember(name, Kind::Method, &D::Raw, nullptr, nullptr, &detail::OverloadUses<Specs...>);
         return *this;
     }
 
@@ -773,7 +841,7 @@ class Class : public detail::ClassBuilder {
         using V = PropertyValue<G, S>;
         constexpr bool cbOnly = engine::lua::IsDelegate<V>::value;
         AddMember(name, A::kInstance ? Kind::Property : Kind::StaticProperty, nullptr,
-                  A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr);
+                  A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr, &detail::ValueUses<V>);
         return *this;
     }
     // An instance property over free accessor functions (see detail::FreeAccessor); S may be
@@ -782,7 +850,7 @@ class Class : public detail::ClassBuilder {
     Class& FreeProperty(std::string_view name) {
         using A = detail::FreeAccessor<G, S>;
         constexpr bool hasSet = !std::is_same_v<decltype(S), std::nullptr_t>;
-        AddMember(name, Kind::Property, nullptr, &A::Get, hasSet ? &A::Set : nullptr);
+        AddMember(name, Kind::Property, nullptr, &A::Get, hasSet ? &A::Set : nullptr, &detail::ValueUses<typename A::V>);
         return *this;
     }
     template <auto P>
@@ -913,7 +981,7 @@ class Class : public detail::ClassBuilder {
         lua_CFunction g = get && !isCb ? &A::Get : nullptr;
         lua_CFunction s = nullptr;
         if constexpr (!isConst) s = set ? &A::Set : nullptr;
-        AddMember(name, member ? Kind::Property : Kind::StaticProperty, nullptr, g, s);
+        AddMember(name, member ? Kind::Property : Kind::StaticProperty, nullptr, g, s, &detail::ValueUses<V>);
     }
 };
 

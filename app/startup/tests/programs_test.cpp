@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup/tests/component_classes.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -317,6 +318,27 @@ TEST_F(ClientTest, ASecondClientOnTheDataFolderIsRefused) {
     auto e = Wait(first, 30);
     EXPECT_EQ(e.status, 128 + SIGTERM) << e.err;
     EXPECT_EQ(e.LastErrorLine(), "qm-client: ended by signal 15 (TERM)");
+}
+
+// Through the real start-up, the boot script adds each component class of the lists once: all
+// are added but the refused ones, which say why.
+TEST_F(ClientTest, TheBootScriptAddsEachComponentClassOnce) {
+    const auto classes = qmtest::RegisteredComponentClasses();
+    ASSERT_FALSE(classes.empty());
+    MakeGame("function main()\n" + qmtest::AddEachComponentSnippet(classes) +
+             "\nfor line in string.gmatch(report, '[^\\n]+') do print('[boot] ' .. line) end\n"
+             "print('[boot] report done')\nend\n");
+    auto e = RunProgram(Client("--seconds", "3"), dir.path(), "client", 120);
+    ASSERT_EQ(e.status, 0) << e.err;
+    ASSERT_NE(e.out.find("[boot] report done"), std::string::npos) << e.out << e.err;
+    std::string report;
+    std::istringstream lines(e.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("[boot] ") || line == "[boot] report done") continue;
+        if (!report.empty()) report += '\n';
+        report += line.substr(7);
+    }
+    EXPECT_EQ(report, qmtest::ExpectedReport(classes));
 }
 
 // ---- qm-pack ----

@@ -241,6 +241,7 @@ void Lua_QM_HeadObjectBase::reg(lua_State* L) {
     using H = HeadObjectBase;
     Class<H>(L, "QM.HeadObjectBase")
         .Base<Component>()
+        .NotCreatable("is an abstract base (add QM.HeadObjectBillboard or QM.HeadObjectSyncPos)")
         .Method<&H::UpdateHeadObject>("UpdateHeadObject")
         .Method<&H::HeadObjectAddUpdateList>("HeadObjectAddUpdateList")
         .Method<&H::HeadObjectRemoveUpdateList>("HeadObjectRemoveUpdateList")

@@ -73,6 +73,7 @@ void Lua_QM_ABTools_AssetBundleManager::reg(lua_State* L) {
     // The singleton base is in no list: the class links to the scripted-component base.
     Class<M>(L, "QM.ABTools.AssetBundleManager")
         .Base<engine::Component>()
+        .NotCreatable("is made by the host alone (its one instance comes with GetInstance)")
         .Method<&M::GetInstance>("GetInstance")
         .Method<&M::Relaunch>("Relaunch")
         .Method<&M::WaitForLaunch>("WaitForLaunch")

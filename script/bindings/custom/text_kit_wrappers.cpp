@@ -30,6 +30,7 @@ void Lua_TextKit_TextBase::reg(lua_State* L) {
     using T = TextBase;
     Class<T>(L, "TextKit.TextBase")
         .Base<engine::Graphic>()
+        .NotCreatable("is an abstract base (add SceneText or InterfaceText)")
         .Method<&T::ForceMeshUpdate>("ForceMeshUpdate")
         .Extension<&TweenColor>("DOColor")
         .Extension<&TweenFade>("DOFade")

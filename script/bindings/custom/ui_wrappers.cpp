@@ -438,6 +438,7 @@ void Lua_QM_LoopScrollRect::reg(lua_State* L) {
     engine::lua::DeclareBase<R::ScrollRectEvent, engine::UIEvent<engine::Vector2>>();
     Class<R>(L, "QM.LoopScrollRect")
         .Base<engine::UIBehaviour>()
+        .NotCreatable("is an abstract base (add QM.LoopHorizontalScrollRect or QM.LoopVerticalScrollRect)")
         .Method<&R::GetItemTypeStart>("GetItemTypeStart")
         .Method<&R::GetItemTypeEnd>("GetItemTypeEnd")
         .Method<&R::SetViewSize>("SetViewSize")

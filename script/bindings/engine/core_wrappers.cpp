@@ -107,10 +107,13 @@ int AddComponentOfType(lua_State* L) {
     return engine::lua::ProtectPlain(L, [](lua_State* L) -> int {
         GameObject* go = engine::lua::CheckSelf<GameObject>(L);
         const engine::lua::ClassInfo* want = ClassArg(L, 2);
+        const std::string& shown = want->luaName.empty() ? want->cppName : want->luaName;
+        if (want->notCreatable != nullptr)
+            throw engine::lua::HostError("AddComponent: " + shown + " " + want->notCreatable);
         std::string_view name = engine::ComponentRegistry::NameOf(want->type);
         const engine::ComponentType* type = name.empty() ? nullptr : engine::ComponentRegistry::Find(name);
         if (type == nullptr || !type->create)
-            throw engine::lua::HostError("AddComponent: " + want->cppName + " is not a component type");
+            throw engine::lua::HostError("AddComponent: " + shown + " is not a component type");
         std::unique_ptr<Component> made = type->create();
         Component* raw = made.get();
         if (!go->Attach(std::move(made))) raw = nullptr;
@@ -152,6 +155,7 @@ void Lua_engine_GameObject::reg(lua_State* L) {
 void Lua_engine_Component::reg(lua_State* L) {
     Class<Component>(L, "engine.Component")
         .Base<Object>()
+        .NotCreatable("is the abstract base of every component (add one of its derived classes)")
         .Function("GetComponent", &GetComponentOfType)
         .Function("GetComponents", &GetComponentsOfType)
         .Function("GetComponentInChildren", &GetComponentInChildrenOfType)
@@ -164,6 +168,7 @@ void Lua_engine_Component::reg(lua_State* L) {
 void Lua_engine_Transform::reg(lua_State* L) {
     Class<Transform>(L, "engine.Transform")
         .Base<Component>()
+        .NotCreatable("is made with its game object (every object has exactly one)")
         .Overloads<Fn<&SetParentKeep>, Fn<&Transform::SetParent>>("SetParent")
         .Method<&Transform::GetChild>("GetChild")
         .Method<&Transform::Find>("Find")

@@ -149,6 +149,7 @@ void Lua_engine_TweenShortcuts::reg(lua_State* L) {
 void Lua_engine_TweenAnimationComponentBase::reg(lua_State* L) {
     Class<engine::TweenAnimationComponentBase>(L, "engine.TweenAnimationComponentBase")
         .Base<engine::Component>()
+        .NotCreatable("is an abstract base (add engine.TweenAnimation)")
         .Finish();
 }
 

@@ -1,7 +1,10 @@
 // Wrappers of the interface toolkit's base classes (the toolkit list) and the engine's
 // parameterless event class, the parents of the own interface classes and events.
 
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/key_event.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scrollbar.h"
@@ -46,6 +49,7 @@ void Lua_engine_UIBehaviour::reg(lua_State* L) {
     using B = engine::UIBehaviour;
     Class<B>(L, "engine.UIBehaviour")
         .Base<engine::Component>()
+        .NotCreatable("is the abstract base of the interface components (add one of its derived classes)")
         .Method<&B::IsActive>("IsActive")
         .Method<&B::IsDestroyed>("IsDestroyed")
         .Finish();
@@ -64,6 +68,7 @@ void Lua_engine_Graphic::reg(lua_State* L) {
     using G = engine::Graphic;
     Class<G>(L, "engine.Graphic")
         .Base<engine::UIBehaviour>()
+        .NotCreatable("is the abstract base of the interface graphics (add engine.Image, engine.Text or another)")
         .Method<&G::SetAllDirty>("SetAllDirty")
         .Method<&G::SetVerticesDirty>("SetVerticesDirty")
         .Method<&G::CrossFadeAlpha>("CrossFadeAlpha")
@@ -161,6 +166,104 @@ void Lua_engine_Scrollbar_Direction::reg(lua_State* L) {
 // A typed event of the toolkit: its adapter first, then itself linked to it.
 void Lua_engine_Scrollbar_ScrollEvent::reg(lua_State* L) {
     Class<engine::Scrollbar::ScrollEvent>(L, "engine.Scrollbar.ScrollEvent").TypedEvent<float>().Ctor<>().Finish();
+}
+
+namespace {
+engine::Camera* CanvasWorldCamera(const engine::Canvas* c) {
+    return c->worldCamera();
+}
+void SetCanvasWorldCamera(engine::Canvas* c, engine::Camera* cam) {
+    c->SetWorldCamera(cam);
+}
+bool CanvasIsRoot(const engine::Canvas* c) {
+    return c->isRootCanvas();
+}
+engine::Canvas* CanvasRoot(const engine::Canvas* c) {
+    return c->rootCanvas();
+}
+bool EventShift(const engine::Event* e) {
+    return e->shift();
+}
+bool EventControl(const engine::Event* e) {
+    return e->control();
+}
+bool EventAlt(const engine::Event* e) {
+    return e->alt();
+}
+bool EventCommand(const engine::Event* e) {
+    return e->command();
+}
+engine::Event KeyEvent(engine::KeyCode key, char16_t character, std::uint32_t modifiers) {
+    engine::Event e;
+    e.keyCode = key;
+    e.character = character;
+    e.modifiers = modifiers;
+    return e;
+}
+void InjectKey(engine::KeyCode key) {
+    engine::Event::InjectKeyDown(key);
+}
+void InjectKeyWith(engine::KeyCode key, char16_t character, std::uint32_t modifiers) {
+    engine::Event::InjectKeyDown(key, character, modifiers);
+}
+void InjectCharacter(char16_t character) {
+    engine::Event::InjectCharacter(character);
+}
+}  // namespace
+
+void Lua_engine_RenderMode::reg(lua_State* L) {
+    using M = engine::RenderMode;
+    Enum<M>(L, "engine.RenderMode")
+        .Value(M::ScreenSpaceOverlay, "ScreenSpaceOverlay")
+        .Value(M::ScreenSpaceCamera, "ScreenSpaceCamera")
+        .Value(M::WorldSpace, "WorldSpace");
+}
+
+// The canvas the canvas scalers drive: scripts read what a fit did (scale factor, reference
+// pixels per unit) and how the canvas reaches the screen.
+void Lua_engine_Canvas::reg(lua_State* L) {
+    using C = engine::Canvas;
+    Class<C>(L, "engine.Canvas")
+        .Base<engine::UIBehaviour>()
+        .Property<&C::renderMode>("renderMode")
+        .Property<&C::scaleFactor>("scaleFactor")
+        .Property<&C::referencePixelsPerUnit>("referencePixelsPerUnit")
+        .Property<&C::sortingOrder>("sortingOrder")
+        .FreeProperty<&CanvasWorldCamera, &SetCanvasWorldCamera>("worldCamera")
+        .FreeProperty<&CanvasIsRoot, nullptr>("isRootCanvas")
+        .FreeProperty<&CanvasRoot, nullptr>("rootCanvas")
+        .Finish();
+}
+
+void Lua_engine_EventType::reg(lua_State* L) {
+    using T = engine::EventType;
+    Enum<T>(L, "engine.EventType")
+        .Value(T::KeyDown, "KeyDown")
+        .Value(T::KeyUp, "KeyUp")
+        .Value(T::ValidateCommand, "ValidateCommand")
+        .Value(T::ExecuteCommand, "ExecuteCommand");
+}
+
+// The immediate-mode keyboard event: scripts build one (a key press with its character and
+// modifier bits, or a command by name) for a text field's ProcessEvent, or take the frame's next.
+void Lua_engine_Event::reg(lua_State* L) {
+    using E = engine::Event;
+    ValueClass<E>(L, "engine.Event")
+        .Ctors<Ctor<>, Fn<&KeyEvent>>()
+        .Method<&E::PopEvent>("PopEvent")
+        .Overloads<Fn<&InjectKey>, Fn<&InjectKeyWith>>("InjectKeyDown")
+        .Method<&InjectCharacter>("InjectCharacter")
+        .Method<&E::InjectCommand>("InjectCommand")
+        .Property<&E::type>("type")
+        .Property<&E::keyCode>("keyCode")
+        .Property<&E::character>("character")
+        .Property<&E::modifiers>("modifiers")
+        .Property<&E::commandName>("commandName")
+        .FreeProperty<&EventShift, nullptr>("shift")
+        .FreeProperty<&EventControl, nullptr>("control")
+        .FreeProperty<&EventAlt, nullptr>("alt")
+        .FreeProperty<&EventCommand, nullptr>("command")
+        .Finish();
 }
 
 }  // namespace QM::Lua

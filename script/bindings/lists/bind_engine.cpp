@@ -19,7 +19,10 @@ RegActionList BindEngine::GetBindList() {
         QM_REG_ENTRY(Lua_engine_SceneManager), QM_REG_ENTRY(Lua_engine_KeyCode),
         QM_REG_ENTRY(Lua_engine_Input),     QM_REG_ENTRY(Lua_engine_Screen),
         QM_REG_ENTRY(Lua_engine_Camera),    QM_REG_ENTRY(Lua_engine_RectTransform),
+        QM_REG_ENTRY(Lua_engine_Ray),       QM_REG_ENTRY(Lua_engine_Texture),
         QM_REG_ENTRY(Lua_engine_Texture2D),   QM_REG_ENTRY(Lua_engine_Rect),
+        QM_REG_ENTRY(Lua_engine_RenderTextureFormat), QM_REG_ENTRY(Lua_engine_RenderTexture),
+        QM_REG_ENTRY(Lua_engine_Shader),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);

@@ -13,6 +13,8 @@ RegActionList BindEngineUI::GetBindList() {
         QM_REG_ENTRY(Lua_engine_PointerEventData), QM_REG_ENTRY(Lua_engine_Button),
         QM_REG_ENTRY(Lua_engine_Button_ButtonClickedEvent), QM_REG_ENTRY(Lua_engine_Scrollbar),
         QM_REG_ENTRY(Lua_engine_Scrollbar_Direction), QM_REG_ENTRY(Lua_engine_Scrollbar_ScrollEvent),
+        QM_REG_ENTRY(Lua_engine_RenderMode), QM_REG_ENTRY(Lua_engine_Canvas),
+        QM_REG_ENTRY(Lua_engine_EventType), QM_REG_ENTRY(Lua_engine_Event),
     };
     static std::array<std::unique_ptr<RegAction>, kEntries.size()> slots;
     return detail::BuildList(kEntries, slots);
