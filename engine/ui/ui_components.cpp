@@ -1,6 +1,7 @@
 #include "engine/ui/ui_components.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/template.h"
 #include "engine/input/touch.h"
 #include "engine/render/camera.h"
@@ -133,6 +134,7 @@ void RegisterUiComponents() {
     RegisterComponent<Animator>("Engine.Animator");
     RegisterComponent<ParticleSystem>("Engine.ParticleSystem");
     RegisterComponent<VirtualCamera>("Engine.VirtualCamera");
+    RegisterComponent<AudioSource>("Engine.AudioSource");
     RegisterComponent<CameraBrain>("Engine.CameraBrain");
     RegisterComponent<Camera>("Engine.Camera")
         .Field("orthographic", &Camera::orthographic)

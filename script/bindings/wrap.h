@@ -26,8 +26,10 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -684,9 +686,13 @@ void AddUse(std::vector<const engine::lua::ClassInfo*>& out) {
         AddUse<decltype(std::declval<const V&>().get())>(out);
     } else if constexpr (IsSpecOf<V, std::optional>::value || IsVector<V>::value) {
         AddUse<typename V::value_type>(out);
+    } else if constexpr (IsSpecOf<V, std::map>::value || IsSpecOf<V, std::unordered_map>::value) {
+        AddUse<typename V::key_type>(out);
+        AddUse<typename V::mapped_type>(out);
     } else if constexpr (std::is_class_v<V> && !std::is_same_v<V, std::string> &&
                          !std::is_same_v<V, std::u16string> && !std::is_same_v<V, std::string_view> &&
-                         !IsSpecOf<V, std::function>::value && !engine::lua::IsDelegate<V>::value) {
+                         !IsSpecOf<V, std::function>::value && !engine::lua::IsDelegate<V>::value &&
+                         !engine::lua::HasOwnLuaForm<V>::value) {
         out.push_back(&engine::lua::ClassOf<V>());
     }
 }

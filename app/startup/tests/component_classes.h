@@ -2,14 +2,12 @@
 // The component classes the four registration lists give the scripts, and a boot snippet that
 // adds each of them once through GameObject:AddComponent, as a game's script would.
 
-#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "engine/lua/state.h"
 #include "script/bindings/bind_lists.h"
-#include "script/bindings/lua_start.h"
 
 namespace qmtest {
 
@@ -19,15 +17,14 @@ struct ComponentClass {
     std::type_index type;
 };
 
-// Registers the lists on a throwaway state and reads its registry, in registration order.
+// Runs the four lists' registrations alone (no runtime start, so nothing the start fills
+// once per run is touched) on a throwaway state and reads its registry, in registration order.
 inline std::vector<ComponentClass> RegisteredComponentClasses() {
     QM::Lua::RegisterBindLists();
     engine::lua::LuaState state;
-    QM::Lua::LuaStartOptions options;
-    options.attachToScene = false;
-    options.moduleSource = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    for (const QM::Lua::RegAction* action : QM::Lua::CollectBindLists()) (*action)(state.L());
+    lua_settop(state.L(), 0);
     std::vector<ComponentClass> out;
-    if (!QM::Lua::StartLuaRuntime(state, options)) return out;
     for (const engine::lua::ClassInfo* c : state.registrationOrder())
         if (c->isComponent) out.push_back({c->luaName, c->notCreatable ? c->notCreatable : "", c->type});
     return out;

@@ -12,6 +12,7 @@
 #include "actions/story_timeline_util.h"
 #include "app/startup/app_components.h"
 #include "app/startup/tests/component_classes.h"
+#include "app/startup/tests/reach_snippets.h"
 #include "engine/core/template.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
@@ -108,5 +109,17 @@ TEST_F(ComponentClosure, TemplatesSetTheFieldsOfTheNewlyReachableClasses) {
     EXPECT_EQ(cams[0].get(), root->transform()->Find("cam")->gameObject()->GetComponent<engine::Camera>());
     EXPECT_EQ(cams[1].get(), root->transform()->Find("cam2")->gameObject()->GetComponent<engine::Camera>());
 }
+
+// Each value and member that reaches the scripts only through a registered class, used by a
+// snippet as a game's script would.
+class ReachFromScripts : public ComponentClosure, public ::testing::WithParamInterface<qmtest::ReachSnippet> {};
+
+TEST_P(ReachFromScripts, TheSnippetRuns) {
+    auto [ok, message] = Try(GetParam().code);
+    EXPECT_TRUE(ok) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ReachFromScripts, ::testing::ValuesIn(qmtest::ReachSnippets()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/startup/tests/component_classes.h"
+#include "app/startup/tests/reach_snippets.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -339,6 +340,21 @@ TEST_F(ClientTest, TheBootScriptAddsEachComponentClassOnce) {
         report += line.substr(7);
     }
     EXPECT_EQ(report, qmtest::ExpectedReport(classes));
+}
+
+// Through the real start-up, each reach snippet runs from the boot script and reports itself.
+TEST_F(ClientTest, TheBootScriptReachesEachItem) {
+    std::string boot = "function main()\n";
+    for (const auto& s : qmtest::ReachSnippets()) {
+        boot += std::string("local ok, err = pcall(function()\n") + s.code + "\nend)\n";
+        boot += std::string("print('[boot] ") + s.name + " ' .. (ok and 'ok' or tostring(err)))\n";
+    }
+    boot += "end\n";
+    MakeGame(boot);
+    auto e = RunProgram(Client("--seconds", "3"), dir.path(), "client", 120);
+    ASSERT_EQ(e.status, 0) << e.err;
+    for (const auto& s : qmtest::ReachSnippets())
+        EXPECT_NE(e.out.find(std::string("[boot] ") + s.name + " ok\n"), std::string::npos) << s.name << "\n" << e.out;
 }
 
 // ---- qm-pack ----

@@ -398,6 +398,8 @@ void Lua_QM_PlayFightJoystick::reg(lua_State* L) {
         .Method<&J::GetRadius>("GetRadius")
         .Method<&J::LateUpdate>("LateUpdate")
         .Finish();
+    // The stick's move event, in no list: registered after the class, whose onMove hands it over.
+    Class<J::OnMoveHandler>(L, "QM.PlayFightJoystick.OnMoveHandler").TypedEvent<engine::Vector2>().Ctor<>().Finish();
 }
 
 void Lua_QM_PlayFightJoystickController::reg(lua_State* L) {

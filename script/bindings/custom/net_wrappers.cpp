@@ -112,6 +112,17 @@ void Lua_QM_Net_ClientSocket::reg(lua_State* L) {
         .ReadOnly<&ClientSocket::handle>("handle")
         .Setter("onMessage", &SetOnMessage)
         .Finish();
+    // The socket's counters, in no list: registered after the class, whose stat hands them over.
+    using S = ClientSocket::Stat;
+    ValueClass<S>(L, "QM.Net.ClientSocket.Stat")
+        .Ctor<>()
+        .Property<&S::recvMessage>("recvMessage")
+        .Property<&S::recvHandle>("recvHandle")
+        .Property<&S::sendMessage>("sendMessage")
+        .Property<&S::sendHandle>("sendHandle")
+        .Property<&S::sendSuccess>("sendSuccess")
+        .Property<&S::sendError>("sendError")
+        .Finish();
 }
 
 // A scripted component with no member of its own: its type table and its link to the base.

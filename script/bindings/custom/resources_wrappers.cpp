@@ -105,6 +105,12 @@ void Lua_QM_ABTools_AssetBundleManager::reg(lua_State* L) {
         .Property<&M::MaxTicksOnUpdate, &M::SetMaxTicksOnUpdate>("MaxTicksOnUpdate")
         .Property<&M::EnableProfiler, &M::SetEnableProfiler>("EnableProfiler")
         .Finish();
+    // The manifests it hands over, in no list: registered after the class.
+    using RM = QM::ABTools::ResourcesManifest;
+    Class<RM>(L, "QM.ABTools.ResourcesManifest")
+        .Method<&RM::Build>("Build")
+        .Property<&RM::IsBuild>("IsBuild")
+        .Finish();
 }
 
 void Lua_QM_ABTools_DlcManager::reg(lua_State* L) {

@@ -432,10 +432,6 @@ void Lua_QM_ExtText::reg(lua_State* L) {
 
 void Lua_QM_LoopScrollRect::reg(lua_State* L) {
     using R = LoopScrollRect;
-    // The scroll event is in no list: it reaches scripts as the typed-event adapter of its
-    // argument (AddListener, RemoveListener, Invoke).
-    LuaEvent<engine::Vector2>::reg(L);
-    engine::lua::DeclareBase<R::ScrollRectEvent, engine::UIEvent<engine::Vector2>>();
     Class<R>(L, "QM.LoopScrollRect")
         .Base<engine::UIBehaviour>()
         .NotCreatable("is an abstract base (add QM.LoopHorizontalScrollRect or QM.LoopVerticalScrollRect)")
@@ -527,6 +523,10 @@ void Lua_QM_LoopScrollRect::reg(lua_State* L) {
         .ReadOnly<&R::flexibleHeight>("flexibleHeight")
         .ReadOnly<&R::layoutPriority>("layoutPriority")
         .Finish();
+    // The scroll and fit events are in no list: the list's entry registers them after the class,
+    // as its properties hand them over (their listener operations come from their bases).
+    Class<R::ScrollRectEvent>(L, "QM.LoopScrollRect.ScrollRectEvent").TypedEvent<engine::Vector2>().Ctor<>().Finish();
+    Class<R::AutoFitSizeEvent>(L, "QM.LoopScrollRect.AutoFitSizeEvent").Base<engine::UIEvent<>>().Ctor<>().Finish();
 }
 
 void Lua_QM_LoopHorizontalScrollRect::reg(lua_State* L) {

@@ -1,8 +1,9 @@
 // Wrappers of the weather and lighting classes: the class-wide scene settings with the
 // depth-of-field record, the snow and rain controller, the rain image effect (no members), the
-// player's shadow camera and the two virtual-light components. The weather record, its scene
-// parameters, the post-processing parameter, textures and shaders are in no list: scripts hold
-// them as objects (found on objects or handed out) and give them back.
+// player's shadow camera and the two virtual-light components. The weather record, the scene's
+// weather list, the shadow and post-processing parameters are in no list: the scene settings'
+// entry registers them first, as its members take and give them, so a script can find, make,
+// read and hand back what the weather uses.
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,47 @@ using engine::Component;
 using SSM = QM::SceneSettingManager;
 using WeatherLoad = Custom::SceneSettingManager_OnWeatherLoad;
 
+// Nil copies nothing.
+void CopyWeatherParam(Weather* self, Weather* param) {
+    if (param != nullptr) self->CopyParam(*param);
+}
+
+// The records the scene settings take and give, registered before the class itself.
+void RegisterWeatherRecords(lua_State* L) {
+    Class<Weather>(L, "QM.Weather")
+        .Base<Component>()
+        .Extension<&CopyWeatherParam>("CopyParam")
+        .Property<&Weather::Xid>("Xid")
+        .Property<&Weather::Description>("Description")
+        .Property<&Weather::StartDistance>("StartDistance")
+        .Property<&Weather::FogOpacity>("FogOpacity")
+        .Property<&Weather::FogHeight>("FogHeight")
+        .Property<&Weather::FogDensity>("FogDensity")
+        .Property<&Weather::FogColor>("FogColor")
+        .Property<&Weather::FogColor2>("FogColor2")
+        .Property<&Weather::FogColor3>("FogColor3")
+        .Property<&Weather::EntireColor>("EntireColor")
+        .Property<&Weather::Rain>("Rain")
+        .Property<&Weather::NormalScale>("NormalScale")
+        .Property<&Weather::Brightness>("Brightness")
+        .Property<&Weather::Reflection>("Reflection")
+        .Property<&Weather::VirtualLitColor>("VirtualLitColor")
+        .Property<&Weather::MinVirtualLitIntensity>("MinVirtualLitIntensity")
+        .Property<&Weather::MaxVirtualLitIntensity>("MaxVirtualLitIntensity")
+        .Property<&Weather::MainLightIntensity>("MainLightIntensity")
+        .Property<&Weather::EnvMap>("EnvMap")
+        .Finish();
+    Class<WeatherParam>(L, "QM.WeatherParam")
+        .Base<Component>()
+        .Method<&WeatherParam::AddWeather>("AddWeather")
+        .Method<&WeatherParam::RemoveWeather>("RemoveWeather")
+        .Method<&WeatherParam::ClearWeather>("ClearWeather")
+        .Property<&WeatherParam::_weathers>("_weathers")
+        .Finish();
+    Class<ShadowParam>(L, "QM.ShadowParam").Base<Component>().Property<&ShadowParam::ShadowBlend>("ShadowBlend").Finish();
+    Class<PostProcessParam>(L, "QM.PostProcessParam").Base<Component>().Finish();
+}
+
 // No value reads as nil.
 std::shared_ptr<DepthOfFieldParam> GetCameraDepthOfFieldParam(engine::GameObject* camera) {
     auto p = SSM::GetCameraDepthOfFieldParam(camera);
@@ -47,11 +89,7 @@ void Lua_QM_DepthOfFieldParam::reg(lua_State* L) {
 }
 
 void Lua_QM_SceneSettingManager::reg(lua_State* L) {
-    // Checked as what they are, shown to the scripts as components.
-    engine::lua::DeclareBase<Weather, Component>();
-    engine::lua::DeclareBase<WeatherParam, Component>();
-    engine::lua::DeclareBase<ShadowParam, Component>();
-    engine::lua::DeclareBase<PostProcessParam, Component>();
+    RegisterWeatherRecords(L);
     Class<SSM>(L, "QM.SceneSettingManager")
         .Base<Component>()
         .Callback<&SSM::onWeatherLoad, WeatherLoad>("onWeatherLoad")

@@ -34,6 +34,8 @@ struct ScriptTableArg {
 
 namespace engine::lua {
 template <>
+struct HasOwnLuaForm<QM::Lua::ScriptTableArg> : std::true_type {};
+template <>
 struct LuaValue<QM::Lua::ScriptTableArg> {
     static QM::ScriptTable Convert(lua_State* L, int idx, int depth) {
         idx = lua_absindex(L, idx);

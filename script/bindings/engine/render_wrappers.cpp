@@ -21,8 +21,18 @@ using engine::Vector3;
 Ray MakeRay(Vector3 origin, Vector3 direction) {
     return Ray(origin, direction);
 }
-std::string TextureName(const engine::Texture* t) {
-    return t->name();
+std::string AssetName(const engine::Asset* a) {
+    return a->name();
+}
+bool AssetAlive(const engine::Asset* a) {
+    return a->alive();
+}
+std::shared_ptr<engine::Texture> SpriteTexture(const engine::Sprite* s) {
+    return s->texture();
+}
+engine::Rect SpriteRectOf(const engine::Sprite* s) {
+    const engine::SpriteRect& r = s->rect();
+    return engine::Rect(r.x, r.y, r.width, r.height);
 }
 int TextureWidth(const engine::Texture* t) {
     return t->width();
@@ -54,11 +64,32 @@ void Lua_engine_Ray::reg(lua_State* L) {
         .Finish();
 }
 
+// The base of every loaded asset: a member that gives or takes a plain asset hands over the
+// object's own class (a template, a texture, a sprite) through it.
+void Lua_engine_Asset::reg(lua_State* L) {
+    Class<engine::Asset>(L, "engine.Asset")
+        .FreeProperty<&AssetName, nullptr>("name")
+        .FreeProperty<&AssetAlive, nullptr>("alive")
+        .Finish();
+}
+
+void Lua_engine_TemplateAsset::reg(lua_State* L) {
+    Class<engine::TemplateAsset>(L, "engine.TemplateAsset").Base<engine::Asset>().Finish();
+}
+
+void Lua_engine_Sprite::reg(lua_State* L) {
+    Class<engine::Sprite>(L, "engine.Sprite")
+        .Base<engine::Asset>()
+        .FreeProperty<&SpriteTexture, nullptr>("texture")
+        .FreeProperty<&SpriteRectOf, nullptr>("rect")
+        .Finish();
+}
+
 void Lua_engine_Texture::reg(lua_State* L) {
     // The base of every texture: a member that gives or takes a plain texture reaches the
     // object's own class (a 2D texture, a render texture) through it.
     Class<engine::Texture>(L, "engine.Texture")
-        .FreeProperty<&TextureName, nullptr>("name")
+        .Base<engine::Asset>()
         .FreeProperty<&TextureWidth, nullptr>("width")
         .FreeProperty<&TextureHeight, nullptr>("height")
         .Finish();

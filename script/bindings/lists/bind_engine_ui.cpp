@@ -7,6 +7,9 @@ namespace QM::Lua {
 
 RegActionList BindEngineUI::GetBindList() {
     static const std::array kEntries = {
+        QM_REG_ENTRY(Lua_engine_Navigation), QM_REG_ENTRY(Lua_engine_NavigationMode),
+        QM_REG_ENTRY(Lua_engine_ColorBlock), QM_REG_ENTRY(Lua_engine_SpriteState),
+        QM_REG_ENTRY(Lua_engine_AnimationTriggers), QM_REG_ENTRY(Lua_engine_UIVertex),
         QM_REG_ENTRY(Lua_engine_UIBehaviour), QM_REG_ENTRY(Lua_engine_Selectable), QM_REG_ENTRY(Lua_engine_Graphic),
         QM_REG_ENTRY(Lua_engine_Image),       QM_REG_ENTRY(Lua_engine_Text),
         QM_REG_ENTRY(Lua_engine_EventSystem), QM_REG_ENTRY(Lua_engine_BaseEventData),

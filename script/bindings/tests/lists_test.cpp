@@ -70,7 +70,8 @@ TEST_F(Lists, ScriptsReachObjectsAndComponentsByType) {
     EXPECT_DOUBLE_EQ(Number("x"), 1.0);
     EXPECT_TRUE(Bool("hidden"));
     EXPECT_FALSE(Bool("ok"));
-    EXPECT_NE(String("err").find("is not a component type"), std::string::npos) << String("err");
+    EXPECT_NE(String("err").find("AddComponent: engine.Transform is made with its game object"), std::string::npos)
+        << String("err");
 }
 
 TEST_F(Lists, ScriptsDriveTheApplicationTimeScenesAndInput) {

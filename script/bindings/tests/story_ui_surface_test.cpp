@@ -86,12 +86,22 @@ TEST_F(StoryUiSurface, ScriptsPaintShapeAndWaitForTheBackdrop) {
     EXPECT_EQ(board->paintSize(), 2);
     EXPECT_FALSE(producer->isNpc);
 
-    // The vertex generators fill a host list of interface vertices, a class no list registers:
-    // a script cannot make one, and anything else is refused with the parameter named.
+    // The vertex generators fill a list of interface vertices: a script hands a table (or nil) and
+    // walks the filled list it gets back; anything else is refused with the parameter named.
     ASSERT_TRUE(Run(R"(
-        genOk, genErr = pcall(function() poly:GenVertextListTriangles({}) end)
+        generated, firstX = 0, nil
+        for v in Tovel.iter(poly:GenVertextListTriangles({})) do
+            generated = generated + 1
+            firstX = firstX or v.position.x
+        end
+        fromNil = 0
+        for _ in Tovel.iter(poly:GenVertextListTriangles(nil)) do fromNil = fromNil + 1 end
+        genOk, genErr = pcall(function() poly:GenVertextListTriangles(5) end)
         genErr = tostring(genErr)
     )"));
+    EXPECT_EQ(Integer("generated"), 3);
+    EXPECT_EQ(Integer("fromNil"), 3);
+    EXPECT_EQ(Type("firstX"), "number");
     EXPECT_FALSE(Bool("genOk"));
     EXPECT_NE(String("genErr").find("arg 2 is not type of"), std::string::npos) << String("genErr");
     StepFrames(1);  // the backdrop starts and listens
