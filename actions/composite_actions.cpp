@@ -48,6 +48,10 @@ std::shared_ptr<ActionInterval> AsInterval(const ActionPtr& a) {
 
 // The owner's class name is only asked for on the way to the error, not on every step.
 ActionInstant& Child(const ActionList& list, std::size_t i, const ActionInstant& owner) {
+    // A composite without children (or stepped before its start) has no slot to read.
+    if (i >= list.size()) [[unlikely]]
+        throw ActionError(fmt::format("{}: there is no child action in slot {} ({} children)", owner.ClassName(), i,
+                                      list.size()));
     if (!list[i]) ThrowMissingChild(owner.ClassName(), i);
     return *list[i];
 }

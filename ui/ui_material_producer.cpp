@@ -15,6 +15,8 @@ void UIMaterialProducer::LoadWeather() {
     weather = SceneSettingManager::LoadWeatherUI(isNpc);
     hadWeather_ = static_cast<bool>(weather);
     if (!weather) return;
+    values_ = Values{weather->VirtualLitColor, weather->MaxVirtualLitIntensity, weather->MainLightIntensity,
+                     weather->FogColor,       weather->FogColor2,              weather->FogColor3};
     envInfo = Vector4(weather->Rain, weather->NormalScale, weather->Brightness, weather->Reflection);
     fogInfo = Vector4(1000.0f, weather->FogOpacity * 0.001f, weather->FogHeight * 0.001f,
                       weather->FogDensity * 0.01f);
@@ -41,18 +43,18 @@ void UIMaterialProducer::Update() {
     if (!weather) return;
     static constexpr std::array<std::string_view, 6> kPointClouds = {
         "_pointCloud0", "_pointCloud1", "_pointCloud2", "_pointCloud3", "_pointCloud4", "_pointCloud5"};
-    const Weather& w = *weather;
+    const Values& w = values_;
     for (const auto& smr : smrs) {
         if (!smr) continue;
         for (const auto& m : smr->materials()) {
             if (!m) continue;
             m->SetVector("_FogInfo", fogInfo);
-            m->SetColor("_VirtualLitColor", w.VirtualLitColor);
-            m->SetFloat("_VirtualLitIntensity", w.MaxVirtualLitIntensity);
-            m->SetFloat("_MainLightIntensity", w.MainLightIntensity);
-            m->SetColor("_FogColor", w.FogColor);
-            m->SetColor("_FogColor2", w.FogColor2);
-            m->SetColor("_FogColor3", w.FogColor3);
+            m->SetColor("_VirtualLitColor", w.virtualLitColor);
+            m->SetFloat("_VirtualLitIntensity", w.maxVirtualLitIntensity);
+            m->SetFloat("_MainLightIntensity", w.mainLightIntensity);
+            m->SetColor("_FogColor", w.fogColor);
+            m->SetColor("_FogColor2", w.fogColor2);
+            m->SetColor("_FogColor3", w.fogColor3);
             for (std::string_view p : kPointClouds) m->SetVector(p, Vector4(1, 1, 1, 1));
             m->SetVector("_EnvInfo", envInfo);
         }

@@ -8,9 +8,11 @@
 //     with the model's kind: models count as NPCs until SetIsNpc says otherwise) and the skinned
 //     renderers of the object and its active descendants are taken; parts enabled later are not
 //     fed until the next SetIsNpc.
-//  2. The record lives on the shared "UIRoot" object and each load replaces it, so the producer
-//     holds it as a handle: a record gone since it was loaded is loaded again before the frame's
-//     writes; without any record the writes are skipped.
+//  2. The record lives on the shared "UIRoot" object and a load of either kind updates it in
+//     place, so the producer keeps the values of its own load and writes those: a player's model
+//     stays lit by the player's weather after an NPC model loads. It holds the record as a
+//     handle: a record gone since it was loaded is loaded again before the frame's writes;
+//     without any record the writes are skipped.
 //  3. Destroying the producer destroys the record it holds.
 
 #include <vector>
@@ -42,6 +44,14 @@ class UIMaterialProducer : public engine::Component {
     void LoadWeather();
     void Load();
 
+    // The record's values as this producer loaded them (see contract 2).
+    struct Values {
+        engine::Color virtualLitColor;
+        float maxVirtualLitIntensity = 0;
+        float mainLightIntensity = 0;
+        engine::Color fogColor, fogColor2, fogColor3;
+    };
+    Values values_;
     bool hadWeather_ = false;
 };
 

@@ -1,8 +1,10 @@
 #include "world/audio_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/log/log.h"
 #include "engine/loop/time.h"
 
 namespace QM {
@@ -45,6 +47,7 @@ void AudioObject::Stop(float fadeTime) {
         _Stop();
         return;
     }
+    if (std::isnan(fadeTime)) engine::Log::Warning("[AudioObject] Stop: the fade time is not a number; no fade");
     StartRoutine(FadeOutAndStop(fadeTime));
 }
 
@@ -107,7 +110,9 @@ engine::Routine AudioObject::Fade(bool fadeIn, float fadeTime) {
     const double start = engine::Time::timeAsDouble();
     while (true) {
         const double elapsed = engine::Time::timeAsDouble() - start;
-        if (elapsed >= fadeTime) break;
+        // Written so that a fade time that is not a number counts as reached: such a fade would
+        // otherwise never end and leave the source playing at a volume that is not a number.
+        if (!(elapsed < fadeTime)) break;
         if (audioSource) audioSource->SetVolume(from + (to - from) * static_cast<float>(elapsed / fadeTime));
         co_await engine::WaitForSeconds{ShortWaitSeconds};
     }

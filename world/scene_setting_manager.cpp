@@ -265,7 +265,9 @@ engine::Routine SceneSettingManager::BlendRoutine(Ref<GameObject> from, Ref<Game
     }
     SetWeatherEffect(std::to_string(record ? record->Xid : 0), light.get(), cam);
 
-    if (!from || changeTime < std::numeric_limits<float>::denorm_min()) {
+    // Written so that a change time that is not a number is no blend: the blend loop below would
+    // never run a step for it, and no SetWeather would be written at all.
+    if (!from || !(changeTime >= std::numeric_limits<float>::denorm_min())) {
         if (from) engine::Object::DestroyImmediate(from.get());
         SetWeather(record.get(), 1.0f, nullptr);
         s.weatherCoroutine = engine::RoutineHandle();

@@ -1,11 +1,13 @@
 #include "world/shadow_map_camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "actors/camera_controller.h"
 #include "actors/monster_controller.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 
@@ -139,6 +141,12 @@ void ShadowMapCamera::OnCameraZoomed(float d) {
     _cameraController->ZoomRange(lo, hi);
     if (!(lo < hi)) return;
     const float size = _minSize + (d - lo) / (hi - lo) * (_maxSize - _minSize);
+    // A zoom that is not a number (or so far out that the size overflows) would leave the
+    // shadow camera without a size: keep the last one.
+    if (!std::isfinite(size * size)) {
+        engine::Log::Warningf("[ShadowMapCamera] zoom distance {} gives no shadow size; the size stays", d);
+        return;
+    }
     if (_cam) _cam->orthographicSize = size;
     _shadowDistanceSqr = size * size;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/assets/builtin_resources.h"
 #include "engine/core/game_object.h"
@@ -93,24 +95,29 @@ void TileManager::OnEnterDungeon(engine::GameObject* mainPlayer, bool async, flo
 }
 
 bool TileManager::PositionToIndex(const engine::Vector3& position, int& x, int& z) const {
-    const float span = Span;
-    z = static_cast<int>(std::floor((position.z - MinZ) / span));
-    x = static_cast<int>(std::floor((position.x - MinX) / span));
-    // A NaN or huge quotient converts to anything: check the float before trusting the int.
-    const float fz = std::floor((position.z - MinZ) / span), fx = std::floor((position.x - MinX) / span);
-    if (!(fz >= 0 && fz < static_cast<float>(MaxNumZ))) z = -1;
-    if (!(fx >= 0 && fx < static_cast<float>(MaxNumX))) x = -1;
+    // The range is checked on the float: converting a NaN or a quotient beyond int's range is
+    // undefined, so only a value known to lie inside the grid becomes an int.
+    const auto toCell = [](float q, int count) {
+        return q >= 0 && q < static_cast<float>(count) ? static_cast<int>(q) : -1;
+    };
+    z = toCell(std::floor((position.z - MinZ) / Span), MaxNumZ);
+    x = toCell(std::floor((position.x - MinX) / Span), MaxNumX);
     return x != -1 && z != -1;
 }
 
 const std::vector<int>& TileManager::GetShowTileNode(int x, int z) {
     _newShowingTiles.clear();
-    const int h = (_visibleSize - 1) / 2;
-    const int colEnd = std::min(x + h + 1, MaxNumX);
-    for (int row = std::max(z - h, 0); row <= z + h; ++row) {
-        for (int col = std::max(x - h, 0); col < colEnd; ++col) {
-            const int key = col + row * MaxNumX;
-            if (_allTiles.count(key)) _newShowingTiles.push_back(key);
+    // In 64 bits: the centre and the size come from scripts, and x + h or z - h overflow an int
+    // at the ends of its range. Rows beyond the grid hold no keys, so the walk stops at its
+    // last row instead of walking up to two thousand million empty ones.
+    const std::int64_t h = (static_cast<std::int64_t>(_visibleSize) - 1) / 2;
+    const std::int64_t colEnd = std::min<std::int64_t>(std::int64_t{x} + h + 1, MaxNumX);
+    const std::int64_t rowEnd = std::min<std::int64_t>(std::int64_t{z} + h, std::int64_t{MaxNumZ} - 1);
+    for (std::int64_t row = std::max<std::int64_t>(z - h, 0); row <= rowEnd; ++row) {
+        for (std::int64_t col = std::max<std::int64_t>(x - h, 0); col < colEnd; ++col) {
+            const std::int64_t key = col + row * MaxNumX;
+            if (key > std::numeric_limits<int>::max()) return _newShowingTiles;  // no such tile name
+            if (_allTiles.count(static_cast<int>(key))) _newShowingTiles.push_back(static_cast<int>(key));
         }
     }
     return _newShowingTiles;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -101,7 +102,10 @@ class TileManager : public engine::Component {
     void SetUnloadMaxCount(int v) { _unloadMaxCount = v; }
     int VisibleSize() const { return _visibleSize; }
     // Always odd: an even value is stored minus one.
-    void SetVisibleSize(int v) { _visibleSize = v % 2 == 0 ? v - 1 : v; }
+    void SetVisibleSize(int v) {
+        // The least int has no odd value below it: it keeps the odd value above instead.
+        _visibleSize = v % 2 != 0 ? v : (v == std::numeric_limits<int>::min() ? v + 1 : v - 1);
+    }
 
     // Stores the player (ignored when none) and rebuilds the square around it.
     void OnEnterDungeon(engine::GameObject* mainPlayer, bool async, float updateDuring);

@@ -137,25 +137,48 @@ bool TriggerManager::AddTrigger(engine::GameObject* go) {
         engine::Log::Error("Capsule trigger " + go->name() + " doesn't have a CapsuleCollider.");
         return false;
     }
-    if (!Registered(go)) triggers_.emplace_back(go);
+    if (Find(go) != triggers_.end()) return true;
+    // An entry left under this address by an object destroyed without removal is not this one.
+    if (auto stale = index_.find(go); stale != index_.end()) Drop(stale->second);
+    triggers_.push_back(Entry{go, go});
+    index_[go] = std::prev(triggers_.end());
     return true;
 }
 
 bool TriggerManager::RemoveTrigger(engine::GameObject* go) {
-    auto before = triggers_.size();
-    triggers_.remove_if([go](const engine::Ref<engine::GameObject>& r) { return r.get() == go && go; });
-    return triggers_.size() != before;
+    auto it = Find(go);
+    if (it == triggers_.end()) return false;
+    Drop(it);
+    return true;
 }
 
-bool TriggerManager::Registered(const engine::GameObject* go) const {
-    return std::any_of(triggers_.begin(), triggers_.end(),
-                       [go](const engine::Ref<engine::GameObject>& r) { return r.get() == go; });
+TriggerManager::Entries::iterator TriggerManager::Find(const engine::GameObject* go) {
+    if (go == nullptr) return triggers_.end();
+    auto it = index_.find(go);
+    // The address may be a new object's where a destroyed one was registered: compare live.
+    if (it == index_.end() || it->second->go.get() != go) return triggers_.end();
+    return it->second;
+}
+
+void TriggerManager::Drop(Entries::iterator it) {
+    if (auto at = index_.find(it->key); at != index_.end() && at->second == it) index_.erase(at);
+    if (polling_) {
+        it->removed = true;
+        marked_ = true;
+    } else {
+        triggers_.erase(it);
+    }
+}
+
+void TriggerManager::DropMarked() {
+    marked_ = false;
+    triggers_.remove_if([](const Entry& e) { return e.removed; });
 }
 
 std::vector<engine::GameObject*> TriggerManager::triggers() const {
     std::vector<engine::GameObject*> out;
-    for (const auto& r : triggers_)
-        if (r) out.push_back(r.get());
+    for (const auto& e : triggers_)
+        if (!e.removed && e.go) out.push_back(e.go.get());
     return out;
 }
 
@@ -164,22 +187,42 @@ void TriggerManager::Start() {
 }
 
 engine::Routine TriggerManager::Poll() {
+    const engine::Ref<TriggerManager> self(this);
     while (true) {
         PollOnce();
+        if (!self) co_return;  // a handler destroyed the manager
         co_await engine::WaitForSeconds{_checkDistanceDuring};
     }
 }
 
 void TriggerManager::PollOnce() {
     // Objects destroyed without being removed first read as none: forget them.
-    triggers_.remove_if([](const engine::Ref<engine::GameObject>& r) { return !r; });
+    for (auto it = triggers_.begin(); it != triggers_.end();) {
+        auto next = std::next(it);
+        if (!it->go) Drop(it);
+        it = next;
+    }
     if (!_mainPlayer) return;
     const engine::Vector3 p = _mainPlayer->transform()->position() + _mainPlayerOffset;
-    const std::vector<engine::Ref<engine::GameObject>> snapshot(triggers_.begin(), triggers_.end());
-    for (const auto& ref : snapshot) {
-        engine::GameObject* go = ref.get();
-        // A handler earlier in this poll may have destroyed or removed it.
-        if (!go || !Registered(go)) continue;
+    // A handler may destroy this manager: after each one, only the handle is read.
+    const engine::Ref<TriggerManager> self(this);
+    struct Walk {
+        const engine::Ref<TriggerManager>& self;
+        ~Walk() {
+            if (TriggerManager* m = self.get()) {
+                m->polling_ = false;
+                if (m->marked_) m->DropMarked();
+            }
+        }
+    } walk{self};
+    polling_ = true;
+    // Entries are only marked while the walk runs, never erased, so its place in the list stays
+    // valid; entries added by handlers lie past the count taken here and wait for the next poll.
+    std::size_t left = triggers_.size();
+    for (auto it = triggers_.begin(); left > 0; ++it, --left) {
+        if (it->removed) continue;  // removed by a handler earlier in this poll
+        engine::GameObject* go = it->go.get();
+        if (!go) continue;  // destroyed by a handler earlier in this poll
         auto* receiver = go->GetComponent<TriggerReceiver>();
         if (!receiver) continue;
         const bool inside = receiver->Contains(p);
@@ -189,8 +232,10 @@ void TriggerManager::PollOnce() {
         } else if (!inside && receiver->IsEnter()) {
             receiver->SetIsEnter(false);
             receiver->OnExitTrigger(p);
+        } else {
+            continue;
         }
-        if (!_mainPlayer) return;  // a handler took the player away
+        if (!self || !_mainPlayer) return;  // a handler took the manager or the player away
     }
 }
 

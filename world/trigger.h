@@ -8,9 +8,11 @@
 //  1. Enter and exit are edge-triggered: the receiver's IsEnter changes first, then the handler
 //     runs with the test point. The inside state lives in the receiver, so it survives removal
 //     and re-registration.
-//  2. The poll walks a snapshot of the registered objects in registration order; an object
-//     removed by a handler earlier in the same poll is not tested, one added takes part from the
-//     next poll. Destroyed objects are skipped and dropped from the list.
+//  2. The poll walks the registered objects in registration order; an object removed by a
+//     handler earlier in the same poll is not tested (nor when it was registered again since),
+//     one added takes part from the next poll. Destroyed objects are skipped and dropped from
+//     the list. A poll costs one pass over the list: registration, removal and the skip test
+//     are constant time, through an index of the list's entries by object.
 //  3. Shapes (inclusive limits unless said): sphere, strictly inside its radius around the
 //     object's position plus its centre; box, inside the collider's world bounds, or with
 //     IsRotate inside the box in its own rotated and scaled space; capsule, within the radius of
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -87,11 +90,26 @@ class TriggerManager : public engine::Component {
     void Start() override;
 
   private:
+    // One registration. A removal while a poll walks the list only marks the entry (the walk
+    // holds its place in the list); the poll drops marked entries when it ends.
+    struct Entry {
+        engine::Ref<engine::GameObject> go;
+        const engine::GameObject* key = nullptr;  // the index's key, kept for when go is gone
+        bool removed = false;
+    };
+    using Entries = std::list<Entry>;
+
     engine::Routine Poll();
     void PollOnce();
-    bool Registered(const engine::GameObject* go) const;
+    // The live entry of the object, or none.
+    Entries::iterator Find(const engine::GameObject* go);
+    void Drop(Entries::iterator it);
+    void DropMarked();
 
-    std::list<engine::Ref<engine::GameObject>> triggers_;
+    Entries triggers_;
+    std::unordered_map<const engine::GameObject*, Entries::iterator> index_;
+    bool polling_ = false;
+    bool marked_ = false;  // entries were marked during the poll
     float _checkDistanceDuring = 0.2f;
     engine::Ref<engine::GameObject> _mainPlayer;
     engine::Vector3 _mainPlayerOffset{0, 1, 0};

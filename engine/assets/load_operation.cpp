@@ -12,6 +12,7 @@ namespace {
 struct State {
     std::vector<std::shared_ptr<FrameLoad>> pending;
     int framesToComplete = 1;
+    std::uint64_t steps = 0;
     bool hooked = false;
     bool resetHookAdded = false;
 };
@@ -45,6 +46,7 @@ void LoadOperations::Start(const std::shared_ptr<FrameLoad>& op) {
 }
 
 void LoadOperations::AdvanceFrame() {
+    ++S().steps;
     // Completions may start further loads: walk a snapshot, never the live list.
     auto now = S().pending;
     std::stable_sort(now.begin(), now.end(),
@@ -54,6 +56,10 @@ void LoadOperations::AdvanceFrame() {
         if (!op->isDone() && op->startFrame_ != frame) op->Advance();
     auto& p = S().pending;
     p.erase(std::remove_if(p.begin(), p.end(), [](const auto& op) { return op->isDone(); }), p.end());
+}
+
+std::uint64_t LoadOperations::steps() {
+    return S().steps;
 }
 
 std::size_t LoadOperations::PendingCount() {

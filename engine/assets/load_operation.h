@@ -12,6 +12,7 @@
 //     caller's handle never cancels or frees a load that is still running.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "engine/loop/async_operation.h"
@@ -34,6 +35,9 @@ class LoadOperations {
   public:
     static void Start(const std::shared_ptr<FrameLoad>& op);
     static void AdvanceFrame();
+    // The number of AdvanceFrame steps run so far: tells one frame step from the next, also
+    // where tests step the pump without a frame loop.
+    static std::uint64_t steps();
     static std::size_t PendingCount();
     static void SetFramesToComplete(int frames);
     static int FramesToComplete();

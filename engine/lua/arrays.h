@@ -96,6 +96,7 @@ struct ArrayOps {
         return Guarded(L, [&] {
             lua_Integer n = luaL_optinteger(L, 2, 0);
             if (n < 0) throw HostError("Array length must be non-negative.", "OverflowException");
+            CheckScriptAllocation(static_cast<std::size_t>(n), sizeof(E), "An array");
             PushShared(L, std::make_shared<V>(static_cast<std::size_t>(n)));
             return 1;
         });

@@ -3,12 +3,22 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include <fmt/format.h>
+
 #include "engine/lua/class_info.h"
 
 namespace engine::lua {
 
 HostError InvalidCast() {
     return HostError("Specified cast is not valid.", "InvalidCastException");
+}
+
+void CheckScriptAllocation(std::size_t count, std::size_t elementBytes, std::string_view what,
+                           std::string_view units) {
+    if (elementBytes == 0 || count <= kMaxScriptAllocation / elementBytes) return;
+    throw HostError(fmt::format("{} of {} {} is more than the host can hold at once ({} MiB at most).", what,
+                                count, units, kMaxScriptAllocation >> 20),
+                    "OutOfMemoryException");
 }
 
 std::string FullText(const std::exception& e) {

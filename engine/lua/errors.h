@@ -7,6 +7,7 @@
 // ("<class name>: <message>"). Lua errors are C++ throws of another type in this Lua build and
 // must pass through untouched: nothing here catches anything but std::exception.
 
+#include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,16 @@ class HostError : public std::runtime_error {
 
 // The error raised when an object is not of the class a member needs.
 HostError InvalidCast();
+
+// The most bytes the host makes for one array or text that a script asks for by size (a
+// length, a width, a count). A phone cannot serve more in one piece, and building that much
+// would stall the frame or end the process on out-of-memory, so larger requests are refused.
+inline constexpr std::size_t kMaxScriptAllocation = std::size_t{64} << 20;
+// Throws an OutOfMemoryException host error naming the request ("A text of 2147483647
+// characters ...") when `count` elements of `elementBytes` each come to more than
+// kMaxScriptAllocation.
+void CheckScriptAllocation(std::size_t count, std::size_t elementBytes, std::string_view what,
+                           std::string_view units = "elements");
 
 // "<class>: <message>", the text a script receives for a caught host error.
 std::string FullText(const std::exception& e);

@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/lua/errors.h"
 #include "engine/lua/state.h"
+#include "engine/lua/values.h"
 
 namespace engine::lua {
 namespace {
@@ -23,7 +24,7 @@ int TimerAdd(lua_State* L) {
 }
 
 int TimerDelete(lua_State* L) {
-    lua_pushboolean(L, LuaState::From(L)->DeleteTimer(static_cast<int>(luaL_checkinteger(L, 1))));
+    lua_pushboolean(L, LuaState::From(L)->DeleteTimer(detail::CheckInteger<int>(L, 1)));
     return 1;
 }
 

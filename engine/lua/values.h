@@ -6,7 +6,9 @@
 //   Check(L, i)       the argument check of a wrapper: numbers and booleans of the wrong kind
 //                     raise a Lua error, objects and value records a HostError
 //   Test(L, i)        the overload type test (by Lua type, never raises)
-//   Read(L, i, out)   the non-raising read of a callback's result (false: wrong kind)
+//   Read(L, i, out)   the non-raising read of a callback's result (false: wrong kind; an
+//                     integer result converts as a plain cast does, where Check refuses a value
+//                     outside the parameter's type)
 //   WriteBack(L,i,v)  (value types only) stores a changed copy into the script's value
 // Host objects: T* (engine objects read as nil once destroyed; objects with
 // enable_shared_from_this are shared; other pointers are borrowed and must outlive the
@@ -247,6 +249,32 @@ struct LuaValue<bool> {
     }
 };
 
+namespace detail {
+// Whether a Lua integer is a value of the host integer type T. Lua integers are 64-bit, so a
+// narrower parameter must refuse what it cannot hold instead of wrapping it (2^32 is not 0 and
+// -2^31-1 is not a huge length). A 64-bit unsigned parameter takes every integer as Lua's own
+// unsigned view of it, as Lua's integers wrap.
+template <class T>
+constexpr bool FitsInteger(lua_Integer v) {
+    if constexpr (sizeof(T) >= sizeof(lua_Integer)) {
+        return true;
+    } else {
+        // Narrower than 64 bits: both limits are exact Lua integers (char types included).
+        return v >= static_cast<lua_Integer>(std::numeric_limits<T>::min()) &&
+               v <= static_cast<lua_Integer>(std::numeric_limits<T>::max());
+    }
+}
+
+// The integer argument at i as a T: a number without an integer value, or one outside T's range,
+// is the wrong-argument Lua error.
+template <class T>
+T CheckInteger(lua_State* L, int i) {
+    const lua_Integer v = luaL_checkinteger(L, i);
+    if (!FitsInteger<T>(v)) luaL_argerror(L, i, "value out of range");
+    return static_cast<T>(v);
+}
+}  // namespace detail
+
 template <class T>
 struct LuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Push(lua_State* L, T v) {
@@ -256,7 +284,7 @@ struct LuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, 
             lua_pushinteger(L, static_cast<lua_Integer>(v));
         }
     }
-    static T Check(lua_State* L, int i) { return static_cast<T>(luaL_checkinteger(L, i)); }
+    static T Check(lua_State* L, int i) { return detail::CheckInteger<T>(L, i); }
     static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static bool Read(lua_State* L, int i, T& out) {
         if (lua_type(L, i) != LUA_TNUMBER) return false;
@@ -284,7 +312,7 @@ template <class T>
 struct LuaValue<T, std::enable_if_t<std::is_enum_v<T>>> {
     using U = std::underlying_type_t<T>;
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(static_cast<U>(v))); }
-    static T Check(lua_State* L, int i) { return static_cast<T>(luaL_checkinteger(L, i)); }
+    static T Check(lua_State* L, int i) { return static_cast<T>(detail::CheckInteger<U>(L, i)); }
     static bool Test(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static bool Read(lua_State* L, int i, T& out) {
         U u{};

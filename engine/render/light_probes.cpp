@@ -84,6 +84,14 @@ const std::vector<LightProbes::Probe>& LightProbes::probes() {
     return Probes();
 }
 
+namespace {
+double SquaredDistance(const Vector3& a, const Vector3& b) {
+    const double x = static_cast<double>(a.x) - b.x, y = static_cast<double>(a.y) - b.y,
+                 z = static_cast<double>(a.z) - b.z;
+    return x * x + y * y + z * z;
+}
+}  // namespace
+
 void LightProbes::GetInterpolatedProbe(const Vector3& position, SphericalHarmonicsL2& out) {
     out.Clear();
     const auto& probes = Probes();
@@ -91,16 +99,20 @@ void LightProbes::GetInterpolatedProbe(const Vector3& position, SphericalHarmoni
         out.AddAmbientLight(RenderSettings::ambientLight());
         return;
     }
-    float total = 0.0f;
+    // The weights are taken in double: in float, 1/d^2 overflows for a position within about
+    // 1e-19 of a probe and d^2 itself for one about 1e19 from every probe, and either gives a
+    // light that is not a number. In double both stay finite for every float position.
+    double total = 0.0;
     for (const auto& p : probes) {
-        const float d2 = (p.position - position).sqrMagnitude();
-        if (d2 <= 0.0f) {
+        const double d2 = SquaredDistance(p.position, position);
+        if (d2 <= 0.0) {
             out = p.sh;
             return;
         }
-        total += 1.0f / d2;
+        total += 1.0 / d2;
     }
-    for (const auto& p : probes) out = out + p.sh * (1.0f / (p.position - position).sqrMagnitude() / total);
+    for (const auto& p : probes)
+        out = out + p.sh * static_cast<float>(1.0 / SquaredDistance(p.position, position) / total);
 }
 
 namespace {

@@ -28,6 +28,9 @@ struct State {
     std::vector<Scene> scenes;  // loaded scenes, in load order
     std::vector<SceneHandle> building;  // scenes whose objects are being built
     int activationBudget = kDefaultActivationBudget;
+    // The budget is shared by every load that builds in a frame step: what the step has spent.
+    std::uint64_t budgetStep = 0;
+    int spentInStep = 0;
     std::vector<Listener> listeners;
     SceneManager::ListenerId nextId = 1;
     bool resetHookAdded = false;
@@ -51,6 +54,7 @@ State& S() {
             S().listeners.clear();
             S().building.clear();
             S().activationBudget = kDefaultActivationBudget;
+            S().spentInStep = 0;
         });
     }
     return s;
@@ -176,21 +180,31 @@ void SceneLoadOperation::Advance() {
     if (!allowSceneActivation()) return;
     Build& b = *build_;
     if (!b.begun) {
+        // A single load unloads the loaded scenes when it begins; a scene still being built is
+        // not among them and would escape. So it begins only once nothing else is being built,
+        // and the last single load to begin leaves its scene alone, however loads overlap.
+        if (mode_ == LoadSceneMode::Single && !S().building.empty()) return;
         b.begun = true;
         scene_ = SceneManager::BeginActivation(name_, path_, mode_, b.previousActive);
+    }
+    State& s = S();
+    if (s.budgetStep != LoadOperations::steps()) {
+        s.budgetStep = LoadOperations::steps();
+        s.spentInStep = 0;
     }
     // Build inside the new scene, so its objects belong to it from their Awake on.
     SceneHandle restore = World::activeScene();
     World::SetActiveScene(scene_.handle);
     const auto& roots = b.tree["objects"];
-    int spent = 0;
-    const int budget = S().activationBudget;
+    const int budget = s.activationBudget;
+    // The budget is per frame step, shared by every load building in it; the step's first root
+    // is built whatever its size, so a root larger than the budget still gets built.
     while (b.next < b.total) {
         const auto& root = roots[b.next];
         int cost = root.is_object() ? CountObjects(root) : 1;
-        if (spent > 0 && spent + cost > budget) break;
+        if (s.spentInStep > 0 && s.spentInStep + cost > budget) break;
         ++b.next;
-        spent += cost;
+        s.spentInStep += cost;
         Instantiate(root);
     }
     World::SetActiveScene(restore);

@@ -9,9 +9,10 @@
 //  2. LoadSceneAsync completes in later frames (the asset-load pump): the call only finds the
 //     scene; its content is read from the bundle in the first frame step. Progress climbs to
 //     0.9; while allowSceneActivation is false the load holds there, not done; once allowed, the
-//     frame steps build the scene's root objects, at most activationBudget() objects per step
-//     (at least one root), with progress from 0.9 towards 1, and the step that builds the last
-//     one completes the operation. A scene being built is not loaded: it is not among the
+//     frame steps build the scene's root objects, at most activationBudget() objects per frame
+//     step for all loads together (at least one root per step), with progress from 0.9 towards
+//     1, and the step that builds the last one completes the operation. A single load begins
+//     building only once no other scene is being built (it waits at 0.9 until then). A scene being built is not loaded: it is not among the
 //     loaded scenes, IsLoaded() is false and objects cannot be moved into it. Content that
 //     cannot be read completes the operation with an invalid scene() and an error line.
 //  6. IsLoaded, GetRootGameObjects and rootCount answer from the live state (a Scene value is a
@@ -91,7 +92,7 @@ class SceneManager {
     // The live root objects of a loaded scene, in root order; empty when it is not loaded.
     static std::vector<GameObject*> GetRootGameObjects(const Scene& scene);
     static int rootCount(const Scene& scene);
-    // Objects a scene load builds per frame step once activated (at least one root per step).
+    // Objects the scene loads build per frame step, all together (at least one root per step).
     static int activationBudget();
     static void SetActivationBudget(int objectsPerStep);
 

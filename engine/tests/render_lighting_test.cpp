@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -61,6 +64,36 @@ TEST_F(LightProbesTest, InterpolationIsExactOnAProbeBlendsBetweenAndFallsBackToA
     LightProbes::GetInterpolatedProbe(Vector3(2, 0, 0), out);
     EXPECT_GT(out.Evaluate(Vector3(0, 1, 0)).r, 0.9f);
 }
+
+// Positions at the far ends of float's range around the probes: the blend stays a blend of the
+// probes' colours (no colour that is not a number), nearest probe weighing most.
+struct ProbeDistanceCase {
+    const char* name;
+    Vector3 position;
+    Color expected;  // the upward colour
+};
+
+class LightProbesDistanceTest : public LightProbesTest, public ::testing::WithParamInterface<ProbeDistanceCase> {};
+
+TEST_P(LightProbesDistanceTest, BlendStaysFinite) {
+    SphericalHarmonicsL2 red, blue;
+    red.AddAmbientLight(Color(1, 0, 0));
+    blue.AddAmbientLight(Color(0, 0, 1));
+    LightProbes::SetProbes({{Vector3(1, 0, 0), red}, {Vector3(11, 0, 0), blue}});
+    SphericalHarmonicsL2 out;
+    LightProbes::GetInterpolatedProbe(GetParam().position, out);
+    const Color up = out.Evaluate(Vector3(0, 1, 0));
+    for (float c : {up.r, up.g, up.b}) ASSERT_TRUE(std::isfinite(c)) << c;
+    ExpectColour(up, GetParam().expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LightProbesDistanceTest,
+    ::testing::Values(ProbeDistanceCase{"WithinATinyDistanceOfAProbe", Vector3(1, 1e-20f, 0), Color(1, 0, 0)},
+                      ProbeDistanceCase{"WithinTheLeastFloatOfAProbe", Vector3(1, 1e-45f, 0), Color(1, 0, 0)},
+                      ProbeDistanceCase{"FarFromEveryProbe", Vector3(0, 1e20f, 0), Color(0.5f, 0, 0.5f)},
+                      ProbeDistanceCase{"AtTheEndOfFloat", Vector3(0, 3e38f, -3e38f), Color(0.5f, 0, 0.5f)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LightProbesTest, WorldResetForgetsProbesAndAmbientSettings) {
     engine::RenderSettings::SetAmbientMode(engine::AmbientMode::Flat);

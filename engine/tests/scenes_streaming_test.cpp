@@ -1,6 +1,11 @@
 // Scene loads spread over frames, and the live scene queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/world.h"
 #include "engine/scenes/scene_manager.h"
@@ -143,5 +148,72 @@ TEST_F(SceneStreamingTest, SingleLoadOverFramesUnloadsFirstAndRaisesEventsAtTheE
     EXPECT_EQ(events, (std::vector<std::string>{"unloaded", "loaded:field", "active:field"}));
     EXPECT_EQ(SceneManager::rootCount(SceneManager::GetActiveScene()), 5);
 }
+
+// Loads that build together share the frame's budget: with every root within the budget, no
+// frame builds more than the budget, however many loads run.
+TEST_F(SceneStreamingTest, LoadsBuildingTogetherShareTheBudgetOfTheFrame) {
+    SceneManager::SetActivationBudget(3);
+    std::vector<std::shared_ptr<engine::SceneLoadOperation>> ops;
+    for (int i = 0; i < 3; ++i) ops.push_back(SceneManager::LoadSceneAsync("field", LoadSceneMode::Additive));
+    const auto allDone = [&] {
+        return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op->isDone(); });
+    };
+    std::size_t before = engine::World::AllObjects().size();
+    std::size_t most = 0;
+    for (int i = 0; i < 40 && !allDone(); ++i) {
+        StepFrames(1);
+        const std::size_t now = engine::World::AllObjects().size();
+        most = std::max(most, now - before);
+        before = now;
+    }
+    ASSERT_TRUE(allDone());
+    EXPECT_LE(most, 3u);
+    for (const auto& op : ops) EXPECT_EQ(SceneManager::rootCount(op->scene()), 5);
+}
+
+// Single loads that overlap leave one scene, the last to begin: a scene still being built when
+// another single load begins does not escape its unload.
+struct OverlapCase {
+    const char* name;
+    int budget;
+    int framesBetween;  // frames between the two loads
+    bool secondAdditiveFirst;  // an additive load building too
+};
+
+class SceneOverlapTest : public SceneStreamingTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(SceneOverlapTest, SingleLoadsLeaveOneScene) {
+    SceneManager::SetActivationBudget(GetParam().budget);
+    std::vector<std::string> events;
+    SceneManager::AddSceneUnloaded([&](const engine::Scene& s) { events.push_back("unloaded:" + s.name); });
+    SceneManager::AddSceneLoaded([&](const engine::Scene& s, LoadSceneMode) { events.push_back("loaded:" + s.name); });
+    std::shared_ptr<engine::SceneLoadOperation> additive;
+    if (GetParam().secondAdditiveFirst) additive = SceneManager::LoadSceneAsync("field", LoadSceneMode::Additive);
+    auto first = SceneManager::LoadSceneAsync("field", LoadSceneMode::Single);
+    StepFrames(GetParam().framesBetween);
+    auto second = SceneManager::LoadSceneAsync("field", LoadSceneMode::Single);
+    for (int i = 0; i < 60 && !(first->isDone() && second->isDone() && (!additive || additive->isDone())); ++i)
+        StepFrames(1);
+    ASSERT_TRUE(first->isDone());
+    ASSERT_TRUE(second->isDone());
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_TRUE(SceneManager::IsLoaded(second->scene()));
+    EXPECT_FALSE(SceneManager::IsLoaded(first->scene()));
+    EXPECT_EQ(SceneManager::GetActiveScene().handle, second->scene().handle);
+    EXPECT_EQ(Names(SceneManager::GetRootGameObjects(second->scene())),
+              (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    std::size_t copies = 0;
+    for (GameObject* go : engine::World::AllObjects())
+        if (go->name() == "b") ++copies;
+    EXPECT_EQ(copies, 1u) << "no roots of the first scene are left";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "loaded:field"), GetParam().secondAdditiveFirst ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneOverlapTest,
+                         ::testing::Values(OverlapCase{"StartedTogether", 1, 0, false},
+                                           OverlapCase{"SecondWhileTheFirstBuilds", 2, 2, false},
+                                           OverlapCase{"WholeBudget", 256, 0, false},
+                                           OverlapCase{"AnAdditiveBuildingToo", 1, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -120,6 +120,28 @@ TEST_F(UIMaterialProducerTest, SetIsNpcFalseLoadsThePlayerWeather) {
     ExpectVector(FogInfo(body, 1), Vector4(1000, 0.5f, 2, 0.03f));
 }
 
+// The player's model keeps the player's weather when an NPC model loads after it: both loads
+// update the one record on the interface root, and each producer writes the values of its own.
+TEST_F(UIMaterialProducerTest, APlayerModelKeepsItsWeatherWhenAnNpcModelLoadsAfterIt) {
+    auto* p = Producer();
+    p->SetIsNpc(false);
+    StepFrames(1);
+    const Vector4 playerFog(1000, 0.1f, -0.00146972f * 0.001f, 0.007f);
+    ExpectVector(FogInfo(body), playerFog);
+    const Color playerLit = body->materials()[0]->GetColor("_VirtualLitColor");
+
+    GameObject* npc = GameObject::Create("npc");
+    auto* npcBody = npc->AddComponent<engine::SkinnedMeshRenderer>();
+    npcBody->SetSharedMaterial(std::make_shared<engine::Material>("npc_skin"));
+    npc->AddComponent<QM::UIMaterialProducer>();
+    StepFrames(2);
+    ExpectVector(FogInfo(npcBody), Vector4(1000, 0.5f, 2, 0.03f));
+    EXPECT_EQ(npcBody->materials()[0]->GetColor("_VirtualLitColor"), Color(0.1f, 0.2f, 0.3f, 0.4f));
+    ExpectVector(FogInfo(body), playerFog);
+    EXPECT_EQ(body->materials()[0]->GetColor("_VirtualLitColor"), playerLit) << "not the NPC's";
+    EXPECT_NE(body->materials()[0]->GetFloat("_VirtualLitIntensity"), 0.7f);
+}
+
 TEST_F(UIMaterialProducerTest, ARecordGoneSinceTheLoadIsLoadedAgain) {
     auto* p = Producer();
     ASSERT_TRUE(p->weather);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/loop/time.h"
 #include "testing/engine_test.h"
@@ -123,5 +127,30 @@ TEST_F(AudioObjectTest, MuteReadsAndWritesTheSource) {
     source->SetMute(false);
     EXPECT_FALSE(audio->mute());
 }
+
+// Fade times a script or the server may send that no fade can reach: the sound still stops
+// within a couple of frames, and the volume is never left at a value that is not a number.
+struct BadFade {
+    const char* name;
+    float fadeTime;
+};
+
+class AudioObjectBadFadeTest : public AudioObjectTest, public ::testing::WithParamInterface<BadFade> {};
+
+TEST_P(AudioObjectBadFadeTest, StopEndsTheSound) {
+    audio->Play(AudioClip::Create("theme", 30.0f));
+    StepFrames(3);
+    audio->Stop(GetParam().fadeTime);
+    StepFrames(3);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(std::isnan(source->volume()));
+    EXPECT_TRUE(finishes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioObjectBadFadeTest,
+                         ::testing::Values(BadFade{"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+                                           BadFade{"NegativeNotANumber", -std::numeric_limits<float>::quiet_NaN()},
+                                           BadFade{"Negative", -1.0f}, BadFade{"Zero", 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

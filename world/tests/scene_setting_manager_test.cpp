@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/template.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -158,6 +160,32 @@ TEST_F(SceneSettingTest, ZeroChangeTimeReplacesTheWeatherAtOnce) {
     EXPECT_FLOAT_EQ(FogW(), 1.0f);
     EXPECT_FLOAT_EQ(Shader::GetGlobalFloat("_VirtualLitIntensity"), 0.6f);
 }
+
+// A change time that names no blend replaces the weather at once and writes it: none of them may
+// leave the globals of the earlier weather behind.
+struct ChangeTimeCase {
+    const char* name;
+    float changeTime;
+};
+class NoBlendChangeTimeTest : public SceneSettingTest, public ::testing::WithParamInterface<ChangeTimeCase> {};
+
+TEST_P(NoBlendChangeTimeTest, WritesTheNewWeatherAtOnce) {
+    SceneSettingManager::SetSceneSetting(6001, camera, 0, nullptr);
+    ASSERT_NE(FogW(), 1.0f);
+    SceneSettingManager::ChangeWeather(6003, GetParam().changeTime);
+    EXPECT_FALSE(SceneSettingManager::blending());
+    EXPECT_FLOAT_EQ(FogW(), 1.0f);
+    EXPECT_FLOAT_EQ(Shader::GetGlobalFloat("_VirtualLitIntensity"), 0.6f);
+    StepFrames(2);
+    ASSERT_EQ(SettingsT()->childCount(), 1);
+    EXPECT_EQ(SettingsT()->GetChild(0)->gameObject()->name(), "6003_rain");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, NoBlendChangeTimeTest,
+                         ::testing::Values(ChangeTimeCase{"Zero", 0.0f}, ChangeTimeCase{"Negative", -2.0f},
+                                           ChangeTimeCase{"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+                                           ChangeTimeCase{"NegativeNotANumber",
+                                                          -std::numeric_limits<float>::quiet_NaN()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneSettingTest, BlendStepsOncePerFrameFromTheStartFrameAndReachesOneAtTheLastStep) {
     SceneSettingManager::SetSceneSetting(6001, camera, 0, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "actors/camera_controller.h"
 #include "actors/monster_controller.h"
 #include "engine/core/game_object.h"
@@ -116,6 +118,24 @@ TEST_P(ShadowZoomTest, SizeFollowsTheZoomUnclamped) {
 INSTANTIATE_TEST_SUITE_P(Range2To12, ShadowZoomTest,
                          ::testing::Values(ZoomCase{"Nearest", 2, 3, 9}, ZoomCase{"Farthest", 12, 18, 324},
                                            ZoomCase{"BeyondTheRange", 17, 25.5f, 650.25f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Zoom distances that give no size (not a number, or so far out that the size or its square
+// overflows) leave the last size and shadow distance in place.
+class ShadowBadZoomTest : public ShadowMapCameraTest, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(ShadowBadZoomTest, SizeAndShadowDistanceStay) {
+    ShadowMapCamera* s = MakeShadowCamera();
+    zoom->zoomed.Invoke(2);
+    zoom->zoomed.Invoke(GetParam().distance);
+    EXPECT_FLOAT_EQ(s->camera()->orthographicSize, 3);
+    EXPECT_FLOAT_EQ(s->shadowDistanceSqr(), 9);
+}
+INSTANTIATE_TEST_SUITE_P(Range2To12, ShadowBadZoomTest,
+                         ::testing::Values(ZoomCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                                           ZoomCase{"Infinite", std::numeric_limits<float>::infinity(), 0, 0},
+                                           ZoomCase{"NegativeInfinite", -std::numeric_limits<float>::infinity(), 0, 0},
+                                           ZoomCase{"SquareOverflows", 1e20f, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShadowMapCameraTest, ZoomFollowsFromEnableAndNotWithoutAFollowCameraOrRange) {

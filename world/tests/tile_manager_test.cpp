@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "engine/render/renderer.h"
 #include "testing/log_capture.h"
 #include "world/tests/tile_fixture.h"
@@ -69,6 +72,29 @@ TEST_F(TileManagerTest, PositionsOutsideTheGridReadMinusOneAndResetNothing) {
     mgr->SetVisibleSize(10);
     EXPECT_EQ(mgr->VisibleSize(), 9);
 }
+
+// Positions no tile holds, however far out: both axes read -1 (the conversion to a tile index
+// must not see a value int cannot hold).
+struct FarPosition {
+    const char* name;
+    engine::Vector3 position;
+};
+class TileFarPositionTest : public TileManagerTest, public ::testing::WithParamInterface<FarPosition> {};
+
+TEST_P(TileFarPositionTest, ReadsMinusOne) {
+    int x = 0, z = 0;
+    EXPECT_FALSE(mgr->PositionToIndex(GetParam().position, x, z));
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(z, -1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TileFarPositionTest,
+    ::testing::Values(
+        FarPosition{"NotANumber", {std::numeric_limits<float>::quiet_NaN(), 0, std::numeric_limits<float>::quiet_NaN()}},
+        FarPosition{"Infinite", {std::numeric_limits<float>::infinity(), 0, -std::numeric_limits<float>::infinity()}},
+        FarPosition{"BeyondInt", {1e12f, 0, 1e30f}}, FarPosition{"BelowInt", {-1e12f, 0, -1e30f}},
+        FarPosition{"TheEndOfFloat", {std::numeric_limits<float>::max(), 0, std::numeric_limits<float>::lowest()}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TileManagerTest, AChangeBeforeAnyResetIsRefused) {
     qmtest::LogCapture log;

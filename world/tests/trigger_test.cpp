@@ -212,6 +212,55 @@ TEST_F(TriggerPollTest, HandlersMayChangeTheListDuringThePoll) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter:a", "enter:c"}));
 }
 
+// The named hole of the poll: an area that a handler earlier in the same poll removed is not
+// tested, though it is alive, and not when it was registered again in that poll either.
+TEST_F(TriggerPollTest, AnAreaRemovedByAnEarlierHandlerIsSkipped) {
+    auto* a = Area("a", 0);
+    auto* b = Area("b", 0.5f);
+    auto* c = Area("c", -0.5f);
+    mgr->AddTrigger(a->gameObject());
+    mgr->AddTrigger(b->gameObject());
+    mgr->AddTrigger(c->gameObject());
+    a->OnEnterTrigger.Add([&](Vector3) {
+        EXPECT_TRUE(mgr->RemoveTrigger(b->gameObject()));
+        EXPECT_TRUE(mgr->RemoveTrigger(c->gameObject()));
+        EXPECT_TRUE(mgr->AddTrigger(c->gameObject()));
+    });
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:a"}));
+    EXPECT_FALSE(b->IsEnter());
+    EXPECT_EQ(mgr->triggers(), (std::vector<GameObject*>{a->gameObject(), c->gameObject()}));
+    StepFrames(7);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:a", "enter:c"})) << "c takes part again from the next poll";
+}
+
+// An object destroyed without removal may leave its address to a new object: that one is not
+// taken for registered, and the dead entry is not taken for it.
+TEST_F(TriggerPollTest, ANewObjectIsNotMistakenForADestroyedOne) {
+    for (int i = 0; i < 20; ++i) {
+        auto* r = Area("x" + std::to_string(i), 0);
+        ASSERT_TRUE(mgr->AddTrigger(r->gameObject()));
+        engine::Object::DestroyImmediate(r->gameObject());
+        EXPECT_TRUE(mgr->triggers().empty());
+    }
+    auto* a = Area("a", 0);
+    EXPECT_FALSE(mgr->RemoveTrigger(a->gameObject()));
+    ASSERT_TRUE(mgr->AddTrigger(a->gameObject()));
+    StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:a"}));
+    EXPECT_EQ(mgr->triggers(), (std::vector<GameObject*>{a->gameObject()}));
+}
+
+TEST_F(TriggerPollTest, AHandlerMayDestroyTheManager) {
+    auto* a = Area("a", 0);
+    auto* b = Area("b", 0.5f);
+    mgr->AddTrigger(a->gameObject());
+    mgr->AddTrigger(b->gameObject());
+    a->OnEnterTrigger.Add([&](Vector3) { engine::Object::DestroyImmediate(mgr->gameObject()); });
+    StepFrames(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:a"})) << "the poll ends with its manager";
+}
+
 struct RefusalCase {
     const char* name;
     const char* shape;  // "": no receiver

@@ -305,6 +305,7 @@ void Lua_QM_MoveController::reg(lua_State* L) {
 namespace {
 // The scratch list maker needs no object; the scripts call it on one.
 std::vector<Vector3> CreateVectors(MoveControllerWithAgent*, int size) {
+    if (size > 0) engine::lua::CheckScriptAllocation(static_cast<std::size_t>(size), sizeof(Vector3), "An array");
     return MoveControllerWithAgent::CreateVectors(size);
 }
 }  // namespace

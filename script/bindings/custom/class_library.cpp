@@ -169,6 +169,7 @@ bool ListInt::TrueForAll(Pred match) const {
 
 void ListInt::SetCapacity(std::int32_t n) {
     if (n < Count()) OutOfRange("capacity");
+    engine::lua::CheckScriptAllocation(static_cast<std::size_t>(n), sizeof(std::int32_t), "A list", "items");
     if (n < Capacity()) {
         v_.shrink_to_fit();
         v_.reserve(static_cast<std::size_t>(n));

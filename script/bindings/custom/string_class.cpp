@@ -24,6 +24,13 @@ bool IsSpace(char16_t c) {
 std::string Out(std::u16string_view s) {
     return Utf16ToUtf8(s);
 }
+// A text of `units` code units made for a script, refused when the host cannot hold it.
+void NeedText(std::size_t units) {
+    engine::lua::CheckScriptAllocation(units, sizeof(char16_t), "A text", "characters");
+}
+void NeedBytes(std::size_t bytes) {
+    engine::lua::CheckScriptAllocation(bytes, 1, "A text", "bytes");
+}
 }  // namespace
 
 const std::string String::kEmpty;
@@ -53,12 +60,15 @@ std::shared_ptr<std::vector<std::string>> String::Split(const std::string& separ
 }
 
 std::string String::Substring(int start) const {
+    // Checked before the length is taken from it: Length() - start overflows for a very
+    // negative start.
+    if (start < 0 || start > Length()) OutOfRange("startIndex");
     return SubstringLength(start, Length() - start);
 }
 
 std::string String::SubstringLength(int start, int length) const {
     if (start < 0 || start > Length()) OutOfRange("startIndex");
-    if (length < 0 || start + length > Length()) OutOfRange("length");
+    if (length < 0 || length > Length() - start) OutOfRange("length");
     return Out(std::u16string_view(s_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
 }
 
@@ -135,7 +145,7 @@ std::string String::Remove(int start) const {
 
 std::string String::RemoveCount(int start, int count) const {
     if (start < 0 || start > Length()) OutOfRange("startIndex");
-    if (count < 0 || start + count > Length()) OutOfRange("count");
+    if (count < 0 || count > Length() - start) OutOfRange("count");
     std::u16string r = s_;
     r.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
     return Out(r);
@@ -143,6 +153,7 @@ std::string String::RemoveCount(int start, int count) const {
 
 std::string String::PadLeft(int totalWidth) const {
     if (totalWidth < 0) OutOfRange("totalWidth");
+    NeedText(static_cast<std::size_t>(totalWidth));
     std::u16string r = s_;
     if (static_cast<int>(r.size()) < totalWidth) r.insert(0, static_cast<std::size_t>(totalWidth) - r.size(), u' ');
     return Out(r);
@@ -150,6 +161,7 @@ std::string String::PadLeft(int totalWidth) const {
 
 std::string String::PadRight(int totalWidth) const {
     if (totalWidth < 0) OutOfRange("totalWidth");
+    NeedText(static_cast<std::size_t>(totalWidth));
     std::u16string r = s_;
     if (static_cast<int>(r.size()) < totalWidth) r.append(static_cast<std::size_t>(totalWidth) - r.size(), u' ');
     return Out(r);
@@ -160,8 +172,12 @@ std::string String::Replace(const std::string& oldValue, const std::string& newV
     if (from.empty()) throw engine::lua::HostError("String cannot be of zero length.", "ArgumentException");
     std::u16string r;
     std::size_t at = 0;
-    for (std::size_t hit; (hit = s_.find(from, at)) != std::u16string::npos; at = hit + from.size())
+    for (std::size_t hit; (hit = s_.find(from, at)) != std::u16string::npos; at = hit + from.size()) {
+        // Each hit can grow the text by the replacement: a long one over many hits is refused
+        // before it is built, not after.
+        NeedText(r.size() + (hit - at) + to.size());
         r.append(s_, at, hit - at).append(to);
+    }
     r.append(s_, at, std::u16string::npos);
     return Out(r);
 }
@@ -220,7 +236,9 @@ std::string String::Format(const std::string& format, std::vector<std::string> a
             throw engine::lua::HostError("Index (zero based) must be greater than or equal to zero and less than the "
                                          "size of the argument list.",
                                          "FormatException");
-        out += args[std::stoul(index)];
+        const std::string& arg = args[std::stoul(index)];
+        NeedBytes(out.size() + arg.size());  // an argument may be placed any number of times
+        out += arg;
         i = end;
     }
     return out;
@@ -234,7 +252,11 @@ std::string String::Concat(std::vector<std::string> parts) {
 
 std::string String::Join(const std::string& separator, std::vector<std::string> parts) {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : std::string()) + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        NeedBytes(out.size() + (i ? separator.size() : 0) + parts[i].size());  // the separator repeats
+        if (i) out += separator;
+        out += parts[i];
+    }
     return out;
 }
 
