@@ -88,6 +88,8 @@ def main(folder):
         ("paste of 16,382 chars into the chat field", "BM_PasteIntoChatField/16382", None, "value:time",
          "< 16 ms"),
         ("markup model keystroke", "BM_MarkupModelKeystroke", None, "value:time", "<= 6 us"),
+        ("area-trigger poll, 10,000 triggers", "BM_TriggerPoll/10000", None, "value:ms",
+         "10,000 triggers < 0.5 ms per frame"),
     ]
     print("\n[bench] hot paths (this project / reference, one run)")
     for label, ours, ref, kind, goal in table:

@@ -140,7 +140,7 @@ bool TriggerManager::AddTrigger(engine::GameObject* go) {
     if (Find(go) != triggers_.end()) return true;
     // An entry left under this address by an object destroyed without removal is not this one.
     if (auto stale = index_.find(go); stale != index_.end()) Drop(stale->second);
-    triggers_.push_back(Entry{go, go});
+    triggers_.push_back(Entry{go, go, receiver, false});
     index_[go] = std::prev(triggers_.end());
     return true;
 }
@@ -196,13 +196,15 @@ engine::Routine TriggerManager::Poll() {
 }
 
 void TriggerManager::PollOnce() {
-    // Objects destroyed without being removed first read as none: forget them.
-    for (auto it = triggers_.begin(); it != triggers_.end();) {
-        auto next = std::next(it);
-        if (!it->go) Drop(it);
-        it = next;
+    if (!_mainPlayer) {
+        // Objects destroyed without being removed first read as none: forget them.
+        for (auto it = triggers_.begin(); it != triggers_.end();) {
+            auto next = std::next(it);
+            if (!it->go) Drop(it);
+            it = next;
+        }
+        return;
     }
-    if (!_mainPlayer) return;
     const engine::Vector3 p = _mainPlayer->transform()->position() + _mainPlayerOffset;
     // A handler may destroy this manager: after each one, only the handle is read.
     const engine::Ref<TriggerManager> self(this);
@@ -221,10 +223,18 @@ void TriggerManager::PollOnce() {
     std::size_t left = triggers_.size();
     for (auto it = triggers_.begin(); left > 0; ++it, --left) {
         if (it->removed) continue;  // removed by a handler earlier in this poll
-        engine::GameObject* go = it->go.get();
-        if (!go) continue;  // destroyed by a handler earlier in this poll
-        auto* receiver = go->GetComponent<TriggerReceiver>();
-        if (!receiver) continue;
+        // A live receiver has a live object: the object is read only to find the receiver again.
+        TriggerReceiver* receiver = it->receiver.get();
+        if (!receiver) {
+            engine::GameObject* go = it->go.get();
+            if (!go) {
+                Drop(it);  // destroyed without being removed first (maybe by a handler just now)
+                continue;
+            }
+            receiver = go->GetComponent<TriggerReceiver>();
+            if (!receiver) continue;
+            it->receiver = receiver;
+        }
         const bool inside = receiver->Contains(p);
         if (inside && !receiver->IsEnter()) {
             receiver->SetIsEnter(true);

@@ -95,6 +95,8 @@ class TriggerManager : public engine::Component {
     struct Entry {
         engine::Ref<engine::GameObject> go;
         const engine::GameObject* key = nullptr;  // the index's key, kept for when go is gone
+        // The object's receiver as last found; looked up again once it is gone.
+        engine::Ref<TriggerReceiver> receiver;
         bool removed = false;
     };
     using Entries = std::list<Entry>;
