@@ -19,4 +19,12 @@ void PushEngineObject(lua_State* L, engine::Object* obj, void* ptr, const ClassI
     detail::StateOf(L).PushObject(L, ptr, cls, obj->control(), &ControlAlive);
 }
 
+void PushInsideEngineObject(lua_State* L, const engine::Object* owner, void* ptr, const ClassInfo* cls) {
+    if (!engine::IsAlive(owner)) {
+        lua_pushnil(L);
+        return;
+    }
+    detail::StateOf(L).PushObject(L, ptr, cls, owner->control(), &ControlAlive);
+}
+
 }  // namespace engine::lua

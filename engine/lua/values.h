@@ -11,7 +11,8 @@
 //                     outside the parameter's type)
 //   WriteBack(L,i,v)  (value types only) stores a changed copy into the script's value
 // Host objects: T* (engine objects read as nil once destroyed; objects with
-// enable_shared_from_this are shared; other pointers are borrowed and must outlive the
+// enable_shared_from_this are shared; a pointer a member of an engine object hands out is tied
+// to that object (PushPointerOwnedBy); other pointers are borrowed and must outlive the
 // scripts' use) and std::shared_ptr<T> (shared). Any other class type passed by value is a
 // value record, boxed anew on every push. Main thread only.
 
@@ -89,6 +90,9 @@ inline void* BoxAs(Box* b, const ClassInfo* cls) {
 
 // Engine objects (engine::Object and derived): defined with the engine core binding.
 void PushEngineObject(lua_State* L, engine::Object* obj, void* ptr, const ClassInfo* cls);
+// Pushes a host value that lives inside a live engine object (an event list or a record the
+// object holds by value): the script's handle reads as null once `owner` is destroyed.
+void PushInsideEngineObject(lua_State* L, const engine::Object* owner, void* ptr, const ClassInfo* cls);
 
 namespace detail {
 template <class T>
@@ -125,6 +129,23 @@ void PushPointer(lua_State* L, T* p) {
         detail::StateOf(L).PushObject(L, ptr, cls, std::const_pointer_cast<void>(owner), nullptr);
     } else {
         detail::StateOf(L).PushObject(L, ptr, cls, nullptr, nullptr);
+    }
+}
+
+// Pushes what a member of `owner` handed out by pointer. A pointer into the owner that is
+// neither an engine object nor shared would be borrowed: it is tied to the owner instead, so a
+// script that keeps it past the owner's end holds null, never a dangling pointer.
+template <class T>
+void PushPointerOwnedBy(lua_State* L, T* p, const engine::Object* owner) {
+    if constexpr (std::is_base_of_v<engine::Object, T> || requires { p->weak_from_this(); }) {
+        PushPointer(L, p);
+    } else {
+        if (p == nullptr) {
+            lua_pushnil(L);
+            return;
+        }
+        auto [ptr, cls] = detail::MostDerived(p);
+        PushInsideEngineObject(L, owner, ptr, cls);
     }
 }
 

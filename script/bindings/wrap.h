@@ -153,6 +153,27 @@ void PushResult(lua_State* L, R&& r) {
     }
 }
 
+// PushResult for what a member of `self` returns: a pointer (or a non-copyable reference) into
+// an engine object is tied to that object's lifetime (values.h, PushPointerOwnedBy).
+template <class R, class Self>
+void PushResultOf(lua_State* L, R&& r, [[maybe_unused]] Self self) {
+    using V = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<Self>) {
+        using Owner = std::remove_cv_t<std::remove_pointer_t<Self>>;
+        if constexpr (std::is_base_of_v<engine::Object, Owner>) {
+            if constexpr (std::is_pointer_v<V> && std::is_class_v<std::remove_pointer_t<V>>) {
+                engine::lua::PushPointerOwnedBy(L, r, self);
+                return;
+            } else if constexpr (std::is_lvalue_reference_v<R> && std::is_class_v<V> &&
+                                 !std::is_copy_constructible_v<V>) {
+                engine::lua::PushPointerOwnedBy(L, &r, self);
+                return;
+            }
+        }
+    }
+    PushResult<R>(L, std::forward<R>(r));
+}
+
 enum class Mode { Instance, Static, Ctor, Extension };
 
 // Every member function is compiled once, in the form scripts call; the registry's generic
@@ -290,7 +311,7 @@ struct CallBody {
         if constexpr (std::is_void_v<R>) {
             Invoke(f, self, Pass<Param<I>>(ArgAt<I>(args))...);
         } else {
-            PushResult<R>(L, Invoke(f, self, Pass<Param<I>>(ArgAt<I>(args))...));
+            PushResultOf<R>(L, Invoke(f, self, Pass<Param<I>>(ArgAt<I>(args))...), self);
             n = 1;
         }
         if constexpr (kHasOuts) n += PushOuts(L, args, Seq{});
@@ -525,9 +546,9 @@ struct AccessBody {
     template <class Self>
     static int Push(lua_State* L, G g, Self self) {
         if constexpr (K == Via::Field || (K == Via::Static && !std::is_function_v<std::remove_pointer_t<G>>)) {
-            PushResult<const V&>(L, Read(g, self));
+            PushResultOf<const V&>(L, Read(g, self), self);
         } else {
-            PushResult<decltype(Read(g, self))>(L, Read(g, self));
+            PushResultOf<decltype(Read(g, self))>(L, Read(g, self), self);
         }
         return 1;
     }

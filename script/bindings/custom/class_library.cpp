@@ -65,8 +65,11 @@ std::int32_t ListInt::FindIndexIn(std::int32_t start, std::int32_t count, Pred m
 }
 
 std::int32_t ListInt::FindLast(Pred match) const {
-    std::int32_t i = FindLastIndex(std::move(match));
-    return i >= 0 ? v_[static_cast<std::size_t>(i)] : 0;
+    NeedMatch(match);
+    const std::vector<std::int32_t> copy = v_;  // a predicate may change the list
+    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+        if ((*match)(*it)) return *it;
+    return 0;
 }
 
 std::int32_t ListInt::FindLastIndexIn(std::int32_t start, std::int32_t count, Pred match) const {

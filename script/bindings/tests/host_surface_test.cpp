@@ -503,6 +503,39 @@ TEST_F(HostSurface, FrameTimingCallbackAndStatics) {
     EXPECT_EQ(Number("FPS"), 12);
 }
 
+// A predicate that changes the list it is asked about: each search answers from the list as
+// it was when the search started.
+TEST_F(HostSurface, ListSearchesAnswerFromTheListAsTheyFoundIt) {
+    struct Case {
+        const char* call;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"l:Find(p)", 9},
+        {"l:FindLast(p)", 9},
+        {"l:FindIndex(p)", 2},
+        {"l:FindLastIndex(p)", 2},
+        {"l:FindAll(p).Count", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(Run(std::string(R"(
+            l = ListInt()
+            for _, v in ipairs({5, 3, 9, 3}) do l:Add(v) end
+            local changed = false
+            p = function(v)
+                if not changed then
+                    changed = true
+                    l:Clear()
+                    for _, w in ipairs({100, 101, 102, 103, 104}) do l:Add(w) end
+                end
+                return v == 9
+            end
+            result = )") + c.call));
+        EXPECT_EQ(Integer("result"), c.expected);
+    }
+}
+
 TEST_F(HostSurface, ClassLibraryCollectionsAsScriptsUseThem) {
     ASSERT_TRUE(Run(R"(
         local l = ListInt()

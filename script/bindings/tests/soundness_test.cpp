@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/core.h"
 #include "engine/lua/callback.h"
 #include "engine/lua/registry.h"
 #include "engine/lua/values.h"
@@ -78,6 +79,53 @@ TEST_F(Soundness, ObjectPushedFromAFinalizerKeepsItsIdentity) {
     EXPECT_TRUE(Bool("same"));
     EXPECT_EQ(Integer("v"), 2);
     EXPECT_EQ(Integer("o"), 3);
+}
+
+// The same host object at the same address: the late finalizer of its old box must leave the
+// entry of the box pushed in the meantime, or the script's handle and the next push differ.
+Counter* gFixed = nullptr;
+TEST_F(Soundness, LateFinalizerOfAnOldBoxLeavesTheNewBoxItsCacheEntry) {
+    ASSERT_TRUE(BootTestClasses());
+    Counter fixed(7);
+    gFixed = &fixed;
+    lua_pushcfunction(L(), [](lua_State* L) {
+        engine::lua::PushPointer(L, gFixed);
+        return 1;
+    });
+    lua_setglobal(L(), "fixed");
+    ASSERT_TRUE(Run(R"(
+        do local old = fixed() end
+        setmetatable({}, {__gc = function() late = fixed() end})
+    )"));
+    Collect();
+    ASSERT_EQ(Type("late"), "userdata");
+    ASSERT_TRUE(Run("same = rawequal(fixed(), late); v = late.value"));
+    EXPECT_TRUE(Bool("same"));
+    EXPECT_EQ(Integer("v"), 7);
+    ASSERT_TRUE(Run("late = nil"));
+    Collect();
+    gFixed = nullptr;
+}
+
+// A value handed out tied to one owner, then again by a live one: the cache must not answer
+// with the first box, which reads as null since its owner went.
+TEST_F(Soundness, ACachedBoxOfAGoneOwnerIsNotHandedOutAgain) {
+    ASSERT_TRUE(BootTestClasses());
+    Counter shared(5);
+    auto* first = engine::GameObject::Create("first");
+    auto* second = engine::GameObject::Create("second");
+    engine::lua::PushPointerOwnedBy(L(), &shared, first);
+    lua_setglobal(L(), "viaFirst");
+    engine::Object::DestroyImmediate(first);
+    engine::lua::PushPointerOwnedBy(L(), &shared, second);
+    lua_setglobal(L(), "viaSecond");
+    auto [okGone, gone] = Try("return viaFirst.value");
+    EXPECT_FALSE(okGone) << gone;
+    ASSERT_TRUE(Run("v = viaSecond.value"));
+    EXPECT_EQ(Integer("v"), 5);
+    ASSERT_TRUE(Run("viaFirst, viaSecond = nil, nil"));
+    Collect();
+    engine::Object::DestroyImmediate(second);
 }
 
 TEST_F(Soundness, AsToATableFormClassIsRefusedAndLeaksNothing) {

@@ -6,6 +6,7 @@
 
 #include "engine/app/application.h"
 #include "engine/ui/key_event.h"
+#include "engine/ui/scrollbar.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf16.h"
 #include "script/bindings/tests/surface_fixture.h"
@@ -238,6 +239,38 @@ TEST_F(UiSurface, WidgetsReachTheirBasesAndHideTheirHandlers) {
     EXPECT_EQ(Integer("fit"), 5);
     EXPECT_EQ(Integer("vertical"), 1);
     QM::CanvasScaler::designWidth = 1334;
+}
+
+// Values a control holds by value (its events, its pool record) reach scripts tied to the
+// control: once it is destroyed, a script that kept one gets a clear error, never a read of
+// the freed control.
+TEST_F(UiSurface, ValuesInsideAControlReadAsNullOnceItIsDestroyed) {
+    struct Case {
+        const char* name;
+        const char* keep;  // takes `kept` from `owner`
+        const char* use;   // uses `kept` afterwards
+    };
+    const Case cases[] = {
+        {"ScrollbarEvent", "kept = owner.onValueChanged", "kept:AddListener(function() end)"},
+        {"ScrollbarEventInvoke", "kept = owner.onValueChanged", "kept:Invoke(0.5)"},
+        {"ListEvent", "kept = owner.onValueChanged", "kept:RemoveListener(function() end)"},
+        {"ListPool", "kept = owner.prefabPool", "return kept.poolSize"},
+    };
+    ASSERT_TRUE(Boot("function main() end"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Component* owner = std::string_view(c.name).starts_with("Scrollbar")
+                                       ? static_cast<engine::Component*>(
+                                             engine::GameObject::Create("bar")->AddComponent<engine::Scrollbar>())
+                                       : Vertical(4);
+        engine::lua::PushPointer(L(), owner);
+        lua_setglobal(L(), "owner");
+        ASSERT_TRUE(Run(c.keep));
+        ASSERT_TRUE(Run("engine.Object.DestroyImmediate(owner.gameObject)"));
+        auto [ok, message] = Try(c.use);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(message.find("expect self, but get null"), std::string::npos) << message;
+    }
 }
 
 }  // namespace
