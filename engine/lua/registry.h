@@ -78,6 +78,9 @@ struct MemberDecl {
     // to a list, so a check can see that each one is itself registered; null for hand-written
     // members, whose types no declaration states.
     void (*uses)(std::vector<const ClassInfo*>& out) = nullptr;
+    // A field a script sets to be called back (a callback, a listener list, a multicast field):
+    // what the re-entry rule has to hold for.
+    bool event = false;
 };
 
 struct ClassDecl {

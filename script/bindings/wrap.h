@@ -174,6 +174,29 @@ void PushResultOf(lua_State* L, R&& r, [[maybe_unused]] Self self) {
     PushResult<R>(L, std::forward<R>(r));
 }
 
+// A value through which scripts are called back: a callback operation (Delegate) or a listener
+// list, held by value, pointer or shared pointer.
+template <class V>
+struct EventValueOf {
+    using type = std::remove_cvref_t<V>;
+};
+template <class V>
+struct EventValueOf<V*> : EventValueOf<V> {};
+template <class V>
+struct EventValueOf<std::shared_ptr<V>> : EventValueOf<V> {};
+template <class V>
+constexpr bool kIsEventValue = [] {
+    using U = typename EventValueOf<std::remove_cvref_t<V>>::type;
+    if constexpr (engine::lua::IsDelegate<U>::value) {
+        return true;
+    } else {
+        return requires(U& u) {
+            u.GetListenerCount();
+            u.RemoveAllListeners();
+        };
+    }
+}();
+
 enum class Mode { Instance, Static, Ctor, Extension };
 
 // Every member function is compiled once, in the form scripts call; the registry's generic
@@ -760,8 +783,8 @@ class ClassBuilder {
     using Kind = engine::lua::MemberDecl::Kind;
     using Uses = void (*)(std::vector<const engine::lua::ClassInfo*>&);
     void AddMember(std::string_view name, Kind kind, lua_CFunction fn, lua_CFunction get = nullptr,
-                   lua_CFunction set = nullptr, Uses uses = nullptr) {
-        decl_.members.push_back(engine::lua::MemberDecl{name, kind, fn, get, set, uses});
+                   lua_CFunction set = nullptr, Uses uses = nullptr, bool event = false) {
+        decl_.members.push_back(engine::lua::MemberDecl{name, kind, fn, get, set, uses, event});
     }
     void Register() { engine::lua::RegisterClass(L_, decl_); }
 
@@ -868,7 +891,8 @@ class Class : public detail::ClassBuilder {
         using V = PropertyValue<G, S>;
         constexpr bool cbOnly = engine::lua::IsDelegate<V>::value;
         AddMember(name, A::kInstance ? Kind::Property : Kind::StaticProperty, nullptr,
-                  A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr, &detail::ValueUses<V>);
+                  A::kHasGet && !cbOnly ? &A::Get : nullptr, A::kHasSet ? &A::Set : nullptr, &detail::ValueUses<V>,
+                  detail::kIsEventValue<V>);
         return *this;
     }
     // An instance property over free accessor functions (see detail::FreeAccessor); S may be
@@ -877,7 +901,8 @@ class Class : public detail::ClassBuilder {
     Class& FreeProperty(std::string_view name) {
         using A = detail::FreeAccessor<G, S>;
         constexpr bool hasSet = !std::is_same_v<decltype(S), std::nullptr_t>;
-        AddMember(name, Kind::Property, nullptr, &A::Get, hasSet ? &A::Set : nullptr, &detail::ValueUses<typename A::V>);
+        AddMember(name, Kind::Property, nullptr, &A::Get, hasSet ? &A::Set : nullptr, &detail::ValueUses<typename A::V>,
+                  detail::kIsEventValue<typename detail::FnTraits<decltype(G)>::Result>);
         return *this;
     }
     template <auto P>
@@ -905,15 +930,20 @@ class Class : public detail::ClassBuilder {
     template <auto P, class CB>
     Class& Callback(std::string_view name) {
         if constexpr (std::is_member_object_pointer_v<decltype(P)>) {
-            AddMember(name, Kind::Property, nullptr, nullptr, &detail::FieldCallback<P, CB>::Set);
+            AddMember(name, Kind::Property, nullptr, nullptr, &detail::FieldCallback<P, CB>::Set, nullptr, true);
         } else {
-            AddMember(name, Kind::StaticProperty, nullptr, nullptr, &detail::StaticCallback<P, CB>::Set);
+            AddMember(name, Kind::StaticProperty, nullptr, nullptr, &detail::StaticCallback<P, CB>::Set, nullptr, true);
         }
         return *this;
     }
     // A write-only property with a setter of its own (status-first, value at position 2).
     Class& Setter(std::string_view name, lua_CFunction set, bool instance = true) {
         AddMember(name, instance ? Kind::Property : Kind::StaticProperty, nullptr, nullptr, set);
+        return *this;
+    }
+    // A write-only callback property with a setter of its own (a multicast field's, say).
+    Class& EventSetter(std::string_view name, lua_CFunction set) {
+        AddMember(name, Kind::Property, nullptr, nullptr, set, nullptr, true);
         return *this;
     }
     // A member function written by hand (results, or RaiseFailure / a host error through
@@ -1008,7 +1038,8 @@ class Class : public detail::ClassBuilder {
         lua_CFunction g = get && !isCb ? &A::Get : nullptr;
         lua_CFunction s = nullptr;
         if constexpr (!isConst) s = set ? &A::Set : nullptr;
-        AddMember(name, member ? Kind::Property : Kind::StaticProperty, nullptr, g, s, &detail::ValueUses<V>);
+        AddMember(name, member ? Kind::Property : Kind::StaticProperty, nullptr, g, s, &detail::ValueUses<V>,
+                  detail::kIsEventValue<V>);
     }
 };
 

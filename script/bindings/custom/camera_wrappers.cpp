@@ -199,8 +199,8 @@ void Lua_QM_CameraController::reg(lua_State* L) {
         .Method<&C::SetDistanceToSure>("SetDistanceToSure")
         .Extension<&SetInCloseUp>("SetInCloseUpModeEvent")
         .Extension<&SetOutCloseUp>("SetOutCloseUpModeEvent")
-        .Setter("OnCameraZoomed", &SetMulticast<C, &C::OnCameraZoomed, Custom::CameraController_CameraZoomedHandler>)
-        .Setter("OnMove", &SetMulticast<C, &C::OnMove, Custom::CameraController_MoveHandler>)
+        .EventSetter("OnCameraZoomed", &SetMulticast<C, &C::OnCameraZoomed, Custom::CameraController_CameraZoomedHandler>)
+        .EventSetter("OnMove", &SetMulticast<C, &C::OnMove, Custom::CameraController_MoveHandler>)
         .ReadOnly<&C::IsBindPlayer>("IsBindPlayer")
         .ReadOnly<&C::MainCamera>("MainCamera")
         .Property<&C::MoveEnabled, &C::SetMoveEnabled>("MoveEnabled")
@@ -290,7 +290,7 @@ void Lua_QM_ImagePicker::reg(lua_State* L) {
         .Base<Component>()
         .Method<&P::Show>("Show")
         .Method<&P::Load>("Load")
-        .Setter("OnLoadComplete", &SetOnLoadComplete)
+        .EventSetter("OnLoadComplete", &SetOnLoadComplete)
         .Finish();
 }
 

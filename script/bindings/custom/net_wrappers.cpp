@@ -110,7 +110,7 @@ void Lua_QM_Net_ClientSocket::reg(lua_State* L) {
         .ReadOnly<&ClientSocket::State>("State")
         .ReadOnly<&ClientSocket::SocketHandle>("SocketHandle")
         .ReadOnly<&ClientSocket::handle>("handle")
-        .Setter("onMessage", &SetOnMessage)
+        .EventSetter("onMessage", &SetOnMessage)
         .Finish();
     // The socket's counters, in no list: registered after the class, whose stat hands them over.
     using S = ClientSocket::Stat;
