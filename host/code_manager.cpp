@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/app/application.h"
+#include "engine/core/call_out.h"
 #include "engine/assets/package_files.h"
 #include "engine/http/http.h"
 #include "engine/log/log.h"
@@ -335,14 +336,17 @@ engine::Routine CodeManager::Relay() {
             for (const auto& root : S().roots)
                 if (p.rfind(root, 0) == 0) p = p.substr(root.size());
             p = np(std::move(p));
-            if (onLuaFileChanged) onLuaFileChanged(p);
+            // A handler may destroy this manager (and so end the relay) or replace itself.
+            if (auto changed = onLuaFileChanged; changed && !engine::CallOut(this, [&] { changed(p); })) co_return;
         }
         auto* rq = gResponseQueue.load();
         if (rq && !rq->IsEmpty()) {
             std::pair<std::string, HttpResponseValue> item;
             while (rq->TryDequeue(item)) responses.push_back(std::move(item));
-            for (const auto& [url, value] : responses)
-                if (onHttpResponse) onHttpResponse(url, value.Content, value.ETag);
+            for (const auto& [url, value] : responses) {
+                auto answer = onHttpResponse;
+                if (answer && !engine::CallOut(this, [&] { answer(url, value.Content, value.ETag); })) co_return;
+            }
             responses.clear();
         }
         co_await engine::WaitForSecondsRealtime{CHECK_EVENT_CO_INTERVAL};

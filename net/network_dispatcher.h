@@ -5,7 +5,9 @@
 //
 // Thread safety: main thread only, like every component. A pass works on a snapshot of the set:
 // sockets registered by a handler are served from the next pass on. Once warm, a pass allocates
-// nothing (the snapshot and removal lists keep their capacity).
+// nothing (the snapshot and removal lists keep their capacity). A handler may destroy the
+// dispatcher (the pass ends there) or drop its own socket (the pass holds it until the socket's
+// turn is over); a Pass from inside a handler does nothing, the running pass goes on.
 
 #include <memory>
 #include <vector>
@@ -28,6 +30,7 @@ class NetworkDispatcher : public engine::Component {
   private:
     std::vector<std::shared_ptr<Net::ClientSocket>> snapshot_;
     std::vector<std::shared_ptr<Net::ClientSocket>> toRemoveList_;
+    bool passing_ = false;
 };
 
 // Registers the folder's component types by full name ("QM.NetworkDispatcher") for templates.

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
+#include "testing/sweep_list.h"
 
 namespace {
 
@@ -96,6 +98,47 @@ TEST_F(CodeManagerTest, FileChangesAreDedupedAndStrippedOncePerSecond) {
     CodeManager::UpdateLuaFile("ignored.lua");
     StepFrames(31);
     EXPECT_EQ(changed.size(), 2u);
+}
+
+// The relay's handlers may destroy the manager or replace themselves: the relay reads nothing of
+// the manager after a handler that destroyed it, and a replaced handler gets the next item.
+TEST_F(CodeManagerTest, RelayHandlersThatDestroyOrReplaceThemselves) {
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroys the manager" : "replaces itself");
+        auto* cm = StartManager();
+        CodeManager::setting = std::make_shared<QM::Setting>();
+        CodeManager::setting->autoUpdateLua = true;
+        std::vector<std::string> files, urls;
+        engine::Ref<CodeManager> alive(cm);
+        cm->onLuaFileChanged = [&, cm](const std::string& p) {
+            files.push_back("first " + p);
+            if (destroy) {
+                engine::Object::DestroyImmediate(cm->gameObject());
+            } else {
+                cm->onLuaFileChanged = [&](const std::string& q) { files.push_back("second " + q); };
+            }
+        };
+        cm->onHttpResponse = [&, cm](const std::string& url, const std::string&, const std::optional<std::string>&) {
+            urls.push_back("first " + url);
+            cm->onHttpResponse = [&](const std::string& u, const std::string&, const std::optional<std::string>&) {
+                urls.push_back("second " + u);
+            };
+        };
+        CodeManager::UpdateLuaFile("a.lua");
+        CodeManager::UpdateLuaFile("b.lua");
+        CodeManager::AddHttpResponse("u1", "", std::nullopt);
+        CodeManager::AddHttpResponse("u2", "", std::nullopt);
+        StepFrames(35);
+        if (destroy) {
+            EXPECT_FALSE(alive);
+            EXPECT_EQ(files, (std::vector<std::string>{"first a.lua"}));
+            EXPECT_TRUE(urls.empty());
+        } else {
+            EXPECT_EQ(files, (std::vector<std::string>{"first a.lua", "second b.lua"}));
+            EXPECT_EQ(urls, (std::vector<std::string>{"first u1", "second u2"}));
+            engine::Object::DestroyImmediate(cm->gameObject());
+        }
+    }
 }
 
 TEST_F(CodeManagerTest, ResponsesBeforeStartAreDroppedAndUnsetCallbacksDropThem) {
@@ -205,6 +248,14 @@ TEST_F(CodeManagerTest, SettingsLookupBesideProducersIsRaceFree) {
     for (int i = 0; i < 200; ++i) EXPECT_FALSE(CodeManager::LoadLuaScriptFileData("lua/none.lua"));
     stop = true;
     for (auto& p : producers) p.join();
+}
+
+// The script event list's lines for this folder are the handlers the tests above drive with
+// listeners that destroy or re-enter their raiser.
+TEST(SweepCoverage, HostEventsAreDriven) {
+    const std::set<std::pair<std::string, std::string>> driven = {{"QM.CodeManager", "onLuaFileChanged"}, {"QM.CodeManager", "onHttpResponse"}};
+    for (const auto& e : qmtest::SweptEventsOf("host"))
+        EXPECT_TRUE(driven.count(e)) << "no test drives " << e.first << " " << e.second;
 }
 
 }  // namespace

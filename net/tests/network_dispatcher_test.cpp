@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 #include "net/client_socket_manager.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
+#include "testing/sweep_list.h"
 #include "testing/tcp_test_server.h"
 
 namespace QM {
@@ -177,6 +180,52 @@ TEST_F(NetworkDispatcherTest, DisposedSocketIsServedOnceThenDropped) {
     EXPECT_TRUE(a->socket->IsConnected());  // leaving the set does not close the connection
 }
 
+// A message handler may destroy the dispatcher, drop the last hold on its own socket, or run a
+// pass from inside the pass: the running pass reads nothing freed, and what it has not served
+// yet waits for the next one.
+TEST_F(NetworkDispatcherTest, HandlerThatDestroysOrReentersTheDispatcher) {
+    enum class Does { DestroysDispatcher, DropsItsSocketAndDestroys, PassesAgain };
+    struct Case {
+        const char* name;
+        Does does;
+    };
+    for (const Case c : {Case{"destroys the dispatcher", Does::DestroysDispatcher},
+                         Case{"drops its socket and destroys the dispatcher", Does::DropsItsSocketAndDestroys},
+                         Case{"passes again", Does::PassesAgain}}) {
+        SCOPED_TRACE(c.name);
+        if (dispatcher_ == nullptr)
+            dispatcher_ = engine::GameObject::Create("Network")->AddComponent<NetworkDispatcher>();
+        auto a = Load(2, "a");
+        ClientSocketManager::Register(a->socket);
+        std::vector<std::string> seen;
+        int calls = 0;
+        Loaded* raw = a.get();
+        a->socket->setOnMessage([&, raw](std::int32_t, std::string_view typ, const Bytes&) {
+            seen.emplace_back(typ);
+            if (++calls != 1) return;
+            if (c.does == Does::PassesAgain) {
+                dispatcher_->Pass();
+                return;
+            }
+            if (c.does == Does::DropsItsSocketAndDestroys) {
+                ClientSocketManager::Unregister(raw->socket);
+                raw->socket.reset();
+            }
+            engine::Object::DestroyImmediate(dispatcher_->gameObject());
+            dispatcher_ = nullptr;
+        });
+        auto* d = dispatcher_;
+        d->Pass();
+        if (c.does == Does::PassesAgain) {
+            // The inner pass served nothing; the outer one served every event once.
+            EXPECT_EQ(seen, (std::vector<std::string>{"ConnectEstablish", "Recv", "Recv"}));
+        } else {
+            EXPECT_EQ(dispatcher_, nullptr);
+        }
+        if (a->socket) ClientSocketManager::Unregister(a->socket);
+    }
+}
+
 TEST_F(NetworkDispatcherTest, ConnectCloseClosesEvenWithoutAHandler) {
     auto a = Load(0, "");
     a->socket->setOnMessage(nullptr);
@@ -228,4 +277,12 @@ TEST_F(NetworkDispatcherTest, RegisteredAsAComponentType) {
 }
 
 }  // namespace
+// The script event list's lines for this folder are the handlers the tests above drive with
+// listeners that destroy or re-enter their raiser.
+TEST(SweepCoverage, NetEventsAreDriven) {
+    const std::set<std::pair<std::string, std::string>> driven = {{"QM.Net.ClientSocket", "onMessage"}};
+    for (const auto& e : qmtest::SweptEventsOf("net"))
+        EXPECT_TRUE(driven.count(e)) << "no test drives " << e.first << " " << e.second;
+}
+
 }  // namespace QM
