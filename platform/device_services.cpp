@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/device/image_picker.h"
 #include "engine/device/java_bridge.h"
@@ -45,7 +46,7 @@ engine::Routine LoadRoutine(ImagePicker* self, std::string path) {
     co_await engine::NextFrame{};  // the request finishes on a later frame, as a web request does
     std::shared_ptr<engine::Texture2D> texture = engine::Texture2D::LoadPNG(bytes);
     if (!texture) engine::Log::Error("Failed to load texture url:" + url);
-    if (self->OnLoadComplete) self->OnLoadComplete(texture);
+    engine::CallField(self->OnLoadComplete, texture);
 }
 
 }  // namespace

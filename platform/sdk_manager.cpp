@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/template.h"
 #include "engine/input/input.h"
@@ -228,7 +229,7 @@ void SdkManager::initCallback(const std::string& result) {
     } else {
         Log::Info("SdkManager: init fail");
     }
-    if (onInitCallback) onInitCallback(code, result);
+    engine::CallField(onInitCallback, code, result);
 }
 
 void SdkManager::loginCallback(const std::string& result) {
@@ -237,7 +238,7 @@ void SdkManager::loginCallback(const std::string& result) {
     if (!ParseResult("loginCallback", result, j, code)) return;
     Log::Info("SdkManager: loginCallback result:" + Redacted(code));
     _isLogin = code == Type_Login_Success;
-    if (onLoginCallback) onLoginCallback(code, result);
+    engine::CallField(onLoginCallback, code, result);
 }
 
 void SdkManager::payCallback(const std::string& result) {
@@ -246,7 +247,7 @@ void SdkManager::payCallback(const std::string& result) {
     if (!ParseResult("payCallback", result, j, code)) return;
     Log::Info("SdkManager: payCallback result:" + Redacted(code));
     Log::Info(code == Type_Pay_Success ? "SdkManager: pay success" : "SdkManager: pay fail");
-    if (onPayCallback) onPayCallback(code, result);
+    engine::CallField(onPayCallback, code, result);
 }
 
 void SdkManager::exitCallback(const std::string& result) {
@@ -255,12 +256,12 @@ void SdkManager::exitCallback(const std::string& result) {
     if (!ParseResult("exitCallback", result, j, code)) return;
     Log::Info("SdkManager: exitCallback result:" + Redacted(code));
     Log::Info(code == Type_Exit_Channel ? "SdkManager: onChannelExit" : "SdkManager: onGameExit");
-    if (onExitCallback) onExitCallback(code, result);
+    engine::CallField(onExitCallback, code, result);
 }
 
 void SdkManager::maintenanceCallback(const std::string& msg) {
     Log::Info("SdkManager: maintenace callback");
-    if (onMaintenanceCallback) onMaintenanceCallback(msg);
+    engine::CallField(onMaintenanceCallback, msg);
 }
 
 }  // namespace QM

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/call_out.h"
 #include "engine/log/log.h"
 
 namespace QM {
@@ -188,17 +189,17 @@ void VoiceManager::OnStopAudioSpeechStatus(int code, std::uint64_t requestId, co
         Log::Error("Voice Manager: OnStopAudioSpeechStatus, recording outside the audio cache folder: " + path);
         path.clear();
     }
-    if (onStopAudioSpeech)
-        onStopAudioSpeech(code == VoiceSdk::kSuccess, std::to_string(requestId), downloadUrl, duration, path, text);
+    engine::CallField(onStopAudioSpeech, code == VoiceSdk::kSuccess, std::to_string(requestId), downloadUrl, duration,
+                      path, text);
 }
 
 void VoiceManager::OnRecordVolume(float level) {
-    if (onRecordVolumeChange) onRecordVolumeChange(level);
+    engine::CallField(onRecordVolumeChange, level);
 }
 
 void VoiceManager::OnPlayCompletion(int code, const std::string& path) {
     LogCode(code, fmt::format("Voice Manager : OnPlayCompletion, errorcode = {0}", code));
-    if (onPlayAudioEnd) onPlayAudioEnd(code == VoiceSdk::kSuccess, path);
+    engine::CallField(onPlayAudioEnd, code == VoiceSdk::kSuccess, path);
 }
 
 void VoiceManager::OnDownloadFile(int code, const std::string& url, const std::string& savePath) {
@@ -209,7 +210,7 @@ void VoiceManager::OnDownloadFile(int code, const std::string& url, const std::s
     } else {
         Log::Error("Voice Manager: download finished outside the audio cache folder: " + savePath);
     }
-    if (onPlayAudioStart) onPlayAudioStart(url);
+    engine::CallField(onPlayAudioStart, url);
 }
 
 }  // namespace QM

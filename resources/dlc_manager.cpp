@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/call_out.h"
 #include "engine/log/log.h"
 #include "host/game_main_values.h"
 #include "resources/asset_bundle_manager.h"
@@ -110,7 +111,7 @@ bool DlcManager::StartDownload() {
             code = DOWNLOAD_START_CODE_NO_FILE_ON_CHECK;
         }
     }
-    if (OnDownloadStart) OnDownloadStart(code);
+    engine::CallField(OnDownloadStart, code);
     return code == DOWNLOAD_START_CODE_SUCCESS;
 }
 
@@ -140,7 +141,7 @@ void DlcManager::Update() {
     }
     m_downloadManager.reset();
     RemovePresentFromQueue();
-    if (OnDownloadFinish) OnDownloadFinish(success);
+    engine::CallField(OnDownloadFinish, success);
 }
 
 const std::vector<std::string>* DlcManager::GetDlcTagList(std::uint32_t dlcType) const {

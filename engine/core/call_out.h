@@ -11,7 +11,8 @@
 //  4. A routine that what it calls may stop or restart takes a RunSerial ticket when it starts
 //     and carries on after each call out only while the ticket is current.
 //  5. Event lists (the toolkit's UIEvent, the world's Multicast) survive being freed by one of
-//     their own listeners; the owner's members do not, hence CallOut.
+//     their own listeners; the owner's members do not, hence CallOut. A callback field is
+//     called through CallField, so a callback that replaces itself keeps its closure.
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,16 @@ template <class F>
     const std::shared_ptr<detail::ObjectControl> ctl = self->control();
     std::forward<F>(call)();
     return ctl->alive && serial.Current(ticket);
+}
+
+// Calls a callback field (a std::function a script sets) through a copy: a callback that sets
+// the field again while it runs, as a script replacing its own handler does, keeps its closure
+// alive until it returns. An empty field is not called.
+template <class Fn, class... A>
+void CallField(const Fn& field, A&&... args) {
+    if (!field) return;
+    const Fn running = field;
+    running(std::forward<A>(args)...);
 }
 
 }  // namespace engine

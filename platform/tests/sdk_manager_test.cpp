@@ -307,4 +307,54 @@ TEST_F(SdkManagerTest, RegisteredAsAComponentType) {
 }
 
 }  // namespace
+// Each result callback with a handler that destroys the manager at once, and with one that
+// replaces itself as a script does: the manager reads nothing of itself after the call, and
+// the replacement gets the next result.
+TEST_F(SdkManagerTest, ResultHandlersThatDestroyOrReplaceThemselves) {
+    using Field = std::function<void(int, const std::string&)> SdkManager::*;
+    struct Row {
+        const char* member;
+        const char* method;
+        Field field;  // null: the maintenance notice, which carries no code
+    };
+    const Row rows[] = {
+        {"onInitCallback", "initCallback", &SdkManager::onInitCallback},
+        {"onLoginCallback", "loginCallback", &SdkManager::onLoginCallback},
+        {"onPayCallback", "payCallback", &SdkManager::onPayCallback},
+        {"onExitCallback", "exitCallback", &SdkManager::onExitCallback},
+        {"onMaintenanceCallback", "maintenanceCallback", nullptr},
+    };
+    for (const Row& r : rows) {
+        for (const bool destroy : {true, false}) {
+            SCOPED_TRACE(std::string(r.member) + (destroy ? " destroys" : " replaces itself"));
+            if (sdk_ == nullptr) sdk_ = engine::GameObject::Create("GameMain")->AddComponent<SdkManager>();
+            std::vector<std::string> heard;
+            SdkManager* m = sdk_;
+            auto arm = [&r, m](std::function<void()> fn) {
+                if (r.field != nullptr) {
+                    m->*r.field = [fn](int, const std::string&) { fn(); };
+                } else {
+                    m->onMaintenanceCallback = [fn](const std::string&) { fn(); };
+                }
+            };
+            arm([&, m, destroy, tag = std::string("first")] {
+                if (destroy) {
+                    heard.push_back(tag);
+                    engine::Object::DestroyImmediate(m->gameObject());
+                    sdk_ = nullptr;
+                } else {
+                    arm([&] { heard.push_back("second"); });
+                    heard.push_back(tag);  // the handler goes on after replacing itself
+                }
+            });
+            SimulatedActivity::SendMessage("GameMain", r.method, R"({"resultCode":1})");
+            SimulatedActivity::SendMessage("GameMain", r.method, R"({"resultCode":1})");
+            StepFrames(1);
+            const std::vector<std::string> expected =
+                destroy ? std::vector<std::string>{"first"} : std::vector<std::string>{"first", "second"};
+            EXPECT_EQ(heard, expected);
+        }
+    }
+}
+
 }  // namespace QM

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/voice_manager.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"
+#include "testing/sweep_list.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -250,6 +252,81 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"MessagesIgnored", [](VoiceSdk& s, const std::string&) { s.PostReceiveMessage("u1", "hi"); }, {},
                    {}, ""}),
     [](const auto& info) { return info.param.name; });
+
+// Each result callback with a handler that destroys the manager at once, and with one that
+// replaces itself (what a script does when it sets the callback again from inside it): the
+// second result of the same pump reaches nothing freed, and the replacement gets it.
+TEST_F(VoiceTest, ResultHandlersThatDestroyOrReplaceThemselves) {
+    struct Row {
+        const char* member;
+        std::function<void(VoiceSdk&, const std::string& cache)> post;
+        // Arms the member with `fn` (called with the event's own text).
+        std::function<void(VoiceManager&, std::function<void(const std::string&)>)> arm;
+    };
+    const Row rows[] = {
+        {"onStopAudioSpeech",
+         [](VoiceSdk& s, const std::string& c) { s.PostStopAudioSpeech(0, 1, "u", 1, 1, c + "a.amr", "t"); },
+         [](VoiceManager& v, std::function<void(const std::string&)> fn) {
+             v.onStopAudioSpeech = [fn](bool, const std::string& id, const std::string&, int, const std::string&,
+                                        const std::string&) { fn(id); };
+         }},
+        {"onPlayAudioStart", [](VoiceSdk& s, const std::string& c) { s.PostDownloadFile(0, "u", c + "t.wav"); },
+         [](VoiceManager& v, std::function<void(const std::string&)> fn) {
+             v.onPlayAudioStart = [fn](const std::string& url) { fn(url); };
+         }},
+        {"onPlayAudioEnd", [](VoiceSdk& s, const std::string& c) { s.PostPlayCompletion(0, c + "t.wav"); },
+         [](VoiceManager& v, std::function<void(const std::string&)> fn) {
+             v.onPlayAudioEnd = [fn](bool, const std::string& path) { fn(path); };
+         }},
+        {"onRecordVolumeChange", [](VoiceSdk& s, const std::string&) { s.PostRecordVolume(0.5f); },
+         [](VoiceManager& v, std::function<void(const std::string&)> fn) {
+             v.onRecordVolumeChange = [fn](float) { fn("volume"); };
+         }},
+    };
+    for (const Row& r : rows) {
+        for (const bool destroy : {true, false}) {
+            SCOPED_TRACE(std::string(r.member) + (destroy ? " destroys" : " replaces itself"));
+            if (voice == nullptr) {
+                voice = engine::GameObject::Create("voice")->AddComponent<VoiceManager>();
+                voice->appKey = kKey;
+                voice->appSecret = kSecret;
+                StepFrames(1);
+            }
+            LogIn();
+            sdk().SetResult("StartPlayAudio", 0);
+            std::vector<std::string> heard;
+            VoiceManager* v = voice;
+            r.arm(*v, [&, v, destroy, r](const std::string&) {
+                heard.push_back("first");
+                if (destroy) {
+                    engine::Object::DestroyImmediate(v->gameObject());
+                    voice = nullptr;
+                } else {
+                    r.arm(*v, [&](const std::string&) { heard.push_back("second"); });
+                }
+            });
+            r.post(sdk(), cache);
+            r.post(sdk(), cache);
+            StepFrames(1);
+            const std::vector<std::string> expected =
+                destroy ? std::vector<std::string>{"first"} : std::vector<std::string>{"first", "second"};
+            EXPECT_EQ(heard, expected);
+        }
+    }
+}
+
+// The script event list's platform lines are the result handlers driven above and in the SDK
+// manager's tests with handlers that destroy or replace themselves.
+TEST(SweepCoverage, PlatformEventsAreDriven) {
+    const std::set<std::pair<std::string, std::string>> driven = {
+        {"QM.VoiceManager", "onStopAudioSpeech"}, {"QM.VoiceManager", "onPlayAudioStart"},
+        {"QM.VoiceManager", "onPlayAudioEnd"},    {"QM.VoiceManager", "onRecordVolumeChange"},
+        {"QM.SdkManager", "onInitCallback"},      {"QM.SdkManager", "onLoginCallback"},
+        {"QM.SdkManager", "onPayCallback"},       {"QM.SdkManager", "onExitCallback"},
+        {"QM.SdkManager", "onMaintenanceCallback"}};
+    for (const auto& e : qmtest::SweptEventsOf("platform"))
+        EXPECT_TRUE(driven.count(e)) << "no test drives " << e.first << " " << e.second;
+}
 
 TEST_F(VoiceTest, UnsetCallbacksAreSkipped) {
     LogIn();
