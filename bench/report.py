@@ -95,7 +95,8 @@ def main(folder):
     for label, ours, ref, kind, goal in table:
         a = rows.get(row_key(ours))
         b = rows.get(row_key(ref)) if ref else None
-        counter = None if kind in ("time", "value:ms") else kind.split(":", 1)[1]
+        # These kinds read the row's time; the others a counter of that name.
+        counter = None if kind in ("time", "value:ms", "value:time") else kind.split(":", 1)[1]
         reason = why_not(a, ours, counter)
         if not reason and ref:
             reason = why_not(b, ref, counter if kind.startswith("rate:") else None)

@@ -67,11 +67,15 @@ class Rows(unittest.TestCase):
             result("BM_HotUpdateRatio/iterations:1", ratio=0.8125, engine_s=1.3, reference_s=1.6),
             result("BM_HotUpdatePlainRatio/iterations:1", ratio=1.25),
             result("BM_CdbReaderFind", real_time=50.0),
+            result("BM_MarkupModelKeystroke", real_time=4200.0),
+            result("BM_StepActors/10000", real_time=0.5e6),
         ], [result("BM_TinyCdbFind", real_time=100.0)])
         self.assertIn("0.81x", lines[UPDATE])
         self.assertIn("goal <= 1.0x", lines[UPDATE])
         self.assertIn("1.25x", lines[PLAIN])
         self.assertIn("0.50x time (50.0 ns vs 100.0 ns)", lines[CDB])
+        self.assertIn("4.20 us", lines["markup model keystroke"])
+        self.assertIn("0.50 ms per frame", lines["actors through the frame loop, 10,000"])
 
     def test_a_row_that_did_not_run_says_why(self):
         lines = report_lines([
