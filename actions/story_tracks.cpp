@@ -34,8 +34,11 @@ void ClearInactive(std::span<const engine::MixerInput> inputs, int active) {
             if (auto* b = dynamic_cast<B*>(inputs[i].behaviour)) b->*Flag = false;
 }
 
+// The hooks are scripts: they may set another hook while they run (so each is called through a
+// copy), destroy the track's objects, or evaluate the graph again. The mixers mark a clip's text
+// as set before asking for it and look their objects up again afterwards.
 std::string StoryText(const std::string& text, const std::string& textId) {
-    auto& hook = QM::StoryTimelineUtil::onGetStoryText;
+    const auto hook = QM::StoryTimelineUtil::onGetStoryText;
     return hook ? hook(text, textId) : text;
 }
 
@@ -89,12 +92,14 @@ void StoryBubbleTextMixerBehaviour::ProcessFrame(engine::Object* binding, std::s
         return;
     }
     if (clip->isSet) return;
+    clip->isSet = true;
     const std::string shown = StoryText(clip->text, clip->textId);
+    container = m_container.get();
+    if (!container) return;
     container->SetActive(!shown.empty());
     if (!shown.empty())
         if (engine::GameObject* t = m_text.get())
             if (auto* label = t->GetComponent<engine::Text>()) label->SetText(engine::Utf8ToUtf16(shown));
-    clip->isSet = true;
 }
 
 void StoryBubbleTextMixerBehaviour::OnGraphStop() {
@@ -189,11 +194,16 @@ void StoryScriptMixerBehaviour::ProcessFrame(engine::Object*, std::span<const en
     if (!clip) idx = -1;
     if (idx == m_inputIdx) return;
     EndActive();
-    if (idx == -1) return;
+    // The end hook may have evaluated the graph again, which began this clip already.
+    if (idx == -1 || idx == m_inputIdx) return;
     m_inputIdx = idx;
     m_scriptType = clip->scriptType;
     m_scriptData = clip->scriptData;
-    if (auto& hook = QM::StoryTimelineUtil::onStoryScriptBegin) hook(trackName, m_scriptType, m_scriptData);
+    if (const auto hook = QM::StoryTimelineUtil::onStoryScriptBegin) {
+        const int type = m_scriptType;
+        const std::vector<std::string> data = m_scriptData;
+        hook(trackName, type, data);
+    }
 }
 
 void StoryScriptMixerBehaviour::EndActive() {
@@ -203,7 +213,7 @@ void StoryScriptMixerBehaviour::EndActive() {
     m_inputIdx = -1;
     m_scriptType = -1;
     m_scriptData.clear();
-    if (auto& hook = QM::StoryTimelineUtil::onStoryScriptEnd) hook(trackName, type, data);
+    if (const auto hook = QM::StoryTimelineUtil::onStoryScriptEnd) hook(trackName, type, data);
 }
 
 // ---- subtitle ----
@@ -220,9 +230,10 @@ void StoryTextMixerBehaviour::ProcessFrame(engine::Object* binding, std::span<co
     ClearInactive<StoryTextBehaviour, &StoryTextBehaviour::isTextSet>(inputs, active);
     if (auto* clip = Record<StoryTextBehaviour>(inputs, active)) {
         if (clip->isTextSet) return;
-        if (engine::GameObject* c = m_container.get()) c->SetActive(true);
-        label->SetText(engine::Utf8ToUtf16(StoryText(clip->text, clip->textId)));
         clip->isTextSet = true;
+        if (engine::GameObject* c = m_container.get()) c->SetActive(true);
+        const std::u16string text = engine::Utf8ToUtf16(StoryText(clip->text, clip->textId));
+        if (m_TrackBinding.get() == label) label->SetText(text);  // the hook may have destroyed it
     } else {
         if (engine::GameObject* c = m_container.get()) c->SetActive(false);
         label->SetText(u"");
@@ -273,9 +284,10 @@ void StoryTextTransitMixerBehaviour::ProcessFrame(engine::Object* binding,
         rt->SetAnchoredPosition(engine::Vector2());
     }
     if (!clip->isTextSet) {
-        if (engine::GameObject* c = m_container.get()) c->SetActive(true);
-        label->SetText(engine::Utf8ToUtf16(StoryText(clip->text, clip->textId)));
         clip->isTextSet = true;
+        if (engine::GameObject* c = m_container.get()) c->SetActive(true);
+        const std::u16string text = engine::Utf8ToUtf16(StoryText(clip->text, clip->textId));
+        if (m_TrackBinding.get() == label) label->SetText(text);  // the hook may have destroyed it
     }
 }
 

@@ -29,24 +29,31 @@ void Layer::OnPointerDown(engine::PointerEventData& e) { PassEvent<engine::Event
 
 void Layer::OnPointerUp(engine::PointerEventData& e) { PassEvent<engine::EventKind::PointerUp>(e); }
 
+bool Layer::Raise(const LayerTouchEvent& callback, engine::PointerEventData& e) {
+    if (!callback) return true;
+    // A copy: a callback that sets a new one would otherwise free the closure that runs.
+    const LayerTouchEvent call = callback;
+    return engine::CallOut(this, [&] { call(e); });
+}
+
 void Layer::OnPointerClick(engine::PointerEventData& e) {
     if (e.button != engine::InputButton::Left) return;
-    if (IsActive() && IsInteractable() && m_touchEvent) m_touchEvent(e);
+    if (IsActive() && IsInteractable() && !Raise(m_touchEvent, e)) return;
     PassEvent<engine::EventKind::PointerClick>(e);
 }
 
 void Layer::OnBeginDrag(engine::PointerEventData& e) {
     mIsDrag = true;
-    if (onBeginDrag) onBeginDrag(e);
+    (void)Raise(onBeginDrag, e);
 }
 
 void Layer::OnDrag(engine::PointerEventData& e) {
-    if (mIsDrag && onDrag) onDrag(e);
+    if (mIsDrag) (void)Raise(onDrag, e);
 }
 
 void Layer::OnEndDrag(engine::PointerEventData& e) {
     mIsDrag = false;
-    if (onEndDrag) onEndDrag(e);
+    (void)Raise(onEndDrag, e);
 }
 
 void RawSizeImage::UpdateImageSize() {

@@ -2,10 +2,13 @@
 // Layer: an invisible or backdrop control that reports clicks and drags on itself and can pass
 // presses, releases and clicks on to what lies beneath it. RawSizeImage: an image that sizes
 // its rectangle to its sprite's pixel size on request. Main thread only; hasPassedEvent is the
-// only re-entry guard (a passed event that comes back to the same layer is dropped).
+// only re-entry guard (a passed event that comes back to the same layer is dropped). A touch or
+// drag callback may destroy the layer or set another callback: nothing is passed on after the
+// layer is gone, and the running callback stays alive until it returns.
 
 #include <functional>
 
+#include "engine/core/call_out.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
@@ -38,6 +41,9 @@ class Layer : public engine::Selectable,
     void PassEvent(engine::PointerEventData& e);
 
   private:
+    // Calls a touch callback; false when the layer did not live through it.
+    bool Raise(const LayerTouchEvent& callback, engine::PointerEventData& e);
+
     LayerTouchEvent m_touchEvent;
     bool mIsDrag = false;
     bool hasPassedEvent = false;

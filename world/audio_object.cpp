@@ -99,7 +99,8 @@ engine::Routine AudioObject::WaitFinish() {
     // A source reports a pause as not playing; a paused sound has not finished.
     while (audioSource && (audioSource->isPlaying() || paused_)) co_await engine::WaitForSeconds{LongWaitSeconds};
     co_await engine::NextFrame{};
-    if (OnFinish) OnFinish();
+    // A copy: the handler may set another one (or destroy this object) while it runs.
+    if (const FinishHandler handler = OnFinish) handler();
 }
 
 engine::Routine AudioObject::Fade(bool fadeIn, float fadeTime) {

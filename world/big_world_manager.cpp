@@ -15,6 +15,24 @@ engine::Scene LoadedScene(const std::string& path) {
     return SceneManager::IsLoaded(s) ? s : engine::Scene{};
 }
 
+// Raises a script-set event through a copy, since its handler may replace the field (and so free
+// the closure that runs); true when `self` lived through it.
+template <class F, class... A>
+bool Raise(const engine::Object* self, const F& event, const A&... args) {
+    if (!event) return true;
+    const F call = event;
+    return engine::CallOut(self, [&] { call(args...); });
+}
+
+// The same for a routine's run: true only while `self` lives and the run is still current.
+template <class F, class... A>
+bool Raise(const engine::Object* self, const engine::RunSerial& serial, engine::RunSerial::Ticket run,
+           const F& event, const A&... args) {
+    if (!event) return engine::IsAlive(self) && serial.Current(run);
+    const F call = event;
+    return engine::CallOut(self, serial, run, [&] { call(args...); });
+}
+
 }  // namespace
 
 bool SameScenePath(const std::string& a, const std::string& b) {
@@ -78,9 +96,10 @@ engine::Routine BigWorldManager::LoadMiddleSceneCo(MiddleArgs a) {
         FinishMiddle();
         co_return;
     }
+    const engine::RunSerial::Ticket run = middleRun_.Begin();
     const std::int32_t before = _status;
-    _status = SceneStatus::LoadingMiddleScene;
-    if (middleSceneLoadStart) middleSceneLoadStart(a.sceneName);
+    SetRunStatus(SceneStatus::LoadingMiddleScene, SceneStatus::TwoScenes);
+    if (!Raise(this, middleRun_, run, middleSceneLoadStart, a.sceneName)) co_return;
     auto op = ABTools::SceneResourcesManager::LoadSceneAsync(a.sceneName, engine::LoadSceneMode::Additive);
     if (op) {
         while (!op->isDone()) co_await engine::NextFrame{};
@@ -88,15 +107,15 @@ engine::Routine BigWorldManager::LoadMiddleSceneCo(MiddleArgs a) {
     engine::Scene middle = LoadedScene(a.sceneName);
     if (!middle.IsValid()) {
         engine::Log::Errorf("[BigWorldManager] middle scene {} could not be loaded", a.sceneName);
-        _status = before;
-        if (middleSceneLoadEnd) middleSceneLoadEnd(a.sceneName, false);
+        SetRunStatus(before);
+        if (!Raise(this, middleRun_, run, middleSceneLoadEnd, a.sceneName, false)) co_return;
         FinishMiddle();
         co_return;
     }
     SetDungeonRootsActive(a.sceneName, a.insideDungeon, a.outsideDungeon, false);
     MoveTrigger(a.ob.get(), a.sceneName);
-    _status = SceneStatus::TwoScenes;
-    if (middleSceneLoadEnd) middleSceneLoadEnd(a.sceneName, true);
+    SetRunStatus(SceneStatus::TwoScenes);
+    if (!Raise(this, middleRun_, run, middleSceneLoadEnd, a.sceneName, true)) co_return;
     FinishMiddle();
 }
 
@@ -106,23 +125,24 @@ engine::Routine BigWorldManager::UnloadMiddleSceneCo(MiddleArgs a) {
         FinishMiddle();
         co_return;
     }
+    const engine::RunSerial::Ticket run = middleRun_.Begin();
     const std::int32_t before = _status;
-    _status = SceneStatus::UnloadingMiddleScene;
-    if (middleSceneUnloadStart) middleSceneUnloadStart(a.sceneName);
+    SetRunStatus(SceneStatus::UnloadingMiddleScene, SceneStatus::SingleScene);
+    if (!Raise(this, middleRun_, run, middleSceneUnloadStart, a.sceneName)) co_return;
     // Back into the inside scene; when that is gone (after a switch) it stays and goes with the
     // middle scene.
     MoveTrigger(a.ob.get(), a.insideSceneName);
     auto op = SceneManager::UnloadSceneAsync(middle);
     if (!op) {
         engine::Log::Errorf("[BigWorldManager] middle scene {} could not be unloaded", a.sceneName);
-        _status = before;
-        if (middleSceneUnloadEnd) middleSceneUnloadEnd(a.sceneName, false);
+        SetRunStatus(before);
+        if (!Raise(this, middleRun_, run, middleSceneUnloadEnd, a.sceneName, false)) co_return;
         FinishMiddle();
         co_return;
     }
     while (!op->isDone()) co_await engine::NextFrame{};
-    _status = SceneStatus::SingleScene;
-    if (middleSceneUnloadEnd) middleSceneUnloadEnd(a.sceneName, true);
+    SetRunStatus(SceneStatus::SingleScene);
+    if (!Raise(this, middleRun_, run, middleSceneUnloadEnd, a.sceneName, true)) co_return;
     FinishMiddle();
 }
 
@@ -133,7 +153,7 @@ void BigWorldManager::TrySwitchScene(const BigWorldTriggerData& data) {
     auto& stack = switchOpStack_;
     if (stack.empty()) {
         stack.push_back(data.FromScene);
-        if (onTryToSwitchScene) onTryToSwitchScene(data);
+        (void)Raise(this, onTryToSwitchScene, data);
         return;
     }
     if (SameScenePath(stack.back(), data.FromScene)) return;
@@ -156,16 +176,23 @@ void BigWorldManager::SwitchScene(const BigWorldTriggerData& data) {
         return;
     }
     switchRunning_ = true;
+    runningSwitchFrom_ = data.FromScene;
     StartRoutine(SwitchSceneCo(data));
 }
 
 engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
+    const engine::RunSerial::Ticket run = switchRun_.Begin();
     if (_status == SceneStatus::SwitchingScene) co_await engine::NextFrame{};
     const std::int32_t before = _status == SceneStatus::SwitchingScene ? SceneStatus::TwoScenes : _status;
-    _status = SceneStatus::SwitchingScene;
-    if (switchSceneStart) switchSceneStart(data);
-    engine::Ref<engine::GameObject> weather =
-        weatherSource ? weatherSource() : SceneSettingManager::GetCurrentWeatherGameObject();
+    SetRunStatus(SceneStatus::SwitchingScene, SceneStatus::TwoScenes);
+    if (!Raise(this, switchRun_, run, switchSceneStart, data)) co_return;
+    engine::Ref<engine::GameObject> weather;
+    if (weatherSource) {
+        const WeatherSource source = weatherSource;
+        if (!engine::CallOut(this, switchRun_, run, [&] { weather = source(); })) co_return;
+    } else {
+        weather = SceneSettingManager::GetCurrentWeatherGameObject();
+    }
     MoveToMiddleScene(weather.get(), data.MiddleScene);
     SetDungeonRootsActive(data.MiddleScene, data.FromDungeon, data.ToDungeon, true);
     SetSceneActive(data.MiddleScene);
@@ -180,22 +207,22 @@ engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
         // The player stays in the middle scene, whose dungeon roots stay shown to stand on.
         engine::Log::Errorf("[BigWorldManager] scene {} could not be loaded; the switch from {} ends in {}",
                             data.ToScene, data.FromScene, data.MiddleScene);
-        _status = before;
-        if (switchSceneEnd) switchSceneEnd(data, weather.get(), false);
+        SetRunStatus(before);
+        if (!Raise(this, switchRun_, run, switchSceneEnd, data, weather.get(), false)) co_return;
         EndSwitch(data, false);
         co_return;
     }
     SetDungeonRootsActive(data.MiddleScene, data.FromDungeon, data.ToDungeon, false);
     SetSceneActive(data.ToScene);
-    _status = SceneStatus::TwoScenes;
-    if (switchSceneEnd) switchSceneEnd(data, weather.get(), true);
+    SetRunStatus(SceneStatus::TwoScenes);
+    if (!Raise(this, switchRun_, run, switchSceneEnd, data, weather.get(), true)) co_return;
     EndSwitch(data, true);
 }
 
-void BigWorldManager::EndSwitch(const BigWorldTriggerData& data, bool success) {
+bool BigWorldManager::DropSwitchEntry(const std::string& fromScene) {
     auto& stack = switchOpStack_;
     bool reverseQueued = false;
-    if (!stack.empty() && SameScenePath(stack.front(), data.FromScene)) {
+    if (!stack.empty() && SameScenePath(stack.front(), fromScene)) {
         // The finished switch's own entry is at the bottom; anything above it is a reverse request
         // that arrived meanwhile. Both go, so that the reissued request finds an empty stack.
         reverseQueued = stack.size() >= 2;
@@ -204,10 +231,16 @@ void BigWorldManager::EndSwitch(const BigWorldTriggerData& data, bool success) {
         stack.pop_back();
     }
     switchRunning_ = false;
+    return reverseQueued;
+}
+
+void BigWorldManager::EndSwitch(const BigWorldTriggerData& data, bool success) {
+    const bool reverseQueued = DropSwitchEntry(data.FromScene);
     if (success && reverseQueued) {
-        TrySwitchScene(BigWorldTriggerData(data.ToDungeon, data.ToScene, data.FromDungeon, data.FromScene,
-                                           data.MiddleScene, data.SwitchTime, data.SkyboxChangeType, data.Offset,
-                                           std::nullopt));
+        const BigWorldTriggerData reverse(data.ToDungeon, data.ToScene, data.FromDungeon, data.FromScene,
+                                          data.MiddleScene, data.SwitchTime, data.SkyboxChangeType, data.Offset,
+                                          std::nullopt);
+        if (!engine::CallOut(this, [&] { TrySwitchScene(reverse); })) return;
     }
     if (pendingSwitch_) {
         BigWorldTriggerData next = std::move(*pendingSwitch_);
@@ -216,8 +249,26 @@ void BigWorldManager::EndSwitch(const BigWorldTriggerData& data, bool success) {
     }
 }
 
+void BigWorldManager::SetRunStatus(std::int32_t status, std::optional<std::int32_t> afterStop) {
+    _status = status;
+    if (afterStop) {
+        runStatus_ = status;
+        statusAfterStop_ = *afterStop;
+    } else {
+        runStatus_.reset();
+    }
+}
+
 void BigWorldManager::OnDisable() {
-    // Routines end with the component's activity; nothing may stay marked as running.
+    // Routines end with the component's activity: nothing may stay marked as running, and the
+    // passing status a stopped routine set would drop every later request. The engine finishes
+    // a started load or unload without the routine, so the status becomes the one the routine
+    // was heading for (a stopped switch still leaves the middle scene loaded beside a scene).
+    middleRun_.Invalidate();
+    switchRun_.Invalidate();
+    if (runStatus_ && _status == *runStatus_) _status = statusAfterStop_;
+    runStatus_.reset();
+    if (switchRunning_) DropSwitchEntry(runningSwitchFrom_);
     switchRunning_ = false;
     pendingSwitch_.reset();
     middleOpStack_.clear();

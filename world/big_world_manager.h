@@ -19,6 +19,11 @@
 //     queued during a switch, the finished switch clears its own entry first, so the reissued
 //     reverse request reaches the scripts through onTryToSwitchScene.
 //  5. Scenes are named by their paths (case-insensitive, as the engine knows them).
+//  6. Any event's handler may destroy the manager, deactivate it or make new requests: a routine
+//     goes on after an event only while the manager lives and its run was not stopped. A
+//     deactivation that stops a routine replaces the passing status it set by the one it was
+//     heading for (load: TwoScenes, unload: SingleScene, switch: TwoScenes) and drops that
+//     switch's stack entries, so later requests are heard.
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/call_out.h"
 #include "engine/core/object.h"
 #include "engine/loop/routine.h"
 #include "engine/scenes/scene_manager.h"
@@ -144,6 +150,10 @@ class BigWorldManager : public engine::Component {
     engine::Routine UnloadMiddleSceneCo(MiddleArgs a);
     engine::Routine SwitchSceneCo(BigWorldTriggerData data);
     void EndSwitch(const BigWorldTriggerData& data, bool success);
+    // Takes the ended switch's entries off the switch stack; true when a reverse request waited.
+    bool DropSwitchEntry(const std::string& fromScene);
+    // A routine's status; with `afterStop`, a passing one that a stop of the routine replaces.
+    void SetRunStatus(std::int32_t status, std::optional<std::int32_t> afterStop = std::nullopt);
     void MoveToMiddleScene(engine::GameObject* go, const std::string& middleScenePath);
     void SetDungeonRootsActive(const std::string& middleScene, std::int32_t a, std::int32_t b, bool active);
 
@@ -152,7 +162,12 @@ class BigWorldManager : public engine::Component {
     std::vector<MiddleEntry> middleOpStack_;
     std::vector<std::string> switchOpStack_;
     bool switchRunning_ = false;
+    std::string runningSwitchFrom_;
     std::optional<BigWorldTriggerData> pendingSwitch_;
+    // A listener may stop (deactivate) or destroy the manager from inside any event.
+    engine::RunSerial middleRun_, switchRun_;
+    std::optional<std::int32_t> runStatus_;
+    std::int32_t statusAfterStop_ = SceneStatus::SingleScene;
 };
 
 }  // namespace QM

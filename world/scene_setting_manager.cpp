@@ -46,6 +46,9 @@ struct State {
     bool enableBloom = true;
     engine::RoutineHandle weatherCoroutine;
     Ref<WeatherParam> blendOwner;
+    // Each placed weather is a run: a switch made from onWeatherLoad supersedes the blend that
+    // raised it, which must then leave the globals, the rain and the handle to the newer one.
+    engine::RunSerial blendRun;
     // The running blend's copy and its light's target values, so a stopped blend can be finished.
     Ref<GameObject> blendTarget;
     bool blendTargetHasLight = false;
@@ -238,16 +241,24 @@ void SceneSettingManager::LoadWeather(int xid, const std::string& sceneName, Wea
     }
     weather->transform()->SetParent(parent);
     s.blendOwner = param;
-    s.weatherCoroutine = param->StartRoutine(BlendRoutine(from, weather, camera, changeTime));
+    const engine::RunSerial::Ticket run = s.blendRun.Begin();
+    engine::RoutineHandle blend = param->StartRoutine(BlendRoutine(param, run, from, weather, camera, changeTime));
+    // Its first step ran inside that call; a newer switch made there keeps its own handle.
+    if (s.blendRun.Current(run)) s.weatherCoroutine = blend;
 }
 
-engine::Routine SceneSettingManager::BlendRoutine(Ref<GameObject> from, Ref<GameObject> weather,
+engine::Routine SceneSettingManager::BlendRoutine(WeatherParam* owner, engine::RunSerial::Ticket run,
+                                                  Ref<GameObject> from, Ref<GameObject> weather,
                                                   Ref<GameObject> camera, float changeTime) {
     State& s = S();
     Ref<Weather> record = weather ? weather->GetComponent<Weather>() : nullptr;
     s.currentWeather = record;
     if (record) weather->SetName(std::to_string(record->Xid) + "_" + record->Description);
-    if (onWeatherLoad) onWeatherLoad(weather.get());
+    if (onWeatherLoad) {
+        // A copy: the handler may set another one while it runs.
+        const OnWeatherLoad handler = onWeatherLoad;
+        if (!engine::CallOut(owner, s.blendRun, run, [&] { handler(weather.get()); })) co_return;
+    }
     if (!weather) co_return;
 
     GameObject* cam = camera ? camera.get() : GameObject::Find("MainCamera");

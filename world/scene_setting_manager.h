@@ -18,12 +18,16 @@
 //  4. The current weather is a checked handle: it reads as none once its object is gone.
 //  5. Weather values are authored in record units; "_FogInfo" is written as (start distance,
 //     opacity x 0.001, height x 0.001, density x 0.01) by every writer.
+//  6. onWeatherLoad may switch the weather again (or destroy the settings object): the blend
+//     that raised it then stops at once, so the newer weather's globals, rain, post-processing
+//     and blend handle stand.
 
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 
+#include "engine/core/call_out.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -118,7 +122,8 @@ class SceneSettingManager : public engine::Component {
         engine::Color color;
         float intensity = 0.0f;
     };
-    static engine::Routine BlendRoutine(engine::Ref<engine::GameObject> from,
+    static engine::Routine BlendRoutine(WeatherParam* owner, engine::RunSerial::Ticket run,
+                                        engine::Ref<engine::GameObject> from,
                                         engine::Ref<engine::GameObject> weather,
                                         engine::Ref<engine::GameObject> camera, float changeTime);
     static void BlendLight(engine::GameObject* from, const LightValues& to, engine::GameObject* mainLight,

@@ -102,15 +102,16 @@ engine::Routine SceneUtil::UnloadSceneCo(UnloadContext ctx) {
 }
 
 void SceneUtil::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode mode) {
-    if (sceneLoaded) sceneLoaded(scene, mode);
+    // Each handler runs through a copy: it may set another one while it runs.
+    if (const SceneLoaded handler = sceneLoaded) handler(scene, mode);
 }
 
 void SceneUtil::OnSceneUnloaded(const engine::Scene& scene) {
-    if (sceneUnloaded) sceneUnloaded(scene);
+    if (const SceneUnloaded handler = sceneUnloaded) handler(scene);
 }
 
 void SceneUtil::OnActiveSceneChanged(const engine::Scene& a, const engine::Scene& b) {
-    if (activeSceneChanged) activeSceneChanged(a, b);
+    if (const ActiveSceneChanged handler = activeSceneChanged) handler(a, b);
 }
 
 void SceneUtil::Start() {
@@ -131,7 +132,7 @@ void SceneUtil::OnEnable() {
         heroInputObject_ = c.get();
         heroInputController_ = source;
         tapListener_ = source->AddSceneTapListener([](engine::Vector2 pos) {
-            if (onSceneTap) onSceneTap(pos);
+            if (const OnSceneTap handler = onSceneTap) handler(pos);
         });
         break;
     }

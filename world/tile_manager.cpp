@@ -155,14 +155,15 @@ void TileManager::ResetCenterPosition(const engine::Vector3& position, bool asyn
     int x = 0, z = 0;
     if (!PositionToIndex(position, x, z)) return;
     ClearShowingTiles();
+    const engine::RunSerial::Ticket run = _squareRun.Begin();
     _centerX = x;
     _centerZ = z;
-    const std::vector<int>& square = GetShowTileNode(x, z);
+    // A copy: the loads call out, and a nested reset or change reuses the square list.
+    const std::vector<int> square = GetShowTileNode(x, z);
     if (async) {
-        LoadTilesAsync(square);
+        if (!LoadTilesAsync(square, run)) return;
     } else {
-        LoadTilesBlocking(square);
-        TilesLoaded(false);
+        if (!LoadTilesBlocking(square, run) || !TilesLoaded(false, run)) return;
     }
     onCenterPointChange(x, z);
 }
@@ -188,18 +189,22 @@ void TileManager::ChangeCenterPosition(const engine::Vector3& position) {
         if (!mark) _hideTiles.push_back(key);
     // Hash order is no order: unload and load in key order so runs are repeatable.
     std::sort(_hideTiles.begin(), _hideTiles.end());
+    const engine::RunSerial::Ticket run = _squareRun.Begin();
     UnloadTiles(_hideTiles);
-    LoadTilesAsync(_showTiles);
-    onCenterPointChange(x, z);
-    _showTiles.clear();
     _hideTiles.clear();
+    // The scratch lists are empty before anything calls out: a change made from a handler builds
+    // its own lists, not ours plus its own.
+    const std::vector<int> show = _showTiles;
+    _showTiles.clear();
+    if (!LoadTilesAsync(show, run)) return;
+    onCenterPointChange(x, z);
 }
 
 std::string TileManager::TilePath(engine::GameObject* node) const {
     return FormatPath(_basePath, engine::SceneManager::GetActiveScene().name, node->name());
 }
 
-void TileManager::LoadTilesAsync(const std::vector<int>& keys) {
+bool TileManager::LoadTilesAsync(const std::vector<int>& keys, engine::RunSerial::Ticket run) {
     for (int key : keys) {
         engine::GameObject* node = TileNode(key);
         auto* nodeInfo = node ? node->GetComponent<TileNodeInfo>() : nullptr;
@@ -210,19 +215,25 @@ void TileManager::LoadTilesAsync(const std::vector<int>& keys) {
             std::string path = TilePath(node);
             _loadingTiles.insert(key);
             engine::Ref<TileManager> self(this);
-            ABTools::ResourcesManager::LoadAssetAsync(path, [self, key, path](engine::AssetPtr asset) {
-                if (!self) return;
-                auto tree = std::dynamic_pointer_cast<engine::TemplateAsset>(asset);
-                engine::GameObject* instance = nullptr;
-                if (tree && self->enabled() && self->IsShowing(key) && !self->_mergedTiles.count(key))
-                    instance = engine::Instantiate(tree->tree());
-                self->OnTileAsyncLoaded(key, path, instance, tree == nullptr);
+            // A completion may arrive inside this call and raise events whose handlers destroy
+            // the manager or move the square (this walk then belongs to an older square).
+            const bool current = engine::CallOut(this, _squareRun, run, [&] {
+                ABTools::ResourcesManager::LoadAssetAsync(path, [self, key, path](engine::AssetPtr asset) {
+                    if (!self) return;
+                    auto tree = std::dynamic_pointer_cast<engine::TemplateAsset>(asset);
+                    engine::GameObject* instance = nullptr;
+                    if (tree && self->enabled() && self->IsShowing(key) && !self->_mergedTiles.count(key))
+                        instance = engine::Instantiate(tree->tree());
+                    self->OnTileAsyncLoaded(key, path, instance, tree == nullptr);
+                });
             });
+            if (!current) return false;
         }
     }
+    return true;
 }
 
-void TileManager::LoadTilesBlocking(const std::vector<int>& keys) {
+bool TileManager::LoadTilesBlocking(const std::vector<int>& keys, engine::RunSerial::Ticket run) {
     for (int key : keys) {
         engine::GameObject* node = TileNode(key);
         auto* nodeInfo = node ? node->GetComponent<TileNodeInfo>() : nullptr;
@@ -230,25 +241,27 @@ void TileManager::LoadTilesBlocking(const std::vector<int>& keys) {
             const std::string path = TilePath(node);
             auto tree = ABTools::ResourcesManager::Load<engine::TemplateAsset>(path);
             if (tree) {
-                CreateTileNode(key, engine::Instantiate(tree->tree()));
+                engine::GameObject* instance = engine::Instantiate(tree->tree());
+                if (!engine::CallOut(this, _squareRun, run, [&] { CreateTileNode(key, instance); })) return false;
             } else {
                 engine::Log::Errorf("TileManager: tile load failed: {}", path);
             }
         }
         _showingTiles[key] = false;
     }
+    return true;
 }
 
 void TileManager::OnTileAsyncLoaded(int key, const std::string& path, engine::GameObject* instance, bool failed) {
     if (failed) engine::Log::Errorf("TileManager: tile load failed: {}", path);
-    if (instance != nullptr) CreateTileNode(key, instance);
+    if (instance != nullptr && !engine::CallOut(this, [&] { CreateTileNode(key, instance); })) return;
     if (_loadingTiles.erase(key) == 0) {
         engine::Log::Errorf("TileManager: _loadingTiles not include {}.", key);
         return;
     }
     if (!enabled()) return;
     if (_loadingTiles.empty()) {
-        onShowingTileChange();
+        if (!engine::CallOut(this, [&] { onShowingTileChange(); })) return;
         if (_enableStaticBatch) _needStaticBatch = true;
     }
 }
@@ -300,15 +313,16 @@ void TileManager::MoveAllChild(engine::GameObject* instance, engine::GameObject*
     for (engine::Transform* t : merged) t->SetParent(b, true);
 }
 
-void TileManager::TilesLoaded(bool isAsyncLoad) {
-    onShowingTileChange();
-    if (!_enableStaticBatch) return;
+bool TileManager::TilesLoaded(bool isAsyncLoad, engine::RunSerial::Ticket run) {
+    if (!engine::CallOut(this, _squareRun, run, [&] { onShowingTileChange(); })) return false;
+    if (!_enableStaticBatch) return true;
     if (isAsyncLoad) {
         _needStaticBatch = true;
     } else {
         engine::StaticBatchingUtility::Combine(gameObject());
         _needStaticBatch = false;
     }
+    return true;
 }
 
 void TileManager::UnloadTiles(const std::vector<int>& keys) {
@@ -331,79 +345,114 @@ void TileManager::UnloadTiles(const std::vector<int>& keys) {
     }
 }
 
+std::vector<int> TileManager::ShownKeys() const {
+    std::vector<int> keys;
+    keys.reserve(_showingTiles.size());
+    for (const auto& [key, mark] : _showingTiles) keys.push_back(key);
+    return keys;
+}
+
+void TileManager::ChildHandles(engine::GameObject* node, std::vector<engine::Ref<engine::GameObject>>& out) {
+    out.clear();
+    engine::Transform* t = node->transform();
+    for (int i = 0; i < t->childCount(); ++i) out.emplace_back(t->GetChild(i)->gameObject());
+}
+
+// The walks call scripts, which may destroy the manager, tile objects or nodes, or move the
+// square: they go over a copy of the shown keys and handles to each node's children taken before
+// the first call, skip what is gone or no longer shown by its turn, and end when the manager goes.
 void TileManager::ForeachTiledGameObjects(const ForeachGameObjectFunc& fn) {
-    for (const auto& [key, mark] : _showingTiles) {
+    std::vector<engine::Ref<engine::GameObject>> children;
+    for (int key : ShownKeys()) {
+        if (!_showingTiles.count(key)) continue;
         engine::GameObject* node = TileNode(key);
         if (node == nullptr) continue;
         const int d = DistanceToCenter(key);
-        engine::Transform* t = node->transform();
-        for (int i = 0; i < t->childCount(); ++i) {
-            engine::GameObject* child = t->GetChild(i)->gameObject();
-            auto* info = child->GetComponent<TileInfo>();
+        ChildHandles(node, children);
+        for (const auto& ref : children) {
+            engine::GameObject* child = ref.get();
+            auto* info = child ? child->GetComponent<TileInfo>() : nullptr;
             if (info == nullptr || info->IsPermanent) continue;
-            fn(key, std::max(d - info->RadiusCoverNumber, 0), child, info);
+            if (!engine::CallOut(this, [&] { fn(key, std::max(d - info->RadiusCoverNumber, 0), child, info); }))
+                return;
         }
     }
 }
 
 void TileManager::ForeachPermanentGameObject(const ForeachGameObjectFunc& fn) {
-    for (const auto& [ref, key] : _allPermanentGameObjects) {
+    // The list is fixed once built; only the manager's own end can cut the walk short.
+    for (std::size_t i = 0; i < _allPermanentGameObjects.size(); ++i) {
+        const auto& [ref, key] = _allPermanentGameObjects[i];
         engine::GameObject* go = ref.get();
         if (go == nullptr) continue;
         auto* info = go->GetComponent<TileInfo>();
         if (info == nullptr) continue;
-        fn(key, std::max(DistanceToCenter(key) - info->RadiusCoverNumber, 0), go, info);
+        const int tile = key;
+        if (!engine::CallOut(this, [&] { fn(tile, std::max(DistanceToCenter(tile) - info->RadiusCoverNumber, 0), go, info); }))
+            return;
     }
 }
 
 void TileManager::ForeachVisibledGameObjects(const ForeachGameObjectFunc& fn) {
-    ForeachTiledGameObjects(fn);
+    if (!engine::CallOut(this, [&] { ForeachTiledGameObjects(fn); })) return;
     ForeachPermanentGameObject(fn);
 }
 
 void TileManager::__ForeachTiledGameObjects(const std::vector<int>* ranges, const ForeachGameObjectFunc& fn) {
     if (ranges == nullptr || ranges->empty()) {
-        for (const auto& [key, mark] : _showingTiles) {
+        std::vector<engine::Ref<engine::GameObject>> children;
+        for (int key : ShownKeys()) {
+            if (!_showingTiles.count(key)) continue;
             engine::GameObject* node = TileNode(key);
             if (node == nullptr) continue;
-            engine::Transform* t = node->transform();
-            for (int i = 0; i < t->childCount(); ++i) {
-                engine::GameObject* child = t->GetChild(i)->gameObject();
-                if (auto* info = child->GetComponent<TileInfo>()) fn(key, 0, child, info);
+            ChildHandles(node, children);
+            for (const auto& ref : children) {
+                engine::GameObject* child = ref.get();
+                auto* info = child ? child->GetComponent<TileInfo>() : nullptr;
+                if (info == nullptr) continue;
+                if (!engine::CallOut(this, [&] { fn(key, 0, child, info); })) return;
             }
         }
         return;
     }
+    const std::vector<int> bands = *ranges;
     const int maxR = _visibleSize / 2 + 1;
     int minR = 0;
-    const int n = static_cast<int>(ranges->size());
+    const int n = static_cast<int>(bands.size());
     for (int i = 0; i < n; ++i) {
-        const int r = std::min(minR + (*ranges)[static_cast<std::size_t>(i)], maxR);
-        ForeachCoverObjects(minR, r, i, fn);
+        const int r = std::min(minR + bands[static_cast<std::size_t>(i)], maxR);
+        if (!ForeachCoverObjects(minR, r, i, fn)) return;
         minR = r;
     }
     if (maxR - minR > 0) ForeachCoverObjects(minR, maxR, n, fn);
 }
 
-void TileManager::ForeachCoverObjects(int minR, int maxR, int lv, const ForeachGameObjectFunc& fn) {
-    if (minR == maxR) return;
+bool TileManager::ForeachCoverObjects(int minR, int maxR, int lv, const ForeachGameObjectFunc& fn) {
+    if (minR == maxR) return true;
     const int n = std::max(MaxNumX, 1);
+    // The ring is taken around the centre the walk started from.
+    const int centerX = _centerX, centerZ = _centerZ;
+    std::vector<engine::Ref<engine::GameObject>> children;
     for (int dz = 1 - maxR; dz <= maxR - 1; ++dz) {
         for (int dx = 1 - maxR; dx <= maxR - 1; ++dx) {
             if (std::abs(dx) < minR && std::abs(dz) < minR) continue;
-            const int cx = _centerX + dx, cz = _centerZ + dz;
+            const int cx = centerX + dx, cz = centerZ + dz;
             if (cx < 0 || cx >= MaxNumX || cz < 0 || cz >= MaxNumZ) continue;
             const int k = cx + cz * MaxNumX;
             engine::GameObject* node = TileNode(k);
             if (node == nullptr) continue;
-            engine::Transform* t = node->transform();
-            for (int i = 0; i < t->childCount(); ++i) {
-                engine::GameObject* child = t->GetChild(i)->gameObject();
-                if (auto* info = child->GetComponent<TileInfo>()) fn(k, lv, child, info);
+            ChildHandles(node, children);
+            for (const auto& ref : children) {
+                engine::GameObject* child = ref.get();
+                auto* info = child ? child->GetComponent<TileInfo>() : nullptr;
+                if (info == nullptr) continue;
+                if (!engine::CallOut(this, [&] { fn(k, lv, child, info); })) return false;
             }
-            auto* nodeInfo = node->GetComponent<TileNodeInfo>();
+            node = TileNode(k);
+            auto* nodeInfo = node ? node->GetComponent<TileNodeInfo>() : nullptr;
             if (nodeInfo == nullptr) continue;
-            for (int c : nodeInfo->CoveredByTiles) {
+            const std::vector<int> covers = nodeInfo->CoveredByTiles;
+            for (int c : covers) {
                 engine::GameObject* coverNode = TileNode(c);
                 if (coverNode == nullptr) {
                     engine::Log::Errorf("tile node missing (id: {}", c);
@@ -411,16 +460,18 @@ void TileManager::ForeachCoverObjects(int minR, int maxR, int lv, const ForeachG
                 }
                 if (DistanceToCenter(c) < maxR) continue;
                 const int d = TileDistance(c % n, c / n, cx, cz);
-                engine::Transform* ct = coverNode->transform();
-                for (int i = ct->childCount() - 1; i >= 0; --i) {
-                    engine::GameObject* child = ct->GetChild(i)->gameObject();
+                ChildHandles(coverNode, children);
+                for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                    engine::GameObject* child = it->get();
+                    if (child == nullptr) continue;
                     auto* info = child->GetComponent<TileInfo>();
                     if (info == nullptr || info->RadiusCoverNumber < d) break;
-                    fn(k, lv, child, info);
+                    if (!engine::CallOut(this, [&] { fn(k, lv, child, info); })) return false;
                 }
             }
         }
     }
+    return true;
 }
 
 void TileManager::ResetLightmapIndex() {

@@ -17,6 +17,10 @@
 //     sees them.
 //  5. A same-tile check allocates nothing: the square and scratch lists are reused.
 //  6. Completions hold the manager by handle: one arriving after it is destroyed does nothing.
+//  7. Every handler and walk callback may destroy the manager, tile objects or nodes, or reset or
+//     change the centre: nothing of the manager is touched after it is gone, a reset or change
+//     that a handler begins replaces the one that raised it (which then stops, raising nothing
+//     more), and walks go over copies and handles, skipping what is gone by its turn.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/call_out.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "world/multicast.h"
@@ -155,15 +160,20 @@ class TileManager : public engine::Component {
     int DistanceToCenter(int key) const;
     void BuildTileTable();
     void ClearShowingTiles();
-    void LoadTilesAsync(const std::vector<int>& keys);
-    void LoadTilesBlocking(const std::vector<int>& keys);
+    // The loads and TilesLoaded call out: false when the manager is gone or a nested reset or
+    // change began a newer square, and the caller must stop.
+    bool LoadTilesAsync(const std::vector<int>& keys, engine::RunSerial::Ticket run);
+    bool LoadTilesBlocking(const std::vector<int>& keys, engine::RunSerial::Ticket run);
     void OnTileAsyncLoaded(int key, const std::string& path, engine::GameObject* instance, bool failed);
     void CreateTileNode(int key, engine::GameObject* instance);
     void MoveAllChild(engine::GameObject* instance, engine::GameObject* node);
-    void TilesLoaded(bool isAsyncLoad);
+    bool TilesLoaded(bool isAsyncLoad, engine::RunSerial::Ticket run);
     void UnloadTiles(const std::vector<int>& keys);
     void CollectTileObjects(int key, bool includePermanent);
-    void ForeachCoverObjects(int minR, int maxR, int lv, const ForeachGameObjectFunc& fn);
+    // False when the manager went during the walk.
+    bool ForeachCoverObjects(int minR, int maxR, int lv, const ForeachGameObjectFunc& fn);
+    std::vector<int> ShownKeys() const;
+    static void ChildHandles(engine::GameObject* node, std::vector<engine::Ref<engine::GameObject>>& out);
     std::string TilePath(engine::GameObject* node) const;
 
     std::unordered_map<int, engine::Ref<engine::GameObject>> _allTiles;
@@ -190,6 +200,9 @@ class TileManager : public engine::Component {
     bool _needStaticBatch = false;
     float _lastAutoUpdateTs = -1;
     bool _built = false;
+    // Each reset or change of the centre is a run; one begun from a handler supersedes the one
+    // that raised it.
+    engine::RunSerial _squareRun;
 };
 
 }  // namespace QM
