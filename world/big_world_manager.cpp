@@ -98,10 +98,11 @@ engine::Routine BigWorldManager::LoadMiddleSceneCo(MiddleArgs a) {
     }
     const engine::RunSerial::Ticket run = middleRun_.Begin();
     const std::int32_t before = _status;
-    SetRunStatus(SceneStatus::LoadingMiddleScene, SceneStatus::TwoScenes);
+    SetRunStatus(SceneStatus::LoadingMiddleScene, before);
     if (!Raise(this, middleRun_, run, middleSceneLoadStart, a.sceneName)) co_return;
     auto op = ABTools::SceneResourcesManager::LoadSceneAsync(a.sceneName, engine::LoadSceneMode::Additive);
     if (op) {
+        statusAfterStop_ = SceneStatus::TwoScenes;  // the engine finishes the load without us
         while (!op->isDone()) co_await engine::NextFrame{};
     }
     engine::Scene middle = LoadedScene(a.sceneName);
@@ -127,7 +128,7 @@ engine::Routine BigWorldManager::UnloadMiddleSceneCo(MiddleArgs a) {
     }
     const engine::RunSerial::Ticket run = middleRun_.Begin();
     const std::int32_t before = _status;
-    SetRunStatus(SceneStatus::UnloadingMiddleScene, SceneStatus::SingleScene);
+    SetRunStatus(SceneStatus::UnloadingMiddleScene, before);
     if (!Raise(this, middleRun_, run, middleSceneUnloadStart, a.sceneName)) co_return;
     // Back into the inside scene; when that is gone (after a switch) it stays and goes with the
     // middle scene.
@@ -140,6 +141,7 @@ engine::Routine BigWorldManager::UnloadMiddleSceneCo(MiddleArgs a) {
         FinishMiddle();
         co_return;
     }
+    statusAfterStop_ = SceneStatus::SingleScene;
     while (!op->isDone()) co_await engine::NextFrame{};
     SetRunStatus(SceneStatus::SingleScene);
     if (!Raise(this, middleRun_, run, middleSceneUnloadEnd, a.sceneName, true)) co_return;
@@ -184,7 +186,7 @@ engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
     const engine::RunSerial::Ticket run = switchRun_.Begin();
     if (_status == SceneStatus::SwitchingScene) co_await engine::NextFrame{};
     const std::int32_t before = _status == SceneStatus::SwitchingScene ? SceneStatus::TwoScenes : _status;
-    SetRunStatus(SceneStatus::SwitchingScene, SceneStatus::TwoScenes);
+    SetRunStatus(SceneStatus::SwitchingScene, before);
     if (!Raise(this, switchRun_, run, switchSceneStart, data)) co_return;
     engine::Ref<engine::GameObject> weather;
     if (weatherSource) {
@@ -196,6 +198,7 @@ engine::Routine BigWorldManager::SwitchSceneCo(BigWorldTriggerData data) {
     MoveToMiddleScene(weather.get(), data.MiddleScene);
     SetDungeonRootsActive(data.MiddleScene, data.FromDungeon, data.ToDungeon, true);
     SetSceneActive(data.MiddleScene);
+    statusAfterStop_ = SceneStatus::TwoScenes;  // the middle scene stays, beside what else is in
     if (auto unload = SceneManager::UnloadSceneAsync(LoadedScene(data.FromScene))) {
         while (!unload->isDone()) co_await engine::NextFrame{};
     }
@@ -263,7 +266,7 @@ void BigWorldManager::OnDisable() {
     // Routines end with the component's activity: nothing may stay marked as running, and the
     // passing status a stopped routine set would drop every later request. The engine finishes
     // a started load or unload without the routine, so the status becomes the one the routine
-    // was heading for (a stopped switch still leaves the middle scene loaded beside a scene).
+    // was heading for once it asked the engine, and the one before it until then.
     middleRun_.Invalidate();
     switchRun_.Invalidate();
     if (runStatus_ && _status == *runStatus_) _status = statusAfterStop_;

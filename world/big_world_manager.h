@@ -21,9 +21,10 @@
 //  5. Scenes are named by their paths (case-insensitive, as the engine knows them).
 //  6. Any event's handler may destroy the manager, deactivate it or make new requests: a routine
 //     goes on after an event only while the manager lives and its run was not stopped. A
-//     deactivation that stops a routine replaces the passing status it set by the one it was
-//     heading for (load: TwoScenes, unload: SingleScene, switch: TwoScenes) and drops that
-//     switch's stack entries, so later requests are heard.
+//     deactivation that stops a routine replaces the passing status it set: by the one before
+//     it when the engine was not asked yet, else by the one it was heading for (load:
+//     TwoScenes, unload: SingleScene, switch: TwoScenes), and drops that switch's stack
+//     entries, so later requests are heard.
 
 #include <cstdint>
 #include <functional>

@@ -237,6 +237,9 @@ bool TileManager::LoadTilesBlocking(const std::vector<int>& keys, engine::RunSer
     for (int key : keys) {
         engine::GameObject* node = TileNode(key);
         auto* nodeInfo = node ? node->GetComponent<TileNodeInfo>() : nullptr;
+        // Shown before the merge raises onTileLoaded: a reset made from that handler must find
+        // the merged objects to clear, or the tile would be merged a second time.
+        _showingTiles[key] = false;
         if (nodeInfo != nullptr && nodeInfo->HasChild && !_mergedTiles.count(key)) {
             const std::string path = TilePath(node);
             auto tree = ABTools::ResourcesManager::Load<engine::TemplateAsset>(path);
@@ -247,7 +250,6 @@ bool TileManager::LoadTilesBlocking(const std::vector<int>& keys, engine::RunSer
                 engine::Log::Errorf("TileManager: tile load failed: {}", path);
             }
         }
-        _showingTiles[key] = false;
     }
     return true;
 }
