@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/call_out.h"
 #include "engine/loop/time.h"
 #include "ui/extension.h"
 
@@ -13,10 +14,13 @@ ExtButton::Clock& ClockSlot() {
     return clock;
 }
 
-// Raises an event that a listener may replace meanwhile: the running object stays alive.
+// Raises an event that a listener may replace meanwhile (the running object stays alive); false
+// when a listener destroyed the button, which must then touch nothing of its own.
 template <class E, class... A>
-void Raise(const std::shared_ptr<E>& event, A&&... args) {
-    if (auto keep = event) keep->Invoke(std::forward<A>(args)...);
+bool Raise(const engine::Object* self, const std::shared_ptr<E>& event, A&&... args) {
+    auto keep = event;
+    if (!keep) return true;
+    return engine::CallOut(self, [&] { keep->Invoke(std::forward<A>(args)...); });
 }
 }  // namespace
 
@@ -45,7 +49,7 @@ void ExtButton::OnPointerDown(engine::PointerEventData& e) {
         m_secondTime = now;
     }
     Extension::PlayParticle(gameObject());
-    Raise(m_onPointDown, PointerPosition(e));
+    (void)Raise(this, m_onPointDown, PointerPosition(e));
 }
 
 void ExtButton::OnPointerUp(engine::PointerEventData& e) {
@@ -57,7 +61,7 @@ void ExtButton::OnPointerUp(engine::PointerEventData& e) {
     QMSelectable::OnPointerUp(e);
     if (m_firstTime && m_secondTime) {
         if (Millis(*m_firstTime, *m_secondTime) < s_DoubleClickIntervalTime) {
-            Raise(m_onDoubleClick);
+            if (!Raise(this, m_onDoubleClick)) return;
         } else {
             m_firstTime = Now();
             m_secondTime.reset();
@@ -65,7 +69,7 @@ void ExtButton::OnPointerUp(engine::PointerEventData& e) {
     }
     m_longTouchTime.reset();
     m_lastLongTouchTriggerTime.reset();
-    Raise(m_onPointUp, PointerPosition(e));
+    (void)Raise(this, m_onPointUp, PointerPosition(e));
 }
 
 void ExtButton::OnPointerExit(engine::PointerEventData& e) {
@@ -74,38 +78,39 @@ void ExtButton::OnPointerExit(engine::PointerEventData& e) {
     m_secondTime.reset();
     m_longTouchTime.reset();
     m_lastLongTouchTriggerTime.reset();
-    Raise(m_onPointExit);
+    (void)Raise(this, m_onPointExit);
 }
 
 void ExtButton::OnPointerClick(engine::PointerEventData& e) {
     if (e.button != engine::InputButton::Left || !IsActive() || !IsInteractable()) return;
-    Raise(m_OnClick);
-    Raise(onClickEventData, PointerPosition(e));
+    if (!Raise(this, m_OnClick)) return;
+    (void)Raise(this, onClickEventData, PointerPosition(e));
 }
 
 void ExtButton::LateUpdate() {
     if (!enableLongTouch || !m_longTouchTime) return;
     const double now = Now();
     if (Millis(*m_longTouchTime, now) >= s_LongTouchStartIntervalTime && !m_lastLongTouchTriggerTime) {
-        Raise(m_onLongTouchStart);
+        // Marked first: a listener may destroy the button or release it (which clears the mark).
         m_lastLongTouchTriggerTime = now;
+        (void)Raise(this, m_onLongTouchStart);
         return;  // the first tick comes in a later frame
     }
     if (m_lastLongTouchTriggerTime &&
         Millis(*m_lastLongTouchTriggerTime, now) >= s_LongTouchTriggerIntervalTime) {
-        Raise(m_onLongTouchTrigger);
         m_lastLongTouchTriggerTime = now;
+        (void)Raise(this, m_onLongTouchTrigger);
     }
 }
 
 void ExtDragButton::OnBeginDrag(engine::PointerEventData& e) {
-    Raise(onBeginDrag, e);
+    (void)Raise(this, onBeginDrag, e);
 }
 void ExtDragButton::OnDrag(engine::PointerEventData& e) {
-    Raise(onDragEventData, e);
+    (void)Raise(this, onDragEventData, e);
 }
 void ExtDragButton::OnEndDrag(engine::PointerEventData& e) {
-    Raise(onEndDrag, e);
+    (void)Raise(this, onEndDrag, e);
 }
 
 }  // namespace QM

@@ -1,5 +1,6 @@
 #include "ui/radio_button.h"
 
+#include "engine/core/call_out.h"
 #include "engine/core/transform.h"
 #include "ui/ext_button.h"
 
@@ -48,8 +49,14 @@ void RadioButton::SetTouchEnable(bool v) {
 
 void RadioButton::OnClickHandler() {
     if (!mTouchEnable) return;
-    if (auto e = m_OnClick) e->Invoke();
-    if (OnValidateCheck && !OnValidateCheck(bIsCheck)) return;
+    // The click listeners and the check may destroy the button or set another check.
+    if (auto e = m_OnClick)
+        if (!engine::CallOut(this, [&] { e->Invoke(); })) return;
+    if (const ValidateCheckable check = OnValidateCheck) {
+        const bool wasChecked = bIsCheck;
+        bool allowed = true;
+        if (!engine::CallOut(this, [&] { allowed = check(wasChecked); }) || !allowed) return;
+    }
     if (bEnableUncheck) {
         SetCheck(!bIsCheck, true);
     } else {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/call_out.h"
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -552,7 +553,9 @@ void RichText::OnPointerClick(engine::PointerEventData& eventData) {
             if (!box.Contains(local)) continue;
             // The callbacks may change this label's text: keep the name.
             const std::string name = info.name;
-            if (OnHrefOnClickDelegate) OnHrefOnClickDelegate(name);
+            // The delegate may also destroy the label or set another delegate.
+            if (const DelegateHrefOnClick onClick = OnHrefOnClickDelegate)
+                if (!engine::CallOut(this, [&] { onClick(name); })) return;
             if (auto e = m_OnHrefClick) e->Invoke(name);
             return;
         }

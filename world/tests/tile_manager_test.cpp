@@ -129,22 +129,23 @@ TEST_F(TileManagerTest, MovingOneTileEastSwapsTheEdgeColumns) {
     EXPECT_FALSE(mgr->needStaticBatch());
 }
 
-// A centre-change handler that moves the centre again: the nested change starts from empty
-// scratch lists, so only the newest square is shown, and the outer change raises nothing more.
+// A centre-change handler that moves the centre again (here straight back): the nested change
+// starts from empty scratch lists, so only the newest square is shown.
 TEST_F(TileManagerTest, AChangeFromACentreHandlerShowsOnlyTheNewestSquare) {
     mgr->ResetCenterPosition(Centre(7, 7), true);
     Settle();
     events.clear();
     mgr->onCenterPointChange.Add([this](int x, int) {
-        if (x == 8) mgr->ChangeCenterPosition(Centre(9, 7));
+        if (x == 8) mgr->ChangeCenterPosition(Centre(7, 7));
     });
     mgr->ChangeCenterPosition(Centre(8, 7));
     Settle();
     EXPECT_EQ(mgr->showingCount(), 121u);
     for (int z = 0; z < kN; ++z)
         for (int x = 0; x < kN; ++x)
-            EXPECT_EQ(mgr->IsShowing(Key(x, z)), std::abs(x - 9) <= 5 && std::abs(z - 7) <= 5) << x << "," << z;
-    EXPECT_EQ((std::vector<std::string>{"center:8,7", "center:9,7", "showing"}), events);
+            EXPECT_EQ(mgr->IsShowing(Key(x, z)), std::abs(x - 7) <= 5 && std::abs(z - 7) <= 5) << x << "," << z;
+    EXPECT_EQ(Children(Key(13, 7)), (std::vector<std::string>{"p" + std::to_string(Key(13, 7))}));
+    EXPECT_EQ((std::vector<std::string>{"center:8,7", "center:7,7", "showing"}), events);
 }
 
 TEST_F(TileManagerTest, MergeKeepsReachOrderAndAppliesLightmaps) {
