@@ -73,6 +73,9 @@ class UiSweep : public qmtest::EngineTest, public ::testing::WithParamInterface<
         return layer;
     }
 
+    using EngineTest::StepFrames;
+    static constexpr double kStep = kFrame;
+
     qmtest::UiScene scene;
     Below* below = nullptr;
     int raised = 0;
@@ -210,6 +213,72 @@ void HrefDelegate(UiSweep& t, Listener l) {
     EXPECT_EQ(listened, 2);
 }
 
+// An extended button's event, raised by its gesture: the listener destroys the button, or puts a
+// fresh event object in the field it is raised from.
+void ExtButtonEvent(UiSweep& t, Listener l, int which) {
+    using B = QM::ExtButton;
+    auto* obj = t.scene.Element("button", Vector2(100, 40))->gameObject();
+    obj->AddComponent<engine::Image>();
+    auto* button = obj->AddComponent<B>();
+    engine::Ref<B> ref(button);
+    button->enableLongTouch = true;
+    button->Set_onLongTouchTrigger(std::make_shared<B::LongClickEvent>());
+    int clickData = 0;
+    button->onClickEventData->AddListener([&clickData](engine::Vector3) { ++clickData; });
+    auto act = [&t, l, obj, button, which] {
+        if (++t.raised > 1) return;
+        if (l == Listener::Destroy) {
+            engine::Object::DestroyImmediate(obj);
+            return;
+        }
+        switch (which) {
+            case 0: button->Set_onClick(std::make_shared<B::ButtonClickedEvent>()); break;
+            case 1: button->Set_onDoubleClick(std::make_shared<B::DoubleClickedEvent>()); break;
+            case 2: button->Set_onLongTouchStart(std::make_shared<B::LongClickStartEvent>()); break;
+            case 3: button->Set_onLongTouchTrigger(std::make_shared<B::LongClickEvent>()); break;
+            case 4: button->Set_onPointDown(std::make_shared<B::ButtonPointDownEvent>()); break;
+            case 5: button->Set_onPointUp(std::make_shared<B::PointUpEvent>()); break;
+            case 6: button->Set_onPointExit(std::make_shared<B::PointerExitEvent>()); break;
+            default: button->onClickEventData = std::make_shared<B::ButtonClickedTouchEventData>(); break;
+        }
+    };
+    auto withPoint = [act](engine::Vector3) { act(); };
+    switch (which) {
+        case 0: button->onClick()->AddListener(act); break;
+        case 1: button->onDoubleClick()->AddListener(act); break;
+        case 2: button->onLongTouchStart()->AddListener(act); break;
+        case 3: button->onLongTouchTrigger()->AddListener(act); break;
+        case 4: button->onPointDown()->AddListener(withPoint); break;
+        case 5: button->onPointUp()->AddListener(withPoint); break;
+        case 6: button->onPointExit()->AddListener(act); break;
+        default: button->onClickEventData->AddListener(withPoint); break;
+    }
+    const Vector2 inside(640, 360);
+    if (which == 2 || which == 3) {
+        t.scene.events->PointerDown(inside);
+        for (int i = 0; i < 40; ++i) t.StepFrames(1);  // 1.3 s: the start and ticks after it
+        t.scene.events->PointerUp(inside);
+    } else if (which == 6) {
+        t.scene.events->PointerDown(inside);
+        t.scene.events->PointerMove(Vector2(1200, 700));
+        t.scene.events->PointerUp(Vector2(1200, 700));
+    } else {
+        t.Tap();
+        t.StepFrames(3);
+        t.Tap();  // the second press is a double click
+    }
+    t.StepFrames(2);
+    EXPECT_GE(t.raised, 1) << "the gesture raised the event";
+    if (l == Listener::Destroy) {
+        EXPECT_FALSE(ref);
+        if (which == 0) {
+            EXPECT_EQ(clickData, 0) << "a button destroyed by its click raises nothing more";
+        }
+        return;
+    }
+    EXPECT_TRUE(ref);
+}
+
 const Row kRows[] = {
     {"LayerTouch", "QM.Layer", "onTouchEvent", [](UiSweep& t, Listener l) { LayerCallback(t, l, nullptr, false); }},
     {"LayerBeginDrag", "QM.Layer", "onBeginDrag",
@@ -220,6 +289,16 @@ const Row kRows[] = {
     {"RadioClick", "QM.RadioButton", "onClick", [](UiSweep& t, Listener l) { RadioCallback(t, l, false); }},
     {"RadioValidate", "QM.RadioButton", "OnValidateCheck", [](UiSweep& t, Listener l) { RadioCallback(t, l, true); }},
     {"RichTextLink", "QM.RichText", "OnHrefOnClickDelegate", &HrefDelegate},
+    {"ButtonClick", "QM.ExtButton", "onClick", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 0); }},
+    {"ButtonDoubleClick", "QM.ExtButton", "onDoubleClick", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 1); }},
+    {"ButtonLongTouchStart", "QM.ExtButton", "onLongTouchStart",
+     [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 2); }},
+    {"ButtonLongTouchTrigger", "QM.ExtButton", "onLongTouchTrigger",
+     [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 3); }},
+    {"ButtonPointDown", "QM.ExtButton", "onPointDown", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 4); }},
+    {"ButtonPointUp", "QM.ExtButton", "onPointUp", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 5); }},
+    {"ButtonPointExit", "QM.ExtButton", "onPointExit", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 6); }},
+    {"ButtonClickData", "QM.ExtButton", "onClickEventData", [](UiSweep& t, Listener l) { ExtButtonEvent(t, l, 7); }},
 };
 
 TEST_P(UiSweep, ListenerMayDestroyOrReEnterTheControl) {

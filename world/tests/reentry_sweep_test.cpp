@@ -24,6 +24,7 @@
 #include "world/audio_object.h"
 #include "world/big_world_manager.h"
 #include "world/scene_setting_manager.h"
+#include "world/scene_tap_source.h"
 #include "world/scene_util.h"
 #include "world/tests/reentry_sweep_rows.h"
 #include "world/tile_manager.h"
@@ -106,6 +107,7 @@ class WorldSweep : public qmtest::StoreTest, public ::testing::WithParamInterfac
         QM::SceneUtil::sceneLoaded = nullptr;
         QM::SceneUtil::sceneUnloaded = nullptr;
         QM::SceneUtil::activeSceneChanged = nullptr;
+        QM::SceneUtil::onSceneTap = nullptr;
         StoreTest::TearDown();
     }
 
@@ -664,6 +666,90 @@ int CurrentXidOf() {
     return WorldSweep::CurrentXid();
 }
 
+// Stands in for the main input controller on the touch-input canvas.
+class TapPad : public engine::Component, public QM::SceneTapSource {
+  public:
+    TapListenerId AddSceneTapListener(TapHandler h) override {
+        handlers.emplace_back(++next, std::move(h));
+        return next;
+    }
+    void RemoveSceneTapListener(TapListenerId id) override {
+        std::erase_if(handlers, [&](const auto& p) { return p.first == id; });
+    }
+    void Tap(engine::Vector2 p) {
+        auto copy = handlers;
+        for (auto& [id, h] : copy) h(p);
+    }
+    std::vector<std::pair<TapListenerId, TapHandler>> handlers;
+    TapListenerId next = 0;
+};
+
+// The forwarded scene tap: the handler destroys the utility, or sets another handler.
+void SweepSceneTap(WorldSweep& t, Listener l) {
+    auto* pad = GameObject::Create(QM::SceneUtil::kTouchInputCanvasName)->AddComponent<TapPad>();
+    auto* util = GameObject::Create("scene_util")->AddComponent<QM::SceneUtil>();
+    engine::Ref<QM::SceneUtil> ref(util);
+    t.StepFrames(1);
+    ASSERT_EQ(pad->handlers.size(), 1u);
+    auto tag = std::make_shared<int>(7);
+    QM::SceneUtil::onSceneTap = [&t, l, util, tag](engine::Vector2) {
+        ++t.raised;
+        if (l == Listener::Destroy) {
+            engine::Object::DestroyImmediate(util->gameObject());
+            return;
+        }
+        QM::SceneUtil::onSceneTap = [&t](engine::Vector2) { t.raised += 10; };
+        EXPECT_EQ(*tag, 7) << "the running handler is still whole";
+    };
+    tag.reset();
+    pad->Tap({1, 2});
+    pad->Tap({3, 4});
+    if (l == Listener::Destroy) {
+        EXPECT_FALSE(ref);
+        EXPECT_EQ(t.raised, 1) << "no forwarding once the utility is gone";
+        EXPECT_TRUE(pad->handlers.empty());
+        return;
+    }
+    EXPECT_EQ(t.raised, 11);
+}
+
+// An unload's own callbacks: the step or the finish destroys the utility, or starts a load.
+void SweepSceneUnloadCallback(WorldSweep& t, Listener l, bool step) {
+    t.LoadNow(kTown, LoadSceneMode::Single);
+    t.LoadNow(kField, LoadSceneMode::Additive);
+    auto* util = GameObject::Create("scene_util")->AddComponent<QM::SceneUtil>();
+    engine::Object::KeepAcrossSceneLoads(util->gameObject());
+    engine::Ref<QM::SceneUtil> ref(util);
+    t.StepFrames(1);
+    bool nested = false;
+    auto act = [&t, l, util, &nested] {
+        ++t.raised;
+        if (t.raised > 1) return;
+        if (l == Listener::Destroy) {
+            engine::Object::DestroyImmediate(util->gameObject());
+        } else {
+            util->LoadScene(kMiddle, LoadSceneMode::Additive, [&nested](bool ok) { nested = ok; });
+        }
+    };
+    const engine::Scene field = SceneManager::GetSceneByPath(kField);
+    if (step) {
+        util->UnloadScene(field, nullptr, 0, [act](float) {
+            act();
+            return true;
+        });
+    } else {
+        util->UnloadScene(field, [act](bool) { act(); });
+    }
+    t.StepFrames(10);
+    EXPECT_GE(t.raised, 1);
+    EXPECT_FALSE(WorldSweep::Loaded(kField));
+    if (l == Listener::Destroy) {
+        EXPECT_FALSE(ref);
+        return;
+    }
+    EXPECT_TRUE(nested);
+}
+
 const Row kRows[] = {
     {"StreamingLoadStart", "QM.BigWorldManager", "middleSceneLoadStart", &SweepStreamingLoadStart},
     {"StreamingLoadEnd", "QM.BigWorldManager", "middleSceneLoadEnd", &SweepStreamingLoadEnd},
@@ -727,6 +813,11 @@ const Row kRows[] = {
     {"SceneLoadStep", "QM.SceneUtil", "LoadScene", [](WorldSweep& t, Listener l) { SweepSceneLoadCallback(t, l, true); }},
     {"SceneLoadFinish", "QM.SceneUtil", "LoadScene",
      [](WorldSweep& t, Listener l) { SweepSceneLoadCallback(t, l, false); }},
+    {"SceneUnloadStep", "QM.SceneUtil", "UnloadScene",
+     [](WorldSweep& t, Listener l) { SweepSceneUnloadCallback(t, l, true); }},
+    {"SceneUnloadFinish", "QM.SceneUtil", "UnloadScene",
+     [](WorldSweep& t, Listener l) { SweepSceneUnloadCallback(t, l, false); }},
+    {"SceneTap", "QM.SceneUtil", "onSceneTap", &SweepSceneTap},
 };
 
 TEST_P(WorldSweep, ListenerMayDestroyOrReEnterTheRaiser) {
@@ -753,13 +844,8 @@ std::vector<std::pair<std::string, std::string>> WorldSweepCoverage() {
 }
 
 std::vector<SweepGap> WorldSweepGaps() {
-    return {
-        {"QM.SceneUtil", "onSceneTap",
-         "raised by the main input controller of the characters' folder, which this folder may not use; "
-         "its forwarding is a copy-and-call of the static handler like the scene events above"},
-        {"QM.SceneUtil", "UnloadScene",
-         "its step and finish callbacks run in the same routine shape as LoadScene's, swept above"},
-    };
+    // Every script-settable event and callback of the world's registered classes has a row.
+    return {};
 }
 
 }  // namespace qmtest
