@@ -767,6 +767,18 @@ template <class V>
 void ValueUses(std::vector<const engine::lua::ClassInfo*>& out) {
     AddUse<V>(out);
 }
+// A callback property hands its arguments to the script and takes its result back.
+template <class CB>
+struct CallbackUses {
+    static void Add(std::vector<const engine::lua::ClassInfo*>&) {}
+};
+template <class Tag, class R, class... A>
+struct CallbackUses<engine::lua::Callback<Tag, R(A...)>> {
+    static void Add(std::vector<const engine::lua::ClassInfo*>& out) {
+        AddUse<R>(out);
+        (AddUse<A>(out), ...);
+    }
+};
 
 // The non-template half of every class builder: it collects the declaration, so each member
 // line compiles to one record and the registration itself is shared code.
@@ -930,9 +942,11 @@ class Class : public detail::ClassBuilder {
     template <auto P, class CB>
     Class& Callback(std::string_view name) {
         if constexpr (std::is_member_object_pointer_v<decltype(P)>) {
-            AddMember(name, Kind::Property, nullptr, nullptr, &detail::FieldCallback<P, CB>::Set, nullptr, true);
+            AddMember(name, Kind::Property, nullptr, nullptr, &detail::FieldCallback<P, CB>::Set,
+                      &detail::CallbackUses<CB>::Add, true);
         } else {
-            AddMember(name, Kind::StaticProperty, nullptr, nullptr, &detail::StaticCallback<P, CB>::Set, nullptr, true);
+            AddMember(name, Kind::StaticProperty, nullptr, nullptr, &detail::StaticCallback<P, CB>::Set,
+                      &detail::CallbackUses<CB>::Add, true);
         }
         return *this;
     }
