@@ -6,6 +6,7 @@
 #include "actors/head_object.h"
 #include "actors/hero_input_controller.h"
 #include "actors/player_controller.h"
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -221,7 +222,8 @@ void CameraController::SetControllerParameters(const CameraControllerParameters&
             MoveCameraToBack(true, 0);
             TellMotor();
         }
-        OnCameraZoomed.Invoke(_centreToCamera.magnitude());
+        // A listener may leave the level and take the camera with it.
+        if (!engine::CallOut(this, [&] { OnCameraZoomed.Invoke(_centreToCamera.magnitude()); })) return;
     } else {
         _isSettingDefault = true;
         _totalTime = 0;

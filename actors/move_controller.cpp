@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "actors/notify.h"
+
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/transform.h"
@@ -58,12 +60,12 @@ void MoveController::SetMoveStatus(const MovingStatusChangeDataPtr& data) {
     if (data->oldStatus != MovingStatus::None) data->oldStatus = _status;
     _status = data->newStatus;
     _action = data->action;
-    if (OnStatusChanged) OnStatusChanged(data);
+    Notify(OnStatusChanged, data);
 }
 
 void MoveController::ExitCurrentStatus(bool isFromServer, bool ignorePosition) {
     if (OnExitCurrentStatus) {
-        OnExitCurrentStatus(_status, isFromServer, ignorePosition);
+        Notify(OnExitCurrentStatus, _status, isFromServer, ignorePosition);
         return;
     }
     int next = _status == MovingStatus::RideRun ? MovingStatus::Run : MovingStatus::Idle;
@@ -174,7 +176,9 @@ void MoveController::SetStepPosition(const Vector3& pos, bool checkWater) {
         ClampedGroundPlace(_raycastHit.point, pos.y);
     } else if (checkWater && HitGround(pos, _raycastHit, 2.0f, extraDistance)) {
         transform()->SetPosition(_raycastHit.point);
-        if (CheckIsInWater() && OnChangeToSwim) OnChangeToSwim(_currentWaterHeight - _waterHeight);
+        if (CheckIsInWater() &&
+            !engine::CallOut(this, [&] { Notify(OnChangeToSwim, _currentWaterHeight - _waterHeight); }))
+            return;
     } else {
         transform()->SetPosition(pos);
     }
@@ -234,7 +238,7 @@ bool MoveController::CheckIsInWater() {
 
 void MoveController::StopMovingCoroutine() {
     if (!_hasMovingCoroutine) return;
-    ++_movingSerial;
+    _movingSerial.Invalidate();
     StopRoutine(_movingCoroutine);
     _movingCoroutine = {};
     _hasMovingCoroutine = false;
@@ -244,13 +248,16 @@ void MoveController::StopMovingCoroutine() {
 void MoveController::StartMoving(engine::Routine routine) {
     StopMovingCoroutine();
     // The first step runs inside StartRoutine, before its handle exists. If that step stops the
-    // moving routine or starts another one (through a listener), the serial moves on and this
-    // routine is stopped as soon as its handle is known.
-    int serial = ++_movingSerial;
+    // moving routine or starts another one (through a listener), the serial moves on: the run
+    // ends at its next check and is stopped here as soon as its handle is known. A listener may
+    // also destroy the controller in that step.
+    const engine::RunSerial::Ticket ticket = _movingSerial.Begin();
+    _movingTicket = ticket;
     _hasMovingCoroutine = true;
     _movingCoroutine = {};
-    engine::RoutineHandle h = StartRoutine(std::move(routine));
-    if (serial == _movingSerial) {
+    engine::RoutineHandle h;
+    if (!engine::CallOut(this, [&] { h = StartRoutine(std::move(routine)); })) return;
+    if (_movingSerial.Current(ticket)) {
         _movingCoroutine = h;
     } else {
         StopRoutine(h);

@@ -15,7 +15,10 @@
 //  5. Init runs when the component is created and every time it is enabled; disabling or
 //     destroying it stops the moving routine.
 //  6. Moves to a point allocate nothing: the three path segments are made once and refilled.
-//  7. Callbacks (the On* fields) are raised only when set; a callback may start or stop moves.
+//  7. Callbacks (the On* fields) are raised only when set; a callback may start or stop moves,
+//     or destroy the character. After every call out (an event, a status change) the caller
+//     touches no member unless it is still alive, and a moving routine goes on only while its
+//     run is still the current one (_movingSerial).
 
 #include <array>
 #include <functional>
@@ -25,6 +28,7 @@
 
 #include "actors/moving_status.h"
 #include "engine/core/component.h"
+#include "engine/core/call_out.h"
 #include "engine/loop/routine.h"
 #include "engine/math/math.h"
 #include "engine/nav/nav.h"
@@ -298,7 +302,11 @@ class MoveController : public engine::Component {
 
     engine::RoutineHandle _movingCoroutine;
     bool _hasMovingCoroutine = false;
-    int _movingSerial = 0;
+    // One ticket per moving routine run: stopping or replacing the routine moves the serial on.
+    // StartMoving leaves the new run's ticket in _movingTicket, where the routine's first step
+    // takes it.
+    engine::RunSerial _movingSerial;
+    engine::RunSerial::Ticket _movingTicket = 0;
 
   private:
     bool CheckIsInWaterArea();

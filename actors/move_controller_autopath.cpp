@@ -5,6 +5,7 @@
 
 #include "actors/anim_extension.h"
 #include "actors/move_controller.h"
+#include "actors/notify.h"
 #include "actors/player_controller.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -41,14 +42,18 @@ bool MoveController::AutoPathing(const Vector3& destination, float startRushDist
 engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPath> path, float startRushDistance,
                                               float endRushDistance) {
     const std::vector<Vector3> c = path->corners();  // the route keeps its corners whatever refills the path
+    // Every listener call below may stop or replace this route, or destroy the character: the
+    // route goes on only while it is alive and current.
+    const engine::RunSerial::Ticket run = _movingTicket;
+    auto out = [this, run](auto&& call) { return engine::CallOut(this, _movingSerial, run, call); };
     if (_enableDebugLine) AnimExtension::DrawLine(c, engine::Color(1, 0, 0, 1), "path");
     _isAutoPathing = true;
-    if (OnAutoPathingStart) OnAutoPathingStart();
+    if (!out([&] { Notify(OnAutoPathingStart); })) co_return;
     auto record = std::make_shared<MovingStatusChangeData>();
     record->newStatus = _status == MovingStatus::RideIdle   ? MovingStatus::RideRun
                         : _status == MovingStatus::SwimIdle ? MovingStatus::SwimRun
                                                             : MovingStatus::Run;
-    SetMoveStatus(record);
+    if (!out([&] { SetMoveStatus(record); })) co_return;
 
     const int n = static_cast<int>(c.size());
     int s = n - 1;
@@ -88,15 +93,15 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
     float turnSpeed = 0;
     int i = 0;
 
-    // Sets up segment i; false when the route is over.
+    // Sets up segment i; false when the route is over (or no longer this route's to walk).
     auto setUp = [&]() -> bool {
         if (i >= s) {
             record->newStatus = _status == MovingStatus::RideRun   ? MovingStatus::RideIdle
                                 : _status == MovingStatus::SwimRun ? MovingStatus::SwimIdle
                                                                    : MovingStatus::Idle;
-            SetMoveStatus(record);
+            if (!out([&] { SetMoveStatus(record); })) return false;
             _isAutoPathing = false;
-            if (OnAutoPathingEnd) OnAutoPathingEnd();
+            (void)out([&] { Notify(OnAutoPathingEnd); });
             return false;
         }
         bool needJump = CheckNeedJump(c[i], c[i + 1]);
@@ -110,12 +115,13 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
                 rememberedStatus = _status;
                 rememberedAction = _action;
                 record->newStatus = MovingStatus::AutoPathingJump;
-                SetMoveStatus(record);
+                if (!out([&] { SetMoveStatus(record); })) return false;
             }
             CalcAutoPathingJumpPara(c[i] - c[i + 1], c[i].y);
             if (i + 1 == s) remainingStop = 0;  // a jumped last segment is jumped in full
         } else if (_status == MovingStatus::AutoPathingJump) {
-            SetMoveStatus(std::make_shared<MovingStatusChangeData>(rememberedStatus, false, rememberedAction));
+            auto back = std::make_shared<MovingStatusChangeData>(rememberedStatus, false, rememberedAction);
+            if (!out([&] { SetMoveStatus(back); })) return false;
         }
         facing = Quaternion::LookRotation(_xzForward);
         turnSpeed = Quaternion::Angle(transform()->rotation(), facing) * _rorationSpeedRate;
@@ -123,7 +129,8 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
         return true;
     };
 
-    auto takeStep = [&](float len) {
+    // Takes one step; false when the route may not go on.
+    auto takeStep = [&](float len) -> bool {
         _nextPos += _xzForward * len;
         TweenRotateForward(transform(), facing, turnSpeed);
         if (_status == MovingStatus::AutoPathingJump) {
@@ -133,7 +140,7 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
             SetSwimPosition(_nextPos);
         } else {
             _nextPos.y = transform()->position().y;
-            SetStepPosition(_nextPos, true);
+            if (!out([&] { SetStepPosition(_nextPos, true); })) return false;
         }
         segRemaining -= len;
         sinceCount += len;
@@ -141,17 +148,20 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
             // Half-open windows (total, total + walked]: a step that ends exactly on a threshold
             // fires its event, and the next step cannot fire it again.
             float before = totalDistance, after = totalDistance + sinceCount;
-            if (hasRush && before < startDistance && startDistance <= after && OnAutoPathingStartRush)
-                OnAutoPathingStartRush();
-            if (hasRush && before < totalEndDistance && totalEndDistance <= after && OnAutoPathingEndRush)
-                OnAutoPathingEndRush();
+            if (hasRush && before < startDistance && startDistance <= after && OnAutoPathingStartRush &&
+                !out([&] { Notify(OnAutoPathingStartRush); }))
+                return false;
+            if (hasRush && before < totalEndDistance && totalEndDistance <= after && OnAutoPathingEndRush &&
+                !out([&] { Notify(OnAutoPathingEndRush); }))
+                return false;
             totalDistance = after;
             sinceCount = 0;
         }
+        return true;
     };
 
     if (!setUp()) co_return;
-    takeStep(step);
+    if (!takeStep(step)) co_return;
     for (;;) {
         co_await engine::NextFrame{};
         speed = _action == _rushAction ? std::max(_rushSpeed, _speed) : _speed;
@@ -167,7 +177,7 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
             ++i;
             if (!setUp()) co_return;
         }
-        takeStep(step);
+        if (!takeStep(step)) co_return;
     }
 }
 
@@ -216,7 +226,10 @@ void MoveController::SetJumpPosition(const Vector3& pos, float time) {
 void MoveController::StopPathing(bool changeStatus) {
     if (!_isAutoPathing) return;
     _isAutoPathing = false;
-    if (OnAutoPathingEnd) OnAutoPathingEnd();
+    // The route is over from here; a listener of the end event that starts another move (or stops
+    // this one, or destroys the character) takes over, and nothing below runs.
+    const engine::RunSerial::Ticket ticket = _movingSerial.Begin();
+    if (!engine::CallOut(this, _movingSerial, ticket, [&] { Notify(OnAutoPathingEnd); })) return;
     StopMovingCoroutine();
     if (changeStatus) {
         int next = _status == MovingStatus::RideRun ? MovingStatus::RideIdle : MovingStatus::Idle;
@@ -244,6 +257,7 @@ bool MoveController::AutoPathingWithFly(const Vector3& destination, PlayerContro
 }
 
 engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine::Ref<PlayerController> player) {
+    const engine::RunSerial::Ticket run = _movingTicket;
     for (;;) {
         Vector3 d = destination - transform()->position();
         d.y = 0;
@@ -252,10 +266,12 @@ engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine
             co_await engine::NextFrame{};
             continue;
         }
-        float wait = player ? player->StopJump() : 0.0f;
+        // Ending the jump changes the player's status, which its listeners may answer by anything.
+        float wait = 0;
+        if (!engine::CallOut(this, _movingSerial, run, [&] { wait = player ? player->StopJump() : 0.0f; })) co_return;
         co_await engine::WaitForSeconds{wait};
         _isAutoPathing = false;
-        if (OnAutoPathingEnd) OnAutoPathingEnd();
+        Notify(OnAutoPathingEnd);
         co_return;
     }
 }
@@ -269,7 +285,8 @@ bool MoveController::AutoPathingWithLine(float distance, float time) {
         return false;
     }
     _moveStatusSpeed = distance / time;
-    SetMoveStatus(std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt));
+    auto record = std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt);
+    if (!engine::CallOut(this, [&] { SetMoveStatus(record); })) return false;
     Vector3 position = transform()->position();
     Vector3 e = position + transform()->forward() * distance;
     if (HitGround(e, _raycastHit, distance)) e = _raycastHit.point;

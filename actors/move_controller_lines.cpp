@@ -60,7 +60,8 @@ void MoveController::JumpWithLine(float distance, float time) {
         return;
     }
     _moveStatusSpeed = distance / time;
-    SetMoveStatus(std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt));
+    auto record = std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt);
+    if (!engine::CallOut(this, [&] { SetMoveStatus(record); })) return;
     StartMoving(JumpWithLineCo(distance, _moveStatusSpeed));
 }
 
@@ -146,7 +147,10 @@ void MoveController::JumpDownToPoint(const Vector3& target, float upSpeed, const
 }
 
 engine::Routine MoveController::JumpDownToPointCo(Vector3 target, float upSpeed, std::string action) {
-    SetMoveStatus(std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt, false, action));
+    const engine::RunSerial::Ticket run = _movingTicket;
+    auto record = std::make_shared<MovingStatusChangeData>(MovingStatus::MoveNoninterrupt, false, action);
+    // The status listeners may end this jump (another move, a stop) or remove the character.
+    if (!engine::CallOut(this, _movingSerial, run, [&] { SetMoveStatus(record); })) co_return;
     engine::Transform* tr = transform();
     Vector3 b = tr->position() - target;
     float by = b.y;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actors/move_controller.h"
+#include "actors/notify.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
@@ -211,12 +212,16 @@ void MoveController::PauseMoveToPoint() {
 }
 
 void MoveController::ResumeMoveToPoint(bool resetStatus) {
-    if (resetStatus) SetMoveStatus(_currentMovingStatusData);
+    if (resetStatus) {
+        const MovingStatusChangeDataPtr snapshot = _currentMovingStatusData;
+        if (!engine::CallOut(this, [&] { SetMoveStatus(snapshot); })) return;
+    }
     _pauseMoveToPoint = false;
 }
 
 engine::Routine MoveController::MoveToPointCo(Vector3 target, float direction, float time, float predictTime,
                                               float leftTime) {
+    const engine::RunSerial::Ticket run = _movingTicket;
     engine::Transform* tr = transform();
     float dt = engine::Time::deltaTime();
     float usedTime = dt - leftTime;
@@ -226,7 +231,7 @@ engine::Routine MoveController::MoveToPointCo(Vector3 target, float direction, f
         if (!timed) tr->SetPosition(target);
         tr->SetRotation(Quaternion::Euler(0, direction, 0));
         co_await engine::NextFrame{};
-        if (OnMovingCoroutineEnd) OnMovingCoroutineEnd(usedTime);
+        Notify(OnMovingCoroutineEnd, usedTime);
         co_return;
     }
     const int startFrame = engine::Time::frameCount();
@@ -321,7 +326,9 @@ engine::Routine MoveController::MoveToPointCo(Vector3 target, float direction, f
     // The end is never reported in the frame the move started in.
     if (engine::Time::frameCount() == startFrame) co_await waitFrame();
     _isMovingToPoint = false;
-    if (OnMovingCoroutineEnd) OnMovingCoroutineEnd(usedTime);
+    // The end is the scripts' cue for the next move (which replaces this one) or for removing the
+    // character: the prediction runs only for a move still alive and current.
+    if (!engine::CallOut(this, _movingSerial, run, [&] { Notify(OnMovingCoroutineEnd, usedTime); })) co_return;
     if (predictTime < engine::Mathf::Epsilon || !_moveWithLine || _pauseMoveToPoint) co_return;
     float predictStep = xzSpeed * (engine::Time::deltaTime() - usedTime);
     _nextPos = tr->position();

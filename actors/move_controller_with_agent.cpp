@@ -24,14 +24,16 @@ void MoveControllerWithAgent::OnDestroy() {
 
 void MoveControllerWithAgent::SetMoveStatus(const MovingStatusChangeDataPtr& data) {
     if (!data) return;
-    int s = data->newStatus;
+    // Held here: the record may be a member of an object the end-of-route listeners destroy.
+    const MovingStatusChangeDataPtr record = data;
+    int s = record->newStatus;
     if (s == MovingStatus::Noninterrupt || s == MovingStatus::MoveNoninterrupt) {
-        StopPathing(false);
+        if (!engine::CallOut(this, [&] { StopPathing(false); })) return;
         _enableAutoPathing = false;
     } else if (s == MovingStatus::Zazen || s == MovingStatus::Idle || s == MovingStatus::RideIdle) {
         _enableAutoPathing = true;
     }
-    MoveController::SetMoveStatus(data);
+    MoveController::SetMoveStatus(record);
 }
 
 int MoveControllerWithAgent::GetWalkableMask() {

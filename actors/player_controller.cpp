@@ -11,6 +11,8 @@
 #include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
 #include "actors/moving_status.h"
+#include "actors/notify.h"
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -54,8 +56,11 @@ Vector3 PlayerController::Facing() const { return Vector3::Normalize(transform()
 
 int PlayerController::Status() const { return _moveController ? _moveController->Status() : MovingStatus::None; }
 
-void PlayerController::SetStatus(int status) {
-    if (auto* mc = _moveController.get()) mc->SetMoveStatus(std::make_shared<MovingStatusChangeData>(status));
+bool PlayerController::SetStatus(int status) {
+    auto* mc = _moveController.get();
+    if (!mc) return true;
+    auto record = std::make_shared<MovingStatusChangeData>(status);
+    return engine::CallOut(this, [&] { mc->SetMoveStatus(record); });
 }
 
 void PlayerController::AddMoveTime(float dt) {
@@ -96,21 +101,22 @@ void PlayerController::OnJoystickMoveStart() {
             case MovingStatus::RideRun:
             case MovingStatus::SwimRun:
             case MovingStatus::Jump:
-                mc->StopPathing(false);
-                mc->SetEnableAutoPathing(false);
+                // Ending the route raises its end event: the move controller may be gone after it.
+                if (!engine::CallOut(this, [&] { mc->StopPathing(false); })) return;
+                if (auto* still = _moveController.get()) still->SetEnableAutoPathing(false);
                 break;
             case MovingStatus::Idle:
             case MovingStatus::Zazen:
                 mc->SetEnableAutoPathing(false);
-                SetStatus(MovingStatus::Run);
+                if (!SetStatus(MovingStatus::Run)) return;
                 break;
             case MovingStatus::RideIdle:
                 mc->SetEnableAutoPathing(false);
-                SetStatus(MovingStatus::RideRun);
+                if (!SetStatus(MovingStatus::RideRun)) return;
                 break;
             case MovingStatus::SwimIdle:
                 mc->SetEnableAutoPathing(false);
-                SetStatus(MovingStatus::SwimRun);
+                if (!SetStatus(MovingStatus::SwimRun)) return;
                 break;
             default:
                 break;
@@ -128,11 +134,11 @@ void PlayerController::OnJoystickMoveEnd() {
         switch (mc->Status()) {
             case MovingStatus::Run:
                 mc->SetEnableAutoPathing(true);
-                SetStatus(MovingStatus::Idle);
+                if (!SetStatus(MovingStatus::Idle)) return;
                 break;
             case MovingStatus::RideRun:
                 mc->SetEnableAutoPathing(true);
-                SetStatus(MovingStatus::RideIdle);
+                if (!SetStatus(MovingStatus::RideIdle)) return;
                 break;
             case MovingStatus::SwimRun: {
                 mc->SetEnableAutoPathing(true);
@@ -140,10 +146,11 @@ void PlayerController::OnJoystickMoveEnd() {
                 if (Physics::Raycast(p + Vector3::up() * _waterHeight, Vector3::down(), _raycastHit, 4, _blockMask,
                                      kIgnoreTriggers) &&
                     _currentWaterHeight - _raycastHit.point.y <= _waterHeight) {
-                    SetStatus(MovingStatus::Idle);
-                    Place(_raycastHit.point);
-                } else {
-                    SetStatus(MovingStatus::SwimIdle);
+                    const Vector3 ground = _raycastHit.point;
+                    if (!SetStatus(MovingStatus::Idle)) return;
+                    Place(ground);
+                } else if (!SetStatus(MovingStatus::SwimIdle)) {
+                    return;
                 }
                 break;
             }
@@ -163,34 +170,36 @@ void PlayerController::Update() {
     if (!_moveController) return;
     const int status = Status();
     if (status != MovingStatus::Run) _deltaRun = 0;
+    bool alive = true;
     switch (status) {
         case MovingStatus::Jump:
-            UpdateJump();
+            alive = UpdateJump();
             break;
         case MovingStatus::VerticalDown:
-            UpdateVerticalDown();
+            alive = UpdateVerticalDown();
             break;
         case MovingStatus::RunJumpDown:
         case MovingStatus::RideRunJumpDown:
-            UpdateRunJumpDown();
+            alive = UpdateRunJumpDown();
             break;
         case MovingStatus::Run:
         case MovingStatus::RideRun:
-            if (_isJoystickMoving) UpdateRun();
+            if (_isJoystickMoving) alive = UpdateRun();
             break;
         case MovingStatus::SwimRun:
-            if (_isJoystickMoving) UpdateSwim();
+            if (_isJoystickMoving) alive = UpdateSwim();
             break;
         case MovingStatus::Zazen:
         case MovingStatus::Interrupt:
         case MovingStatus::MoveInterrupt:
-            if (_isJoystickMoving) SetStatus(MovingStatus::Run);
+            if (_isJoystickMoving) alive = SetStatus(MovingStatus::Run);
             break;
         default:
             break;
     }
-    if (!_moveController) return;  // a listener destroyed the controller
-    CheckSwim();
+    if (!alive) return;               // a listener destroyed the player
+    if (!_moveController) return;     // a listener destroyed only the move controller
+    if (!CheckSwim()) return;
     UpdateHitGround();
     _moveDelta = Vector2::zero();
     UpdatePosition();
@@ -213,8 +222,8 @@ void PlayerController::UpdateRotation() {
     transform()->SetRotation(transform()->rotation() * engine::Quaternion::AngleAxis(turn, Vector3::up()));
 }
 
-void PlayerController::UpdateRun() {
-    if (IsZero(_moveDelta)) return;
+bool PlayerController::UpdateRun() {
+    if (IsZero(_moveDelta)) return true;
     UpdateRotation();
     const float dt = engine::Time::deltaTime();
     auto* mc = _moveController.get();
@@ -228,13 +237,9 @@ void PlayerController::UpdateRun() {
         float groundOffset = 0;
         Place(GetRunPosition(p + _deltaMove, groundOffset));
         if (status == MovingStatus::Run) {
-            if (groundOffset < -_runJumpMinHeight) {
-                SetStatus(MovingStatus::RunJumpDown);
-                return;
-            }
+            if (groundOffset < -_runJumpMinHeight) return SetStatus(MovingStatus::RunJumpDown);
         } else if (groundOffset < -(_runJumpMinHeight + _rideHeight)) {
-            SetStatus(MovingStatus::RideRunJumpDown);
-            return;
+            return SetStatus(MovingStatus::RideRunJumpDown);
         }
     } else {
         mc->GetNextWalkPosition(p + _deltaMove, _navMovement);
@@ -244,9 +249,12 @@ void PlayerController::UpdateRun() {
         const float step = _runSpeed * dt;
         // Half-open, as in auto-pathing: a count that lands exactly on the distance raises the
         // notice in that frame and not again in the next.
-        if (_deltaRun < _startRushDistance && _startRushDistance <= _deltaRun + step && OnStartRush) OnStartRush();
+        if (_deltaRun < _startRushDistance && _startRushDistance <= _deltaRun + step && OnStartRush &&
+            !engine::CallOut(this, [&] { Notify(OnStartRush); }))
+            return false;
         _deltaRun += step;
     }
+    return true;
 }
 
 Vector3 PlayerController::GetRunPosition(const Vector3& target, float& groundOffset) {
@@ -318,7 +326,7 @@ void PlayerController::UpdatePosition() {
         const float during = mc->MoveTime();
         mc->SetMoveTime(0);
         _lastPos = p;
-        if (OnPositionChanged) OnPositionChanged(p, old, transform()->eulerAngles().y, during);
+        Notify(OnPositionChanged, p, old, transform()->eulerAngles().y, during);
     }
 }
 
@@ -364,17 +372,16 @@ bool PlayerController::StartJump() {
     return true;
 }
 
-void PlayerController::DropToEdge(const Vector3& p) {
-    if (OnDropToEdge) OnDropToEdge(p);
+bool PlayerController::DropToEdge(const Vector3& p) {
+    return engine::CallOut(this, [&] { Notify(OnDropToEdge, p); });
 }
 
-void PlayerController::UpdateJump() {
+bool PlayerController::UpdateJump() {
     const float dt = engine::Time::deltaTime();
     _jumpCurUpSpeed += _jumpAccelerate * dt;
     if (_jumpCurUpSpeed < 0 && _hasNextJump && _actionLeftTime < 0) {
         _hasNextJump = false;
-        StartJump();
-        return;
+        return engine::CallOut(this, [&] { StartJump(); });
     }
     if (_jumpCurUpSpeed < _jumpParameters.downMinSpeed()) _jumpCurUpSpeed = _jumpParameters.downMinSpeed();
     if (_moveDelta.x != 0 || _moveDelta.y != 0) UpdateRotation();
@@ -390,8 +397,8 @@ void PlayerController::UpdateJump() {
         _jumpCurUpSpeed = 0;
         _jumpStage = 0;
         Place(_raycastHit.point);
-        _moveController->ExitCurrentStatus(false, false);
-        return;
+        MoveControllerWithAgent* mc = _moveController.get();
+        return engine::CallOut(this, [&] { mc->ExitCurrentStatus(false, false); });
     }
     _navMovement = p + _deltaMove;
     // With a handler set the scripts decide what follows and the player is held where it is;
@@ -399,8 +406,7 @@ void PlayerController::UpdateJump() {
     if (_navMovement.y < _jumpMinHeight && OnDropToEdge) {
         _jumpCurUpSpeed = 0;
         _jumpStage = 0;
-        DropToEdge(_navMovement);
-        return;
+        return DropToEdge(_navMovement);
     }
     if (Physics::Raycast(centre, f, _raycastHit, reach + _radius, _blockMask, kIgnoreTriggers)) {
         const Vector3 stop = _raycastHit.point - f * _radius;
@@ -412,9 +418,9 @@ void PlayerController::UpdateJump() {
     }
     Place(_navMovement);
     AddMoveTime(dt);
-    if (_jumpPhase == 4) return;
+    if (_jumpPhase == 4) return true;
     _actionLeftTime -= dt;
-    if (_actionLeftTime >= 0) return;
+    if (_actionLeftTime >= 0) return true;
     ++_jumpPhase;
     if (_jumpPhase == 4) {
         _jumpSpeed = _jumpParameters.downSpeed();
@@ -424,6 +430,7 @@ void PlayerController::UpdateJump() {
         _jumpAccelerate = _jumpParameters.GetAccelerate(_jumpStage, _jumpPhase);
         _actionLeftTime = _jumpParameters.GetTime(_jumpStage, _jumpPhase);
     }
+    return true;
 }
 
 float PlayerController::GetVerticalPosition(const Vector3& from) {
@@ -460,22 +467,23 @@ float PlayerController::StopJump() {
     return 0;
 }
 
-void PlayerController::UpdateVerticalDown() {
+bool PlayerController::UpdateVerticalDown() {
     const float dt = engine::Time::deltaTime();
     _moveDelta = Vector2::zero();
     float step = _jumpDownRealSpeed * dt;
     if (!(step <= _leftDownDistance)) step = _leftDownDistance;  // also an infinite speed
     _leftDownDistance -= step;
     Place(Pos() + Vector3::down() * step);
-    if (Pos().y < _jumpMinHeight) {
-        DropToEdge(Pos());
-        return;
+    if (Pos().y < _jumpMinHeight) return DropToEdge(Pos());
+    if (_leftDownDistance <= 0) {
+        MoveControllerWithAgent* mc = _moveController.get();
+        if (!engine::CallOut(this, [&] { mc->ExitCurrentStatus(false, false); })) return false;
     }
-    if (_leftDownDistance <= 0) _moveController->ExitCurrentStatus(false, false);
     AddMoveTime(dt);
+    return true;
 }
 
-void PlayerController::UpdateRunJumpDown() {
+bool PlayerController::UpdateRunJumpDown() {
     const float dt = engine::Time::deltaTime();
     const int status = Status();
     float groundOffset = 0;
@@ -488,14 +496,13 @@ void PlayerController::UpdateRunJumpDown() {
     }
     if (groundOffset > -(_runDownSpeed * dt)) {
         const bool riding = status == MovingStatus::RideRunJumpDown;
-        if (_isJoystickMoving) {
-            SetStatus(riding ? MovingStatus::RideRun : MovingStatus::Run);
-        } else {
-            SetStatus(riding ? MovingStatus::RideIdle : MovingStatus::Idle);
-        }
+        const int next = _isJoystickMoving ? (riding ? MovingStatus::RideRun : MovingStatus::Run)
+                                           : (riding ? MovingStatus::RideIdle : MovingStatus::Idle);
+        if (!SetStatus(next)) return false;
     }
-    if (Pos().y < _jumpMinHeight) DropToEdge(Pos());
+    if (Pos().y < _jumpMinHeight && !DropToEdge(Pos())) return false;
     AddMoveTime(dt);
+    return true;
 }
 
 bool PlayerController::CheckJumpDown(float range) {
@@ -531,16 +538,17 @@ bool PlayerController::CheckIsInWater() {
     return _currentWaterHeight - Pos().y >= _waterHeight - 0.01f;
 }
 
-void PlayerController::CheckSwim() {
-    if (!_poolCheckEnable) return;
+bool PlayerController::CheckSwim() {
+    if (!_poolCheckEnable) return true;
     const int s = Status();
     if (s != MovingStatus::SwimRun && s != MovingStatus::SwimIdle) {
-        if (CheckIsInWater() && OnChangeToSwim) OnChangeToSwim(_currentWaterHeight - _waterHeight);
-        return;
+        if (CheckIsInWater() && OnChangeToSwim)
+            return engine::CallOut(this, [&] { Notify(OnChangeToSwim, _currentWaterHeight - _waterHeight); });
+        return true;
     }
-    if (CheckIsInWater()) return;
+    if (CheckIsInWater()) return true;
     const bool moving = _isJoystickMoving || (_moveController && _moveController->IsAutoPathing());
-    SetStatus(moving ? MovingStatus::Run : MovingStatus::Idle);
+    return SetStatus(moving ? MovingStatus::Run : MovingStatus::Idle);
 }
 
 bool PlayerController::GetSwimPosition(const Vector3& target, Vector3& result) {
@@ -554,8 +562,8 @@ bool PlayerController::GetSwimPosition(const Vector3& target, Vector3& result) {
     return false;
 }
 
-void PlayerController::UpdateSwim() {
-    if (IsZero(_moveDelta)) return;
+bool PlayerController::UpdateSwim() {
+    if (IsZero(_moveDelta)) return true;
     const float dt = engine::Time::deltaTime();
     UpdateRotation();
     const Vector3 f = Facing();
@@ -578,13 +586,14 @@ void PlayerController::UpdateSwim() {
     }
     if (ground && _swimPosition.y - _raycastHit.point.y <= _waterHeight - 0.01f) {
         const Vector3 g = _raycastHit.point;
-        SetStatus(MovingStatus::Run);
+        if (!SetStatus(MovingStatus::Run)) return false;
         Place(g);
         AddMoveTime(dt);
-        return;
+        return true;
     }
     Place(_swimPosition - up * _waterHeight);
     AddMoveTime(dt);
+    return true;
 }
 
 }  // namespace QM

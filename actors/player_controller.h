@@ -12,7 +12,11 @@
 //     casts only until it reaches the ground. All probes reuse one hit record; nothing allocates
 //     except the change records on status changes.
 //  4. Without a move controller on its object the motor does nothing (it logs once when started).
-//  5. Events are raised only when set. Below JumpMinHeight the jump, landing and drop steps raise
+//  5. Every event and status change is a call out: its listeners may destroy the player (or
+//     only its move controller) or re-enter the motor. The frame's steps report whether the
+//     motor lived through them and stop at once when it did not; without its move controller the
+//     rest of the frame does nothing.
+//  6. Events are raised only when set. Below JumpMinHeight the jump, landing and drop steps raise
 //     OnDropToEdge every frame until the status or position changes; with no handler set, the
 //     jump step lets the player fall instead of holding it in the air.
 
@@ -159,21 +163,22 @@ class PlayerController : public engine::Component {
     void OnJoystickMove(engine::Vector2 v);
     void OnJoystickMoveEnd();
     int Status() const;
-    void SetStatus(int status);
+    // The steps below that can call out return false when the motor did not live through it.
+    bool SetStatus(int status);
     void UpdateRotation();
-    void UpdateRun();
+    bool UpdateRun();
     engine::Vector3 GetRunPosition(const engine::Vector3& target, float& groundOffset);
     void UpdateHitGround();
     void UpdatePosition();
-    void UpdateJump();
-    void UpdateVerticalDown();
-    void UpdateRunJumpDown();
+    bool UpdateJump();
+    bool UpdateVerticalDown();
+    bool UpdateRunJumpDown();
     float GetVerticalPosition(const engine::Vector3& from);
-    void DropToEdge(const engine::Vector3& p);
+    bool DropToEdge(const engine::Vector3& p);
     bool CheckIsInWaterArea();
     bool CheckIsInWater();
-    void CheckSwim();
-    void UpdateSwim();
+    bool CheckSwim();
+    bool UpdateSwim();
     bool GetSwimPosition(const engine::Vector3& target, engine::Vector3& result);
     void AddMoveTime(float dt);
     engine::Vector3 Pos() const;
