@@ -6,6 +6,7 @@
 #include "actors/head_object.h"
 #include "actors/hero_input_controller.h"
 #include "actors/player_controller.h"
+#include "actors/notify.h"
 #include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -476,7 +477,7 @@ void CameraController::OnTouchPadMove(engine::Vector2 v) {
         engine::Log::Warning("[CameraController] drag step ignored: it is not a finite number");
         return;
     }
-    OnMove.Invoke();
+    if (!engine::CallOut(this, [&] { OnMove.Invoke(); })) return;
     if (!_isPhotoMode) {
         _horizontal += v.x;
         _vertical += v.y;
@@ -523,12 +524,13 @@ void CameraController::LateUpdate() {
     const float dt = engine::Time::deltaTime();
     if (_followEnabled) FollowStep(dt);
     _isRotateOrZoom = RotateStep(dt);
-    ZoomStep();
+    // Zooming tells the scripts, which may remove the camera: the frame ends there.
+    if (!ZoomStep()) return;
     if (!_isRotateOrZoom) {
         if (_adjustToBack) {
             MoveCameraToBack(false, _controllerParameters.adjustSpeed);
         } else if (_isSettingDefault) {
-            ReturnToDefaultStep(dt);
+            if (!ReturnToDefaultStep(dt)) return;
         }
     } else {
         _isSettingDefault = false;
@@ -630,15 +632,15 @@ bool CameraController::RotateStep(float dt) {
     return true;
 }
 
-void CameraController::ReturnToDefaultStep(float dt) {
+bool CameraController::ReturnToDefaultStep(float dt) {
     engine::Transform* tr = transform();
     RotateAround(tr, _cameraCentre, tr->right(), _deltaAngle.y * dt);
     _centreToCamera = tr->position() - _cameraCentre;
     _designDistance = _centreToCamera.magnitude();
     MoveCameraToBack(false, _deltaAngle.x);
-    if (currentZoomDisp) {
-        currentZoomDisp->SetParam(_cameraCentre, _centreToCamera, _designDistance);
-        currentZoomDisp->Zoom(_deltaDistance * dt, ZoomingHandler());
+    if (const ZoomPtr z = currentZoomDisp) {
+        z->SetParam(_cameraCentre, _centreToCamera, _designDistance);
+        if (!engine::CallOut(this, [&] { z->Zoom(_deltaDistance * dt, ZoomingHandler()); })) return false;
     }
     if (NonZero(_deltaFoV)) {
         const engine::Camera* cam = _mainCamera.get();
@@ -646,6 +648,7 @@ void CameraController::ReturnToDefaultStep(float dt) {
     }
     _totalTime += dt;
     if (_totalTime > _controllerParameters.toDefaultTime) _isSettingDefault = false;
+    return true;
 }
 
 void CameraController::BlockTest(float dt) {
@@ -700,40 +703,43 @@ void CameraController::StepZoomChain(int dir) {
 
 void CameraController::PrepareZoom(CameraZoomBase& z) { z.SetParam(_cameraCentre, _centreToCamera, _designDistance); }
 
-void CameraController::ZoomStep() {
-    if (_isZoomQuiting || !currentZoomDisp) return;
+bool CameraController::ZoomStep() {
+    if (_isZoomQuiting || !currentZoomDisp) return true;
+    // The zoom objects are held across their calls: a zoom listener that removes the camera frees
+    // the chain with it.
     if (currZoomMode == CameraZoomMode::Normal) {
-        auto* z = dynamic_cast<CameraZoomMode1Disp*>(currentZoomDisp.get());
-        if (!z) return;
+        const auto z = std::dynamic_pointer_cast<CameraZoomMode1Disp>(currentZoomDisp);
+        if (!z) return true;
         const float d = z->GetZoomDelta(_zoomValue);
-        if (!NonZero(d)) return;
+        if (!NonZero(d)) return true;
         if (d < 0 && z->ZoomState() == CameraZoomState::ForwardEnd && z->CanForward()) {
             _zoomValue = -d;
             StepZoomChain(1);
-            return;
+            return true;
         }
         PrepareZoom(*z);
-        const CameraZoomState state = z->Zoom(d, ZoomingHandler());
+        CameraZoomState state = CameraZoomState::Moving;
+        if (!engine::CallOut(this, [&] { state = z->Zoom(d, ZoomingHandler()); })) return false;
         if (state == CameraZoomState::ForwardEnd && z->CanForward()) {
-            ZoomStep();
+            if (!ZoomStep()) return false;
             if (currentZoomDisp) currentZoomDisp->ResetState();
-            return;
+            return true;
         }
         _zoomValue = 0;
         _isRotateOrZoom = true;
-        return;
+        return true;
     }
-    auto* z = dynamic_cast<CameraZoomMode2Disp*>(currentZoomDisp.get());
-    if (!z || !NonZero(_zoomValue)) return;
+    const auto z = std::dynamic_pointer_cast<CameraZoomMode2Disp>(currentZoomDisp);
+    if (!z || !NonZero(_zoomValue)) return true;
     if (!z->IsZooming()) {
         const int mode = static_cast<int>(currZoomMode);
         if (z->ZoomState() == CameraZoomState::BackwardEnd && _zoomValue < 0) {
             StepZoomChain(-1);
-            return;
+            return true;
         }
         if (z->ZoomState() == CameraZoomState::ForwardEnd && _zoomValue > 0 && mode < 3 && z->CanForward()) {
             StepZoomChain(1);
-            return;
+            return true;
         }
         const CameraZoomParameters own = z->Params();
         const auto last = z->LastZoom();
@@ -741,11 +747,10 @@ void CameraController::ZoomStep() {
         if (_zoomValue < 0 && currZoomMode == CameraZoomMode::Face && toFront && own.quitDefDistance > 0 &&
             own.quitDefTime > 0) {
             OnSpecialZoomFinished();
-            QuitZoomMode();
-            return;
+            return engine::CallOut(this, [&] { QuitZoomMode(); });
         }
         PrepareZoom(*z);
-        z->Zoom(-_zoomValue, ZoomingHandler());
+        if (!engine::CallOut(this, [&] { z->Zoom(-_zoomValue, ZoomingHandler()); })) return false;
         _zoomValue = 0;
     }
     auto* now = dynamic_cast<CameraZoomMode2Disp*>(currentZoomDisp.get());
@@ -756,20 +761,24 @@ void CameraController::ZoomStep() {
             _zoomValue = decayed <= 0 ? 0.0f : engine::Mathf::Sign(_zoomValue) * decayed;
         }
     }
+    return true;
 }
 
 void CameraController::QuitZoomMode() {
-    if (!currentZoomDisp) return;
-    const CameraZoomParameters own = currentZoomDisp->Params();
+    const ZoomPtr current = currentZoomDisp;
+    if (!current) return;
+    const CameraZoomParameters own = current->Params();
     if (own.quitDefDistance > 0 && own.quitDefTime > 0) {
         const ZoomPtr normal = GetZoom(DEFAULT_MODE);
-        PrepareZoom(*currentZoomDisp);
-        currentZoomDisp->QuitZoomMode(ZoomingHandler(), normal ? normal->Params() : DefaultNormalEntry());
+        PrepareZoom(*current);
+        const CameraZoomParameters aim = normal ? normal->Params() : DefaultNormalEntry();
+        // The quit tells the scripts the close-up is over; they may remove the camera.
+        if (!engine::CallOut(this, [&] { current->QuitZoomMode(ZoomingHandler(), aim); })) return;
         _zoomValue = 0;
         return;
     }
     _zoomValue = -1;
-    ZoomStep();
+    (void)ZoomStep();
 }
 
 void CameraController::TransferToFlyMode(bool value) {
@@ -875,7 +884,7 @@ void CameraController::SetDistanceToSure(float d) {
 void CameraController::OnCameraZooming(Vector3 offset, float distance) {
     _centreToCamera = offset;
     _designDistance = distance;
-    OnCameraZoomed.Invoke(offset.magnitude());
+    OnCameraZoomed.Invoke(offset.magnitude());  // last: the zoom that called checks the camera
 }
 
 void CameraController::OnCentreChanged(Vector3 centre, int direction) {
@@ -903,8 +912,7 @@ void CameraController::OnZoomWithoutRotStart() {
 }
 
 void CameraController::OnCloseUpMode(bool entering) {
-    const auto& cb = entering ? inCloseUpModeEvent : outCloseUpModeEvent;
-    if (cb) cb();
+    Notify(entering ? inCloseUpModeEvent : outCloseUpModeEvent);
 }
 
 }  // namespace QM

@@ -194,10 +194,10 @@ class CameraController : public engine::Component, public CameraZoomSource {
     void AttachZoomHandlers(CameraZoomBase& z);
     static void DetachZoomHandlers(CameraZoomBase& z);
     void StepZoomChain(int dir);
-    void ZoomStep();
+    bool ZoomStep();
     void FollowStep(float dt);
     bool RotateStep(float dt);
-    void ReturnToDefaultStep(float dt);
+    bool ReturnToDefaultStep(float dt);
     void BlockTest(float dt);
     float Eased(float step, float angle) const;
     void TellMotor();

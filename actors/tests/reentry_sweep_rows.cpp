@@ -51,6 +51,19 @@ const std::vector<SweepRow>& ActorsSweepRows() {
         {"QM.PlayFightJoystick", "onMove", "SetStartOffsetPos", "StickStartOffset"},
         // The follow camera.
         {"QM.CameraController", "OnCameraZoomed", "applying parameters at once", "CameraParameters"},
+        {"QM.CameraController", "OnCameraZoomed", "a pinch zooms the first mode", "CameraPinchZoom"},
+        {"QM.CameraController", "OnCameraZoomed", "the automatic zoom into the second mode", "CameraAutoZoom"},
+        {"QM.CameraController", "OnCameraZoomed", "the gradual return to the default distance",
+         "CameraReturnToDefault"},
+        {"QM.CameraController", "OnCameraZoomed", "the block test pulls the camera in front of a wall",
+         "CameraBlock"},
+        {"QM.CameraController", "OnCameraZoomed", "SetDistanceToSure", "CameraSureDistance"},
+        {"QM.CameraController", "OnMove", "a touch-pad drag", "CameraDrag"},
+        {"QM.CameraController", "SetInCloseUpModeEvent", "the automatic zoom into a front-facing mode",
+         "CameraCloseUpIn"},
+        {"QM.CameraController", "SetOutCloseUpModeEvent", "quitting a front-facing mode", "CameraCloseUpOut"},
+        // Small behaviours.
+        {"QM.MoveTowardsTarget", "OnFirstTouch", "the mover reaches its target", "FirstTouch"},
     };
     return rows;
 }

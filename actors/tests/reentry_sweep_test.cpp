@@ -4,6 +4,7 @@
 // sanitizer, a member touched after the raise is a failure; the re-entering rows also check the
 // state the object is left in.
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -100,6 +101,34 @@ class SweepFixture : public actortest::ActorTest {
             if (hub) hub->JoystickMove({0, 1});
             StepFrames(1);
         }
+    }
+
+    // The follow camera 3.5 from its centre (just above Normal's switch distance), bound to a
+    // player at the origin, listening to the hub.
+    QM::CameraController* Camera(QM::CameraControllerParameters p = cameratest::Record()) {
+        Hub();
+        GameObject* camObj = GameObject::Create("Main Camera");
+        camObj->SetTag("MainCamera");
+        camObj->AddComponent<engine::Camera>();
+        auto* ctl = camObj->AddComponent<QM::CameraController>();
+        GameObject* player = GameObject::Create("player");
+        p.defaultDistance = 3.5f;
+        ctl->SetControllerParameters(p, true);
+        ctl->BindPlayer(player);
+        ctl->FollowPlayerImmidiate();
+        ctl->SetEnableEnsureGround(false);
+        ctl->SetPinchEnabled(true);
+        self = camObj;
+        return ctl;
+    }
+    void Pinch(float v) {
+        hub->onTouchPadPinchStart.Invoke();
+        hub->onTouchPadPinch.Invoke(v);
+        hub->onTouchPadPinchEnd.Invoke();
+    }
+    bool RunUntil(QM::CameraController* ctl, QM::CameraZoomMode mode, int frames = 120) {
+        for (int i = 0; i < frames && self && ctl->CurrentZoomMode() != mode; ++i) StepFrames(1);
+        return self && ctl->CurrentZoomMode() == mode;
     }
 
     bool destroys = true;
@@ -650,6 +679,85 @@ void CameraZoomedOnParameters(SweepFixture& t) {
     EXPECT_NE(ctl->CurrentZoom()->NextZoom(), nullptr);
 }
 
+// A camera event raised along `drive`; the re-entering listener runs `reenter` once. The camera
+// must come out of either with finite state.
+void CameraEvent(SweepFixture& t, QM::CameraController* ctl,
+                 const std::function<void(QM::CameraController*, std::function<void()>)>& listen,
+                 const std::function<void()>& drive, const std::function<void(QM::CameraController*)>& reenter) {
+    int raised = 0;
+    bool done = false;
+    listen(ctl, [&t, ctl, &raised, &done, &reenter] {
+        ++raised;
+        if (t.Destroys()) return SweepFixture::DestroyNow(t.self);
+        if (done) return;
+        done = true;
+        reenter(ctl);
+    });
+    drive();
+    t.StepFrames(3);
+    EXPECT_GE(raised, 1);
+    if (t.Destroys()) {
+        EXPECT_FALSE(t.self);
+        return;
+    }
+    EXPECT_TRUE(std::isfinite(ctl->GetDistanceToCenter()));
+}
+
+auto OnZoomed() {
+    return [](QM::CameraController* c, std::function<void()> f) {
+        c->OnCameraZoomed.AddListener([f](float) { f(); });
+    };
+}
+
+void CameraCloseUp(SweepFixture& t, bool in) {
+    auto p = cameratest::Record();
+    (*p.cameraZoomParams)[2].isToFront = true;
+    (*p.cameraZoomParams)[2].quitDefDistance = 6;
+    (*p.cameraZoomParams)[2].quitDefTime = 0.5f;
+    QM::CameraController* ctl = t.Camera(p);
+    auto listen = [in](QM::CameraController* c, std::function<void()> f) {
+        if (in) {
+            c->SetInCloseUpModeEvent(f);
+        } else {
+            c->SetOutCloseUpModeEvent(f);
+        }
+    };
+    CameraEvent(
+        t, ctl, listen,
+        [&t, ctl, in] {
+            ctl->MoveToZoom(QM::CameraZoomMode::Face);
+            if (!t.RunUntil(ctl, QM::CameraZoomMode::Face) || in) return;
+            t.StepFrames(30);
+            t.Pinch(-1);  // out of Face toward the front: the quit move
+            t.StepFrames(30);
+        },
+        [](QM::CameraController* c) { c->MoveToZoom(QM::CameraZoomMode::Normal); });
+}
+
+void FirstTouch(SweepFixture& t) {
+    GameObject* go = GameObject::Create("mover");
+    auto* m = go->AddComponent<QM::MoveTowardsTarget>();
+    GameObject* target = GameObject::Create("target");
+    target->transform()->SetPosition({0, 0, 1});
+    m->target = target;
+    t.self = go;
+    int touches = 0;
+    m->OnFirstTouch = [&t, m, &touches] {
+        ++touches;
+        if (t.Destroys()) return SweepFixture::DestroyNow(t.self);
+        m->StopMove();
+        m->StartMove();
+    };
+    m->StartMove();
+    t.StepFrames(10);
+    if (t.Destroys()) {
+        EXPECT_FALSE(t.self);
+        return;
+    }
+    EXPECT_EQ(touches, 1);
+    ExpectNear(go->transform()->position(), {0, 0, 1});
+}
+
 const std::map<std::string, Driver>& Drivers() {
     static const std::map<std::string, Driver> drivers = {
         {"RouteStart", RouteStart},
@@ -752,6 +860,70 @@ const std::map<std::string, Driver>& Drivers() {
         {"StickStartOffset",
          [](SweepFixture& t) { StickEvent(t, [](QM::PlayFightJoystick* s) { s->SetStartOffsetPos({}); }); }},
         {"CameraParameters", CameraZoomedOnParameters},
+        {"CameraPinchZoom",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             CameraEvent(
+                 t, ctl, OnZoomed(), [&t] { t.Pinch(-2); }, [](QM::CameraController* c) { c->ResetMoveValue(); });
+         }},
+        {"CameraAutoZoom",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             t.Pinch(20);
+             t.StepFrames(1);
+             ASSERT_EQ(ctl->CurrentZoomMode(), QM::CameraZoomMode::Photo);
+             CameraEvent(
+                 t, ctl, OnZoomed(), [&t] { t.StepFrames(30); },
+                 [](QM::CameraController* c) { c->MoveToZoom(QM::CameraZoomMode::Normal); });
+         }},
+        {"CameraReturnToDefault",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             auto p = cameratest::Record();
+             p.defaultDistance = 8;
+             CameraEvent(
+                 t, ctl, OnZoomed(), [&t, ctl, p] {
+                     ctl->SetControllerParameters(p, false);
+                     t.StepFrames(3);
+                 },
+                 [](QM::CameraController* c) { c->SetControllerParameters(cameratest::Record(), true); });
+         }},
+        {"CameraBlock",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             const Vector3 cam = t.self->transform()->position();
+             GameObject* wall = GameObject::Create("wall");
+             wall->SetLayer(11);
+             wall->AddComponent<engine::BoxCollider>()->SetSize({6, 6, 0.2f});
+             wall->transform()->SetPosition(Vector3(cam.x, 1.6f, cam.z) * 0.5f);
+             CameraEvent(
+                 t, ctl, OnZoomed(), [&t] { t.StepFrames(1); },
+                 [](QM::CameraController* c) { c->SetDistanceToSure(3.5f); });
+         }},
+        {"CameraSureDistance",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             CameraEvent(
+                 t, ctl, OnZoomed(), [ctl] { ctl->SetDistanceToSure(5); },
+                 [](QM::CameraController* c) { c->SetDistanceToSure(4); });
+         }},
+        {"CameraDrag",
+         [](SweepFixture& t) {
+             QM::CameraController* ctl = t.Camera();
+             auto listen = [](QM::CameraController* c, std::function<void()> f) {
+                 c->OnMove.AddListener([f] { f(); });
+             };
+             CameraEvent(
+                 t, ctl, listen,
+                 [&t] {
+                     t.hub->onTouchPadMoveStart.Invoke();
+                     t.hub->onTouchPadMove.Invoke(Vector2(1, 0));
+                 },
+                 [](QM::CameraController* c) { c->SetMoveEnabled(false); });
+         }},
+        {"CameraCloseUpIn", [](SweepFixture& t) { CameraCloseUp(t, true); }},
+        {"CameraCloseUpOut", [](SweepFixture& t) { CameraCloseUp(t, false); }},
+        {"FirstTouch", FirstTouch},
     };
     return drivers;
 }
