@@ -64,6 +64,8 @@ const std::vector<SweepRow>& ActorsSweepRows() {
         {"QM.CameraController", "SetOutCloseUpModeEvent", "quitting a front-facing mode", "CameraCloseUpOut"},
         // Small behaviours.
         {"QM.MoveTowardsTarget", "OnFirstTouch", "the mover reaches its target", "FirstTouch"},
+        // Monster hit and dissolve.
+        {"QM.MonsterController", "EnableDissolve", "the dissolve runs out", "DissolveDone"},
     };
     return rows;
 }

@@ -15,6 +15,7 @@
 
 #include "actors/camera_controller.h"
 #include "actors/hero_input_controller.h"
+#include "actors/monster_controller.h"
 #include "actors/play_fight_joystick.h"
 #include "actors/player_controller.h"
 #include "actors/small_behaviours.h"
@@ -22,6 +23,8 @@
 #include "actors/tests/camera_test.h"
 #include "actors/tests/reentry_sweep_rows.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/rect_transform.h"
 
 namespace {
@@ -758,6 +761,33 @@ void FirstTouch(SweepFixture& t) {
     ExpectNear(go->transform()->position(), {0, 0, 1});
 }
 
+// The dissolve's end callback: the scripts remove the monster there, or start another dissolve
+// (which replaces the running callback). Either way the callback still reads its own state after.
+void DissolveDone(SweepFixture& t) {
+    GameObject* go = GameObject::Create("monster");
+    auto* renderer = go->AddComponent<engine::SkinnedMeshRenderer>();
+    renderer->SetSharedMaterials({std::make_shared<engine::Material>("body", "QM/Monster")});
+    auto* m = go->AddComponent<QM::MonsterController>();
+    m->SetDissolve(std::make_shared<engine::Material>("dissolve", "QM/Dissolve", nlohmann::json{{"_EdgeWidth", 0.1}}));
+    t.self = go;
+    auto calls = std::make_shared<int>(0);
+    m->EnableDissolve([&t, m, calls] {
+        if (t.Destroys()) {
+            SweepFixture::DestroyNow(t.self);
+        } else if (*calls == 0) {
+            m->EnableDissolve([calls] { *calls += 10; });
+        }
+        ++*calls;
+    });
+    t.StepFrames(20, 0.25);
+    if (t.Destroys()) {
+        EXPECT_FALSE(t.self);
+        EXPECT_EQ(*calls, 1);
+        return;
+    }
+    EXPECT_EQ(*calls, 11);  // the first end, then the second dissolve's
+}
+
 const std::map<std::string, Driver>& Drivers() {
     static const std::map<std::string, Driver> drivers = {
         {"RouteStart", RouteStart},
@@ -924,6 +954,7 @@ const std::map<std::string, Driver>& Drivers() {
         {"CameraCloseUpIn", [](SweepFixture& t) { CameraCloseUp(t, true); }},
         {"CameraCloseUpOut", [](SweepFixture& t) { CameraCloseUp(t, false); }},
         {"FirstTouch", FirstTouch},
+        {"DissolveDone", DissolveDone},
     };
     return drivers;
 }
