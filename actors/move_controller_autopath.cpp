@@ -257,7 +257,6 @@ bool MoveController::AutoPathingWithFly(const Vector3& destination, PlayerContro
 }
 
 engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine::Ref<PlayerController> player) {
-    const engine::RunSerial::Ticket run = _movingTicket;
     for (;;) {
         Vector3 d = destination - transform()->position();
         d.y = 0;
@@ -266,9 +265,7 @@ engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine
             co_await engine::NextFrame{};
             continue;
         }
-        // Ending the jump changes the player's status, which its listeners may answer by anything.
-        float wait = 0;
-        if (!engine::CallOut(this, _movingSerial, run, [&] { wait = player ? player->StopJump() : 0.0f; })) co_return;
+        float wait = player ? player->StopJump() : 0.0f;
         co_await engine::WaitForSeconds{wait};
         _isAutoPathing = false;
         Notify(OnAutoPathingEnd);

@@ -448,6 +448,37 @@ void AgentNoninterruptEndsRoute(SweepFixture& t) {
     EXPECT_EQ(c->Status(), MovingStatus::MoveNoninterrupt);
 }
 
+// A route over the fixture's gap enters AutoPathingJump at the gap's corner and leaves it on the
+// island's side.
+void GapJumpStatus(SweepFixture& t, int answered) {
+    GameObject* go = GameObject::Create("npc");
+    go->transform()->SetPosition({0, 0, 10});
+    go->AddComponent<engine::NavMeshAgent>();
+    auto* c = go->AddComponent<QM::MoveControllerWithAgent>();
+    c->SetAutoPathingJumpUpSpeed(5);
+    t.self = go;
+    int seen = 0;
+    bool jumped = false;
+    c->OnStatusChanged = [&t, c, answered, &seen, &jumped](const QM::MovingStatusChangeDataPtr& d) {
+        jumped = jumped || d->newStatus == MovingStatus::AutoPathingJump;
+        if (!jumped || d->newStatus != answered || seen++ > 0) return;
+        if (t.Destroys()) return SweepFixture::DestroyNow(t.self);
+        c->StopPathing(true);
+    };
+    ASSERT_TRUE(c->AutoPathing({0, 0, 21}, 0, 0));
+    t.StepFrames(120);
+    if (t.Destroys()) {
+        EXPECT_FALSE(t.self);
+        return;
+    }
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(c->IsAutoPathing());
+    EXPECT_EQ(c->Status(), MovingStatus::Idle);
+    const Vector3 stopped = go->transform()->position();
+    t.StepFrames(5);
+    ExpectNear(go->transform()->position(), stopped);
+}
+
 // ---- player motor ----
 
 void StartRush(SweepFixture& t) {
@@ -539,9 +570,11 @@ void PositionNotice(SweepFixture& t) {
     EXPECT_EQ(t.mc->Status(), MovingStatus::Idle);
 }
 
-// A status listener of the player's own move controller, reached from the motor.
-void PlayerStatus(SweepFixture& t, int before, int raised, const std::function<void()>& drive) {
-    QM::PlayerController* p = t.Player({0, 0, -10});
+// A status listener of the player's own move controller, reached from the motor: the first
+// change to `raised` after `drive` starts is answered.
+void PlayerStatus(SweepFixture& t, int before, int raised, const std::function<void(QM::PlayerController*)>& drive,
+                  Vector3 at = {0, 0, -10}) {
+    QM::PlayerController* p = t.Player(at);
     t.mc->SetMoveStatus(SweepFixture::Record(before));
     int seen = 0;
     t.mc->OnStatusChanged = [&t, p, raised, &seen](const QM::MovingStatusChangeDataPtr& d) {
@@ -551,7 +584,7 @@ void PlayerStatus(SweepFixture& t, int before, int raised, const std::function<v
         t.mc->SetMoveStatus(SweepFixture::Record(MovingStatus::Collect));
         p->ResetRushDistance();
     };
-    drive();
+    drive(p);
     t.StepFrames(2);
     if (t.Destroys()) {
         EXPECT_FALSE(t.self);
@@ -815,6 +848,22 @@ const std::map<std::string, Driver>& Drivers() {
          }},
         {"ResumeStatus", ResumeStatus},
         {"AgentNoninterruptEndsRoute", AgentNoninterruptEndsRoute},
+        {"GapJumpStart", [](SweepFixture& t) { GapJumpStatus(t, MovingStatus::AutoPathingJump); }},
+        {"GapJumpEnd", [](SweepFixture& t) { GapJumpStatus(t, MovingStatus::Run); }},
+        {"QueuedJump",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::Jump, MovingStatus::Jump,
+                 [&t](QM::PlayerController* p) {
+                     float v[43] = {};
+                     v[42] = -20;
+                     p->SetJumpParameters(v);
+                     p->SetJumpAccelerate(-10);
+                     p->SetHasNextJump(true);
+                     t.StepFrames(3);
+                 },
+                 {0, 2, -10});
+         }},
         {"StartRush", StartRush},
         {"StandingSwim", StandingSwim},
         {"DropFromJump", [](SweepFixture& t) { DropToEdge(t, MovingStatus::Jump); }},
@@ -823,23 +872,95 @@ const std::map<std::string, Driver>& Drivers() {
         {"PositionNotice", PositionNotice},
         {"JoystickStartStatus",
          [](SweepFixture& t) {
-             PlayerStatus(t, MovingStatus::Idle, MovingStatus::Run, [&t] { t.hub->JoystickMoveStart(); });
+             PlayerStatus(t, MovingStatus::Idle, MovingStatus::Run,
+                          [&t](QM::PlayerController*) { t.hub->JoystickMoveStart(); });
          }},
         {"JoystickEndStatus",
          [](SweepFixture& t) {
-             PlayerStatus(t, MovingStatus::Idle, MovingStatus::Idle, [&t] {
+             PlayerStatus(t, MovingStatus::Idle, MovingStatus::Idle, [&t](QM::PlayerController*) {
                  t.hub->JoystickMoveStart();
                  t.hub->JoystickMoveEnd();
              });
          }},
         {"HeldInterruptStatus",
          [](SweepFixture& t) {
-             PlayerStatus(t, MovingStatus::Interrupt, MovingStatus::Run, [&t] {
+             PlayerStatus(t, MovingStatus::Interrupt, MovingStatus::Run, [&t](QM::PlayerController*) {
                  t.hub->JoystickMoveStart();
                  t.StepFrames(1);
              });
          }},
         {"JoystickStartEndsRoute", JoystickStartEndsRoute},
+        {"JumpLands",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::Idle, MovingStatus::Idle,
+                 [&t](QM::PlayerController* p) {
+                     float v[43] = {};
+                     v[42] = -20;
+                     v[41] = -10;
+                     p->SetJumpParameters(v);
+                     ASSERT_TRUE(p->StartJump());
+                     t.StepFrames(10);
+                 },
+                 {0, 0.5f, -10});
+         }},
+        {"VerticalLandingEnds",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::Idle, MovingStatus::Idle,
+                 [&t](QM::PlayerController* p) {
+                     p->SetJumpMinHeight(-10);
+                     p->StopJump();
+                     t.StepFrames(5);
+                 },
+                 {0, 0.5f, -10});
+         }},
+        {"DropLands",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::RunJumpDown, MovingStatus::Idle, [&t](QM::PlayerController*) { t.StepFrames(10); },
+                 {0, 0.5f, -10});
+         }},
+        {"RunOffTheLedge",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::Idle, MovingStatus::RunJumpDown,
+                 [&t](QM::PlayerController* p) {
+                     p->SetRunJumpMinHeight(1);
+                     p->SetRunSpeed(3);
+                     t.HoldFor(40);
+                 },
+                 {-10, 2, 12});
+         }},
+        {"SwimReleased",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::SwimRun, MovingStatus::SwimIdle,
+                 [&t](QM::PlayerController* p) {
+                     p->AddPool({-16, -0.3f, -16}, 4, 4, 0, 1);
+                     t.hub->JoystickMoveStart();
+                     t.hub->JoystickMoveEnd();
+                 },
+                 {-16, -2, -16});
+         }},
+        {"SwimAreaLeft",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::SwimIdle, MovingStatus::Idle, [&t](QM::PlayerController*) { t.StepFrames(1); },
+                 {-16, -2, -16});
+         }},
+        {"SwimOntoTheBank",
+         [](SweepFixture& t) {
+             PlayerStatus(
+                 t, MovingStatus::SwimIdle, MovingStatus::Run,
+                 [&t](QM::PlayerController* p) {
+                     p->AddPool({-16, -0.3f, -16}, 4, 4, 0, 1);
+                     p->SetCameraForward({1, 0, 0});
+                     p->transform()->SetRotation(engine::Quaternion::Euler(0, 90, 0));
+                     t.HoldFor(40);
+                 },
+                 {-14, -1.1f, -16});  // at the swimming height of the fixture's water
+         }},
         {"HubJoystickStart",
          [](SweepFixture& t) {
              HubEvent(
