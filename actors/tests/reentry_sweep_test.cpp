@@ -23,8 +23,6 @@
 #include "actors/tests/camera_test.h"
 #include "actors/tests/reentry_sweep_rows.h"
 #include "engine/render/camera.h"
-#include "engine/render/material.h"
-#include "engine/render/renderer.h"
 #include "engine/ui/rect_transform.h"
 
 namespace {
