@@ -154,8 +154,10 @@ bool DlcManager::IsFileExist(const std::string& name) const {
 }
 
 bool DlcManager::ClearAssetBundleFile(const std::string& fileName) {
-    if (!Common::IsSafeName(fileName)) {
-        engine::Log::Error("remove failed:" + fileName + " e:unsafe file name");
+    // Scripts call this: the store's own files (the manifests, their replacements, the staging
+    // folder) are the host's, never a bundle a script may clear.
+    if (!Common::IsSafeBundleName(fileName)) {
+        engine::Log::Error("remove failed:" + fileName + " e:not a bundle file name");
         return false;
     }
     const std::string path = Common::GetSaveFileFullName(fileName);

@@ -19,30 +19,6 @@
 namespace QM {
 namespace {
 
-// Leaves require only the preload searcher; the runtime adds the built-in resources' searcher
-// after it. Without this a missing module would be looked for in the working folder, on LUA_PATH
-// and LUA_CPATH and in the system's Lua folders, and could load native code.
-void RestrictModuleSearch(lua_State* L) {
-    if (lua_getglobal(L, "package") != LUA_TTABLE) {
-        lua_pop(L, 1);
-        return;
-    }
-    if (lua_getfield(L, -1, "searchers") == LUA_TTABLE) {
-        for (lua_Integer i = static_cast<lua_Integer>(lua_rawlen(L, -1)); i >= 2; --i) {
-            lua_pushnil(L);
-            lua_rawseti(L, -2, i);
-        }
-    }
-    lua_pop(L, 1);
-    lua_pushliteral(L, "");
-    lua_setfield(L, -2, "path");
-    lua_pushliteral(L, "");
-    lua_setfield(L, -2, "cpath");
-    lua_pushnil(L);
-    lua_setfield(L, -2, "loadlib");
-    lua_pop(L, 1);
-}
-
 // The reason of a failed boot, from what the failed call left behind.
 std::string BootFailure(lua_State* L, const char* module, const char* function) {
     const int top = lua_gettop(L);
@@ -119,11 +95,9 @@ void GameMain::StartLua() {
     if (SdkManager* sdk = GetComponent<SdkManager>()) sdk->SetData("game_init", "10", "");
     engine::Log::Info("[GameMain] creating the Lua host");
     luaHost_ = std::make_unique<engine::lua::LuaState>();
-    RestrictModuleSearch(luaHost_->L());
     Lua::RegisterBindLists();
     Lua::AddGameMainToOwnList();
     Lua::LuaStartOptions options;
-    options.openExtLibs = true;
     options.onComplete = [this] { RunBoot(); };
     Lua::StartLuaRuntime(*luaHost_, options);
 }

@@ -16,10 +16,11 @@
 //  4. The four script events are raised only when set; nothing is logged for an unset one.
 //  5. OnDestroy removes the log sink and the low-memory subscription (a destroyed component never
 //     hears a notice).
-//  6. Script modules come only from the built-in resources: before the runtime starts, the Lua
-//     state's file-system and C-module searchers, its search paths (so LUA_PATH and LUA_CPATH too)
-//     and package.loadlib are removed. Script bundles reach the scripts through the script-source
-//     functions, never through the file system.
+//  6. Script modules come only from the built-in resources: the Lua host's state is confined
+//     (engine/lua/script_env.h), so require has no file-system or C-module searchers and no
+//     search paths (LUA_PATH and LUA_CPATH are not read), and dofile and loadfile are absent.
+//     Script bundles reach the scripts through the script-source functions, never through the
+//     file system.
 //  7. A boot that fails (lua/boot does not load, has no main, or main raises) is recorded in
 //     bootError(); the program decides what to do with it.
 

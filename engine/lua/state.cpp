@@ -5,6 +5,7 @@
 
 #include "engine/log/log.h"
 #include "engine/lua/registry.h"
+#include "engine/lua/script_env.h"
 
 namespace engine::lua {
 
@@ -40,7 +41,7 @@ std::size_t LuaState::TotalHeapBytes() {
     return total;
 }
 
-LuaState::LuaState(StateOptions options) : handle_(std::make_shared<StateHandle>()) {
+LuaState::LuaState() : handle_(std::make_shared<StateHandle>()) {
     L_ = luaL_newstate();
     if (L_ == nullptr) throw std::bad_alloc();
     LiveStates().push_back(this);
@@ -48,7 +49,7 @@ LuaState::LuaState(StateOptions options) : handle_(std::make_shared<StateHandle>
     handle_->main = L_;
     handle_->mainThread = std::this_thread::get_id();
     handle_->owner = this;
-    if (options.openLibs) luaL_openlibs(L_);
+    OpenScriptLibraries(L_);
 
     lua_newtable(L_);  // object cache: weak values, so Lua alone decides when a userdata goes
     lua_newtable(L_);
@@ -376,7 +377,7 @@ int LuaState::Searcher(lua_State* L) {
         return 1;
     }
     std::string chunk = "@" + path;
-    if (luaL_loadbuffer(L, code->data(), code->size(), chunk.c_str()) != LUA_OK) {
+    if (luaL_loadbufferx(L, code->data(), code->size(), chunk.c_str(), "t") != LUA_OK) {
         return lua_error(L);
     }
     lua_pushstring(L, path.c_str());

@@ -110,13 +110,10 @@ struct GetterCache {
 };
 }  // namespace detail
 
-struct StateOptions {
-    bool openLibs = true;
-};
-
 class LuaState {
   public:
-    explicit LuaState(StateOptions options = {});
+    // A new state with the scripts' environment (engine/lua/script_env.h) and the runtime's records.
+    LuaState();
     ~LuaState();
     LuaState(const LuaState&) = delete;
     LuaState& operator=(const LuaState&) = delete;
@@ -178,7 +175,7 @@ class LuaState {
 
     // --- module loader ---
     // Source of modules for `require`: the module name with dots turned into slashes; nullopt
-    // when there is none.
+    // when there is none. Modules are loaded as text; a binary chunk fails to load.
     using ModuleSource = std::function<std::optional<std::string>(const std::string& path)>;
     void SetModuleSource(ModuleSource source);
 

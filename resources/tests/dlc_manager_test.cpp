@@ -168,6 +168,20 @@ TEST_F(DlcTest, ClearDeletesOnlyWritableFilesInsideTheStore) {
     EXPECT_TRUE(fs::exists(root.path() / "persistent/outside.txt"));
 }
 
+// The scripts clear bundles by name; the store's own files are the host's and stay.
+TEST_F(DlcTest, ClearRefusesTheStoresOwnFiles) {
+    const char* own[] = {"MainRes.cfg", "SubRes.cfg", "MainRes.cfg.new", "ResCfg.commit", "Cache/part.ab"};
+    for (const char* name : own) root.Write(std::string("persistent/AssetBundle/") + name, "host");
+    qmtest::LogCapture cap;
+    for (const char* name : own) {
+        EXPECT_FALSE(dlc->ClearAssetBundleFile(name)) << name;
+        EXPECT_TRUE(InSave(name)) << name;
+        EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, std::string("remove failed:") + name +
+                                                              " e:not a bundle file name"))
+            << name;
+    }
+}
+
 TEST_F(DlcTest, CreationMakesTheBundleManagerWhenThereIsNone) {
     engine::Object::DestroyImmediate(QM::ABTools::AssetBundleManager::Existing()->gameObject());
     ASSERT_EQ(QM::ABTools::AssetBundleManager::Existing(), nullptr);

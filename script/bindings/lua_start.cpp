@@ -6,6 +6,7 @@
 #include "engine/loop/time.h"
 #include "engine/lua/arrays.h"
 #include "engine/lua/runtime_libs.h"
+#include "engine/lua/script_env.h"
 #include "host/lua_helper.h"
 #include "script/bindings/bind_lists.h"
 
@@ -81,10 +82,7 @@ bool StartLuaRuntime(engine::lua::LuaState& state, const LuaStartOptions& option
         return false;
     }
     lua_settop(L, h - 1);
-    // The standard libraries (the debug library included, which the error handler needs) are
-    // opened with the state; this build has no further native libraries to open.
-    (void)options.openExtLibs;
-    (void)options.openMoreLibs;
+    engine::Log::Info("[Lua] " + engine::lua::ScriptLibrariesSummary());
     if (options.attachToScene) {
         engine::GameObject* go = engine::GameObject::Create("LuaState");
         engine::Object::KeepAcrossSceneLoads(go);

@@ -4,12 +4,14 @@
 //
 // Order: the four lists (BindEngine, BindEngineUI, BindDll, BindCustom), each action once;
 // timer functions; Lua coroutine helpers; the byte-array class Tovel.ByteArray (the last class
-// registration); the helper table Tovel; the extension libraries when asked; the state's
-// per-frame step attached to a persistent scene object; the completion; a check that the Lua
+// registration); the helper table Tovel; one log line saying what the scripts were given; the
+// state's per-frame step attached to a persistent scene object; the completion; a check that the Lua
 // stack is empty (checked once, at the end; a value left there is logged and stops nothing). The
 // registration and the runtime's own initialisation run under protected calls: an error in an
 // action is logged with the action's name, one in the initialisation is logged too, and either
 // stops the start (nothing after it runs).
+// The standard libraries are the state's own, confined as engine/lua/script_env.h says; this
+// build has no native extension libraries, so the start takes no flags for opening any.
 // Main thread only.
 
 #include <functional>
@@ -21,8 +23,6 @@
 namespace QM::Lua {
 
 struct LuaStartOptions {
-    bool openExtLibs = true;    // the host asks for the extension libraries
-    bool openMoreLibs = false;  // the host does not ask for the others
     bool attachToScene = true;  // make the persistent scene object that steps the state
     // Where `require` finds modules (dots become slashes); unset: the built-in resources.
     engine::lua::LuaState::ModuleSource moduleSource;

@@ -159,8 +159,14 @@ TEST_F(Soundness, ScriptsSeeNoMetatableAndReadOnlyIssuedBuffers) {
     EXPECT_EQ(String("mt"), "T.Counter");
     EXPECT_EQ(String("tmt"), "T.Counter");
     EXPECT_FALSE(Bool("ok"));
-    // Light userdata a script finds (the class record, the out marker) is no buffer.
-    auto [okClass, msgClass] = Try("Tovel.BufToBytes(debug.getmetatable(c)['.class'], 8)");
+    // Light userdata that reaches a script (the class record, the out marker) is no buffer.
+    // Scripts have no debug.getmetatable, so the test hands the class record over itself.
+    lua_getglobal(L(), "c");
+    ASSERT_TRUE(lua_getmetatable(L(), -1));
+    ASSERT_EQ(lua_getfield(L(), -1, ".class"), LUA_TLIGHTUSERDATA);
+    lua_setglobal(L(), "classRecord");
+    lua_pop(L(), 2);
+    auto [okClass, msgClass] = Try("Tovel.BufToBytes(classRecord, 8)");
     EXPECT_FALSE(okClass);
     EXPECT_EQ(msgClass, "LuaException: invalid buffer pointer");
     auto [okOut, msgOut] = Try("Tovel.BufToBytes(Tovel.out, 1)");

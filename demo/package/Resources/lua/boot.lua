@@ -26,13 +26,12 @@ local function runBundledScript(path)
 end
 
 local function gameServerAddress()
-  -- The version answer names the game server; the demo runner also passes it on.
+  -- The version answer names the game server (the scripts see no environment variables).
   local text = QM.GameMain and QM.GameMain.versionDataString or nil
-  local addr, from = text and string.match(text, '"GameServer"%s*:%s*"([^"]+)"'), "the version answer"
-  if addr == nil then addr, from = os.getenv("QM_DEMO_GAME_SERVER"), "QM_DEMO_GAME_SERVER" end
+  local addr = text and string.match(text, '"GameServer"%s*:%s*"([^"]+)"')
   if addr == nil then return nil end
   local host, port = string.match(addr, "^([%d%.]+):(%d+)$")
-  say("game server address from " .. from .. ": " .. addr)
+  say("game server address from the version answer: " .. addr)
   return host, tonumber(port)
 end
 
