@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/log/log.h"
+#include "engine/lua/script_env.h"
 
 namespace QM::ABTools {
 namespace {
@@ -15,8 +16,16 @@ AssetBundleManager& Manager() {
 }
 
 // Reads a whole file: none when missing; a read failure is logged with its reason.
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& file_name) {
-    if (file_name.empty()) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    // The scripts name these files: they read what their own io.open may, nothing else.
+    std::string refusal;
+    auto confined = engine::lua::ConfineScriptPath(name, engine::lua::ScriptAccess::Read, refusal);
+    if (!confined) {
+        engine::Log::Error("Could not read " + name + ": " + refusal);
+        return std::nullopt;
+    }
+    const std::string& file_name = *confined;
     std::error_code ec;
     if (!std::filesystem::exists(file_name, ec)) return std::nullopt;
     if (std::filesystem::is_directory(file_name, ec)) {

@@ -55,7 +55,9 @@ class ResourcesManager {
         return std::static_pointer_cast<T>(LoadResources(asset, engine::QueryOf<T>()));
     }
 
-    // Whole ordinary files (not bundle assets); none for an empty name or a missing file.
+    // Whole ordinary files (not bundle assets); none for an empty name or a missing file. Only
+    // files the scripts may read (below the game's folders, engine/lua/script_env.h); any other
+    // path is refused with an error line and gives none.
     static std::optional<std::string> LoadTextFile(const std::string& file_name);
     static std::optional<std::vector<std::uint8_t>> LoadByteFile(const std::string& file_name);
 

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Access { Read, Write };
-
 struct Folder {
     fs::path root;
     bool writable;
@@ -55,26 +53,12 @@ bool IsBelow(const fs::path& path, const fs::path& root) {
 
 // The path of argument `arg`, resolved, when `access` to it is allowed; else raises the Lua
 // error that names `fn` and the path as the script gave it.
-std::string Confine(lua_State* L, const char* fn, int arg, Access access) {
+std::string Confine(lua_State* L, const char* fn, int arg, ScriptAccess access) {
     std::size_t n = 0;
     const char* s = luaL_checklstring(L, arg, &n);
-    const std::string_view text(s, n);
-    if (text.find('\0') != std::string_view::npos) luaL_error(L, "%s: the path holds a NUL byte", fn);
-    fs::path resolved;
-    if (text.empty() || !Resolve(fs::path(text), resolved))
-        luaL_error(L, "%s: '%s' cannot be resolved to a file of the game's folders", fn, s);
-    // An existing link has been followed; one still standing at the end leads nowhere, and
-    // opening it for writing would create its target wherever it points.
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(resolved, ec))) luaL_error(L, "%s: '%s' is a broken link", fn, s);
-    bool readOnlyHit = false;
-    for (const Folder& f : GameFolders()) {
-        if (!IsBelow(resolved, f.root)) continue;
-        if (f.writable || access == Access::Read) return resolved.string();
-        readOnlyHit = true;
-    }
-    if (readOnlyHit) luaL_error(L, "%s: '%s' is in the read-only data folder", fn, s);
-    luaL_error(L, "%s: '%s' is outside the game's folders", fn, s);
+    std::string refusal;
+    if (auto resolved = ConfineScriptPath(std::string_view(s, n), access, refusal)) return *resolved;
+    luaL_error(L, "%s: %s", fn, refusal.c_str());
     return {};
 }
 
@@ -147,25 +131,25 @@ bool ModeWrites(std::string_view mode) {
 
 int IoOpen(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
-    ReplaceArg(L, 1, Confine(L, "io.open", 1, ModeWrites(mode) ? Access::Write : Access::Read));
+    ReplaceArg(L, 1, Confine(L, "io.open", 1, ModeWrites(mode) ? ScriptAccess::Write : ScriptAccess::Read));
     return CallOriginal(L);
 }
 
 int IoLines(lua_State* L) {
-    if (!lua_isnoneornil(L, 1)) ReplaceArg(L, 1, Confine(L, "io.lines", 1, Access::Read));
+    if (!lua_isnoneornil(L, 1)) ReplaceArg(L, 1, Confine(L, "io.lines", 1, ScriptAccess::Read));
     return CallOriginal(L);
 }
 
 // io.input and io.output open a file when given a name (a number is a name to them too).
 int IoInput(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER)
-        ReplaceArg(L, 1, Confine(L, "io.input", 1, Access::Read));
+        ReplaceArg(L, 1, Confine(L, "io.input", 1, ScriptAccess::Read));
     return CallOriginal(L);
 }
 
 int IoOutput(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER)
-        ReplaceArg(L, 1, Confine(L, "io.output", 1, Access::Write));
+        ReplaceArg(L, 1, Confine(L, "io.output", 1, ScriptAccess::Write));
     return CallOriginal(L);
 }
 
@@ -200,13 +184,13 @@ int OpenIo(lua_State* L) {
 // --- os ---
 
 int OsRemove(lua_State* L) {
-    ReplaceArg(L, 1, Confine(L, "os.remove", 1, Access::Write));
+    ReplaceArg(L, 1, Confine(L, "os.remove", 1, ScriptAccess::Write));
     return CallOriginal(L);
 }
 
 int OsRename(lua_State* L) {
-    std::string from = Confine(L, "os.rename", 1, Access::Write);
-    std::string to = Confine(L, "os.rename", 2, Access::Write);
+    std::string from = Confine(L, "os.rename", 1, ScriptAccess::Write);
+    std::string to = Confine(L, "os.rename", 2, ScriptAccess::Write);
     ReplaceArg(L, 1, from);
     ReplaceArg(L, 2, to);
     return CallOriginal(L);
@@ -257,6 +241,34 @@ int OpenDebug(lua_State* L) {
 }
 
 }  // namespace
+
+std::optional<std::string> ConfineScriptPath(std::string_view path, ScriptAccess access, std::string& refusal) {
+    const std::string shown(path.substr(0, path.find('\0')));
+    if (path.find('\0') != std::string_view::npos) {
+        refusal = "the path holds a NUL byte";
+        return std::nullopt;
+    }
+    fs::path resolved;
+    if (path.empty() || !Resolve(fs::path(path), resolved)) {
+        refusal = "'" + shown + "' cannot be resolved to a file of the game's folders";
+        return std::nullopt;
+    }
+    // An existing link has been followed; one still standing at the end leads nowhere, and
+    // opening it for writing would create its target wherever it points.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(resolved, ec))) {
+        refusal = "'" + shown + "' is a broken link";
+        return std::nullopt;
+    }
+    bool readOnlyHit = false;
+    for (const Folder& f : GameFolders()) {
+        if (!IsBelow(resolved, f.root)) continue;
+        if (f.writable || access == ScriptAccess::Read) return resolved.string();
+        readOnlyHit = true;
+    }
+    refusal = "'" + shown + (readOnlyHit ? "' is in the read-only data folder" : "' is outside the game's folders");
+    return std::nullopt;
+}
 
 void OpenScriptLibraries(lua_State* L) {
     static const luaL_Reg libs[] = {

@@ -20,6 +20,7 @@
 //     Any other path, a path with a NUL byte, a link that leads nowhere, raises a Lua error
 //     naming the function and the path; nothing is touched. os.tmpname makes its file in the
 //     temporary cache folder. The folders are read from engine::Application at each call.
+//     Host functions that read a file a script names use the same rule (ConfineScriptPath).
 //     File handles keep their methods; the process's standard streams (io.read, io.write,
 //     io.stdin/stdout/stderr) stay, since they are the process's own, not files a script names.
 //  4. No processes and no environment: io.popen, io.tmpfile, os.execute, os.exit (a script
@@ -30,11 +31,20 @@
 //  6. package.loaded holds the confined tables; the unconfined functions sit only in upvalues of
 //     C closures, which no script can read.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
 namespace engine::lua {
+
+enum class ScriptAccess { Read, Write };
+
+// The rule of point 3 for host functions that take a path from a script: the resolved path
+// when the script may have `access` to it, else nullopt with `refusal` saying why in one phrase
+// that names the path ("'/etc/passwd' is outside the game's folders").
+std::optional<std::string> ConfineScriptPath(std::string_view path, ScriptAccess access, std::string& refusal);
 
 // Opens the libraries above into L's globals and package.loaded. Called once, on a new state.
 void OpenScriptLibraries(lua_State* L);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "host/host_assets.h"
 #include "resources/tests/store_fixture.h"
 #include "testing/log_capture.h"
@@ -117,15 +119,33 @@ TEST_F(FacadeTest, BuiltInResourcesAndPlainFiles) {
     EXPECT_FALSE(ResourcesManager::LoadResources("Assets/Resources/none.prefab"));
     engine::Resources::SetRoot("");
 
-    auto file = root.Write("plain/a.txt", "plain text");
+    auto file = root.Write("persistent/plain/a.txt", "plain text");
     EXPECT_EQ(ResourcesManager::LoadTextFile(file.string()), "plain text");
     EXPECT_EQ(ResourcesManager::LoadByteFile(file.string())->size(), 10u);
     qmtest::LogCapture log;
     EXPECT_EQ(ResourcesManager::LoadTextFile(""), std::nullopt);
-    EXPECT_EQ(ResourcesManager::LoadTextFile((root.path() / "plain/none.txt").string()), std::nullopt);
+    EXPECT_EQ(ResourcesManager::LoadTextFile((root.path() / "persistent/plain/none.txt").string()), std::nullopt);
     EXPECT_TRUE(log.Messages().empty()) << "empty and missing names log nothing";
-    EXPECT_EQ(ResourcesManager::LoadTextFile((root.path() / "plain").string()), std::nullopt);
+    EXPECT_EQ(ResourcesManager::LoadTextFile((root.path() / "persistent/plain").string()), std::nullopt);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Could not read"));
+}
+
+// The scripts name these files: a file outside the game's folders is not read.
+TEST_F(FacadeTest, PlainFilesOutsideTheGameFoldersAreRefused) {
+    auto outside = root.Write("outside/secret.txt", "secret");
+    std::filesystem::create_directories(root.path() / "persistent");
+    std::filesystem::create_symlink(root.path() / "outside", root.path() / "persistent/link");
+    const std::string refused[] = {"/etc/passwd", outside.string(),
+                                   (root.path() / "persistent/../outside/secret.txt").string(),
+                                   (root.path() / "persistent/link/secret.txt").string()};
+    for (const std::string& name : refused) {
+        qmtest::LogCapture log;
+        EXPECT_EQ(ResourcesManager::LoadTextFile(name), std::nullopt) << name;
+        EXPECT_EQ(ResourcesManager::LoadByteFile(name), std::nullopt) << name;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                                 "Could not read " + name + ": '" + name + "' is outside the game's folders"))
+            << name;
+    }
 }
 
 }  // namespace
