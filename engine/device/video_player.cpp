@@ -8,11 +8,19 @@
 #include "engine/core/template.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
+#include "engine/lua/script_env.h"
 
 namespace engine {
 
 bool MediaPlayer::OpenMedia(const std::string& path, bool autoPlay) {
     CloseMedia();
+    // Scripts name the clip: it must be one of the files they may read.
+    std::string refusal;
+    if (!lua::ConfineScriptPath(path, lua::ScriptAccess::Read, refusal)) {
+        Log::Warningf("[MediaPlayer] cannot open \"{}\": {}", path, refusal);
+        Raise(EventType::Error, ErrorCode::LoadFailed);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::Warningf("[MediaPlayer] cannot open \"{}\"", path);

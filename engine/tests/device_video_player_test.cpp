@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/core/core.h"
 #include "engine/device/video_player.h"
 #include "testing/engine_test.h"
+#include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -20,11 +23,16 @@ class VideoPlayerTest : public qmtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::Application::SetTemporaryCachePath(dir.str());  // the clips are the game's files
         player = engine::GameObject::Create("video")->AddComponent<MediaPlayer>();
         player->events().AddListener([this](MediaPlayer*, Kind k, Code c) {
             kinds.push_back(k);
             codes.push_back(c);
         });
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        engine::Application::ResetToDefaults();
     }
     std::string Clip(const char* json) { return dir.Write("clip.mp4", json).string(); }
     qmtest::TempDir dir;
@@ -61,6 +69,22 @@ TEST_F(VideoPlayerTest, MissingAndBrokenFilesAreErrorsWithTheirCodes) {
     EXPECT_FALSE(player->OpenMedia(Clip(R"({"duration": 1, "width": 0, "height": 4})"), true));
     EXPECT_EQ(codes, (std::vector<Code>{Code::LoadFailed, Code::DecodeFailed, Code::DecodeFailed}));
     EXPECT_FALSE(player->isOpen());
+}
+
+// A script names the clip: one outside the game's folders is not read, so its content (or
+// whether it exists) never shows.
+TEST_F(VideoPlayerTest, AClipOutsideTheGameFoldersIsNotOpened) {
+    qmtest::TempDir outside;
+    const auto clip = outside.Write("clip.mp4", R"({"duration": 1, "width": 8, "height": 4})");
+    std::filesystem::create_symlink(outside.path(), dir.path() / "link");
+    qmtest::LogCapture log;
+    EXPECT_FALSE(player->OpenMedia(clip.string(), true));
+    EXPECT_FALSE(player->OpenMedia((dir.path() / "link/clip.mp4").string(), true));
+    EXPECT_FALSE(player->OpenMedia((dir.path() / "../" / outside.path().filename() / "clip.mp4").string(), true));
+    EXPECT_EQ(codes, (std::vector<Code>{Code::LoadFailed, Code::LoadFailed, Code::LoadFailed}));
+    EXPECT_FALSE(player->isOpen());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "[MediaPlayer] cannot open \"" + clip.string() + "\": '" +
+                                                            clip.string() + "' is outside the game's folders"));
 }
 
 TEST_F(VideoPlayerTest, FramesAreExtractedOnTheNextFrameAtTheVideoSize) {

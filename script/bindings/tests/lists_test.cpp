@@ -14,6 +14,7 @@
 #include "ui/layer.h"
 #include "ui/loop_scroll_rect.h"
 #include "world/scene_util.h"
+#include "engine/app/application.h"
 #include "engine/core/core.h"
 #include "engine/device/video_player.h"
 #include "engine/input/input.h"
@@ -158,6 +159,12 @@ TEST_F(Lists, EnumerationsArePlainTablesOfExactValues) {
 
 TEST_F(Lists, VideoPlayerEventsReachScriptListeners) {
     qmtest::TempDir dir;
+    // The clip is one of the game's files (a script opens only those).
+    struct CacheFolder {
+        std::string before = engine::Application::temporaryCachePath();
+        ~CacheFolder() { engine::Application::SetTemporaryCachePath(before); }
+    } restore;
+    engine::Application::SetTemporaryCachePath(dir.str());
     std::string clip = dir.Write("intro.mp4", R"({"duration": 0.1, "width": 64, "height": 32})").string();
     engine::lua::PushPointer(L(), engine::GameObject::Create("video"));
     lua_setglobal(L(), "go");
