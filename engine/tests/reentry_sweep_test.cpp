@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/core/core.h"
 #include "engine/device/video_player.h"
 #include "engine/ui/event_system.h"
@@ -31,6 +32,14 @@ enum class Listener { DestroysAtOnce, ReEnters };
 
 class EngineSweep : public qmtest::EngineTest {
   public:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Application::SetTemporaryCachePath(dir.str());  // the clip is one of the game's files
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        engine::Application::ResetToDefaults();
+    }
     void Frames(int n) { StepFrames(n); }
     qmtest::TempDir dir;
     std::string Clip() { return dir.Write("clip.mp4", R"({"duration": 0.1, "width": 8, "height": 4})").string(); }
