@@ -269,6 +269,9 @@ class ExtInputField : public engine::Selectable,
     engine::Vector2 PointerLocal(const engine::PointerEventData& e) const;
     void SetDrawRangeToContainCaretPosition(int caretPos);
     void UpdateCaretFromKeyboard();
+    // The late step's two halves for the on-screen keyboard: once it is closed, and while it is open.
+    void TakeClosedKeyboardText(const engine::Ref<ExtInputField>& self);
+    bool TakeKeyboardText(const engine::Ref<ExtInputField>& self, const std::u16string& v);
     void AssignPositioningIfNeeded();
     void UpdateCaretMaterial();
     void UpdateGeometry();
