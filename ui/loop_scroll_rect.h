@@ -324,12 +324,12 @@ class LoopScrollRect : public engine::UIBehaviour,
     void ScrollToItemAtOnce(int index);
     void ScrollToItemAnimated(int index);
     // The steps of the late update.
-    void MoveFreely(engine::RectTransform& c, engine::Vector2& offset, float deltaTime);
+    bool MoveFreely(engine::RectTransform& c, engine::Vector2& offset, float deltaTime);
     float ElasticStep(const engine::RectTransform& c, int axis, float offset, float deltaTime);
     float InertiaStep(int axis, float position, float deltaTime);
     void ClampStep(const engine::RectTransform& c, engine::Vector2& position, engine::Vector2& offset) const;
     void TrackDragVelocity(const engine::RectTransform& c, float deltaTime);
-    void RaiseValueChangedIfMoved(const engine::RectTransform& c, engine::Vector2 offset);
+    bool RaiseValueChangedIfMoved(const engine::RectTransform& c, engine::Vector2 offset);
     void UpdateTips();
     void ShiftPoolMap(int from, int by);
     void ListenToScrollbars(bool listen);

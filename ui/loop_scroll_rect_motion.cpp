@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/template.h"
 #include "engine/core/transform.h"
@@ -155,7 +156,8 @@ engine::Routine LoopScrollRect::ScrollToCellRoutine(int index, float speed) {
             }
             if (move != 0.0f) {
                 ShiftPositions(GetVector(move));
-                onMoving->Invoke();
+                // A listener may destroy the list, also on the step that ends the scroll.
+                if (!engine::CallOut(this, [&] { onMoving->Invoke(); })) co_return;
             }
         }
         if (needMoving) co_await engine::NextFrame{};
@@ -277,18 +279,19 @@ void LoopScrollRect::LateUpdate() {
     UpdateBounds(true);
     const float deltaTime = engine::Time::unscaledDeltaTime();
     Vector2 offset = CalculateOffset(Vector2());
-    if (!m_Dragging && (!IsZero(offset) || !IsZero(m_Velocity))) MoveFreely(*c, offset, deltaTime);
-    if (!m_Content) return;  // a listener may have destroyed the content
+    // A listener of the motion events may destroy the list or its content.
+    if (!m_Dragging && (!IsZero(offset) || !IsZero(m_Velocity)) && !MoveFreely(*c, offset, deltaTime)) return;
+    if (!m_Content) return;
     if (m_Dragging && m_Inertia && deltaTime > 0.0f) TrackDragVelocity(*c, deltaTime);
-    RaiseValueChangedIfMoved(*c, offset);
+    if (!RaiseValueChangedIfMoved(*c, offset)) return;
     UpdateTips();
     OnLateUpdate();
 }
 
 // The content moves on its own while no finger holds it: back towards its bounds (elastic) or on
 // with the fling (inertia), clamped last; the listeners hear that it moves, or once that it stopped.
-// offset comes back as the clamp left it, for the scrollbars.
-void LoopScrollRect::MoveFreely(RectTransform& c, Vector2& offset, float deltaTime) {
+// offset comes back as the clamp left it, for the scrollbars. False when a listener destroyed the list.
+bool LoopScrollRect::MoveFreely(RectTransform& c, Vector2& offset, float deltaTime) {
     Vector2 position = c.anchoredPosition();
     for (int axis = 0; axis < 2; ++axis) {
         if (m_MovementType == MovementType::Elastic && offset[axis] != 0.0f) {
@@ -303,12 +306,13 @@ void LoopScrollRect::MoveFreely(RectTransform& c, Vector2& offset, float deltaTi
     if (!IsZero(m_Velocity)) {
         isMoving = true;
         if (m_MovementType == MovementType::Clamped) ClampStep(c, position, offset);
-        onMoving->Invoke();
+        if (!engine::CallOut(this, [&] { onMoving->Invoke(); })) return false;
         SetContentAnchoredPosition(position);
     } else {
-        if (isMoving) onMoveEnd->Invoke();
+        if (isMoving && !engine::CallOut(this, [&] { onMoveEnd->Invoke(); })) return false;
         isMoving = false;
     }
+    return true;
 }
 
 float LoopScrollRect::ElasticStep(const RectTransform& c, int axis, float offset, float deltaTime) {
@@ -337,13 +341,16 @@ void LoopScrollRect::TrackDragVelocity(const RectTransform& c, float deltaTime) 
     m_Velocity = Vector2::Lerp(m_Velocity, newVelocity, deltaTime * 10.0f);
 }
 
-void LoopScrollRect::RaiseValueChangedIfMoved(const RectTransform& c, Vector2 offset) {
+// False when a listener destroyed the list.
+bool LoopScrollRect::RaiseValueChangedIfMoved(const RectTransform& c, Vector2 offset) {
     if (!SameBounds(m_ViewBounds, m_PrevViewBounds) || !SameBounds(m_ContentBounds, m_PrevContentBounds) ||
         c.anchoredPosition() != m_PrevPosition) {
         UpdateScrollbars(offset);
-        m_OnValueChanged.Invoke(normalizedPosition());
+        const Vector2 position = normalizedPosition();
+        if (!engine::CallOut(this, [&] { m_OnValueChanged.Invoke(position); })) return false;
         UpdatePrevData();
     }
+    return true;
 }
 
 // The tip objects show while more entries lie below or above the view.
@@ -400,7 +407,7 @@ void LoopScrollRect::OnDrag(engine::PointerEventData& e) {
         if (offset.x != 0.0f) position.x -= RubberDelta(offset.x, viewSize.x) * rubberScale;
         if (offset.y != 0.0f) position.y -= RubberDelta(offset.y, viewSize.y) * rubberScale;
     }
-    onMoving->Invoke();
+    if (!engine::CallOut(this, [&] { onMoving->Invoke(); })) return;
     SetContentAnchoredPosition(position);
 }
 

@@ -412,6 +412,30 @@ TEST_F(ListTest, AnimatedScrollJumpsToWithinThreeWindowsAndSetsTheSpeed) {
     EXPECT_EQ(list->cacheScrollSpeed, 4000.0f);  // |2 - 22| / 5 windows
 }
 
+TEST_F(ListTest, AnimatedScrollSurvivesAListenerDestroyingTheListOnItsLastStep) {
+    // The clock is manual, so a second run takes the same steps as the first.
+    int steps = 0;
+    {
+        LoopScrollRect* list = Vertical(100);
+        list->onMoving->AddListener([&] { ++steps; });
+        list->ScrollToItemIdx(30);
+        StepFrames(60);
+        engine::Object::DestroyImmediate(list->gameObject());
+        scene = qmtest::UiScene::Create();
+    }
+    ASSERT_GT(steps, 1);
+    LoopScrollRect* list = Vertical(100);
+    engine::Ref<GameObject> object(list->gameObject());
+    int calls = 0;
+    list->onMoving->AddListener([&] {
+        if (++calls == steps) engine::Object::DestroyImmediate(object.get());
+    });
+    list->ScrollToItemIdx(30);
+    StepFrames(60);
+    EXPECT_EQ(calls, steps);
+    EXPECT_FALSE(object);
+}
+
 TEST_F(ListTest, AnimatedScrollRunsToTheEntryAndEnds) {
     for (bool vertical : {true, false}) {
         SCOPED_TRACE(vertical ? "vertical" : "horizontal");

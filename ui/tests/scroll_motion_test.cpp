@@ -62,6 +62,28 @@ TEST_F(MotionTest, TinyVelocityCountsAsStopped) {
     EXPECT_EQ(Y(), y);
 }
 
+// A listener of any of the motion events may destroy the list in the middle of its late update.
+TEST_F(MotionTest, ListenerDestroyingTheListWhileItCoasts) {
+    enum class Raiser { Moving, MoveEnd, ValueChanged };
+    for (Raiser raiser : {Raiser::Moving, Raiser::MoveEnd, Raiser::ValueChanged}) {
+        SCOPED_TRACE(static_cast<int>(raiser));
+        LoopScrollRect* list = Vertical(100);
+        engine::Ref<GameObject> object(list->gameObject());
+        auto destroy = [&] {
+            if (object) engine::Object::DestroyImmediate(object.get());
+        };
+        switch (raiser) {
+            case Raiser::Moving: list->onMoving->AddListener(destroy); break;
+            case Raiser::MoveEnd: list->onMoveEnd->AddListener(destroy); break;
+            case Raiser::ValueChanged: list->onValueChanged().AddListener([&](Vector2) { destroy(); }); break;
+        }
+        list->SetVelocity(Vector2(0, 1500));
+        for (int i = 0; i < 300 && object; ++i) StepFrames(1);
+        EXPECT_FALSE(object);
+        scene = qmtest::UiScene::Create();
+    }
+}
+
 TEST_F(MotionTest, TouchWhileCoastingEndsTheMovementBeforeTheDrag) {
     LoopScrollRect* list = Vertical(100);
     Count(list);
@@ -85,6 +107,20 @@ TEST_F(MotionTest, RubberBandPastTheEdgeAndElasticReturn) {
     StepFrames(60);
     EXPECT_NEAR(Y(), 0.0f, 0.01f);
     EXPECT_EQ(moveEnds, 1);
+}
+
+TEST_F(MotionTest, ListenerDestroyingTheListWhileItIsDragged) {
+    LoopScrollRect* list = Vertical(100);
+    engine::Ref<GameObject> object(list->gameObject());
+    list->onMoving->AddListener([&] {
+        if (object) engine::Object::DestroyImmediate(object.get());
+    });
+    scene.events->PointerDown(Vector2(640, 360));
+    scene.events->PointerMove(Vector2(640, 340));
+    scene.events->PointerMove(Vector2(640, 200));
+    EXPECT_FALSE(object);
+    scene.events->PointerUp(Vector2(640, 200));
+    StepFrames(1);
 }
 
 TEST_F(MotionTest, RubberScaleWeighsTheResistance) {
