@@ -6,7 +6,6 @@
 #include "actors/head_object.h"
 #include "actors/hero_input_controller.h"
 #include "actors/player_controller.h"
-#include "actors/notify.h"
 #include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -912,7 +911,7 @@ void CameraController::OnZoomWithoutRotStart() {
 }
 
 void CameraController::OnCloseUpMode(bool entering) {
-    Notify(entering ? inCloseUpModeEvent : outCloseUpModeEvent);
+    engine::CallField(entering ? inCloseUpModeEvent : outCloseUpModeEvent);
 }
 
 }  // namespace QM

@@ -1,6 +1,6 @@
 #include "actors/monster_controller.h"
 
-#include "actors/notify.h"
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
@@ -89,7 +89,7 @@ void MonsterController::Update() {
             dissolveRunning_ = false;
             progress = 0;
             SetProgress(0);
-            Notify(callback);  // may destroy this object or replace the callback: nothing after it
+            engine::CallField(callback);  // may destroy this object or replace the callback: nothing after it
         }
     } else if (timer >= hitTime) {
         DisableHit();

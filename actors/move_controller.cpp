@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "actors/notify.h"
 
+#include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
 #include "engine/core/transform.h"
@@ -60,12 +60,12 @@ void MoveController::SetMoveStatus(const MovingStatusChangeDataPtr& data) {
     if (data->oldStatus != MovingStatus::None) data->oldStatus = _status;
     _status = data->newStatus;
     _action = data->action;
-    Notify(OnStatusChanged, data);
+    engine::CallField(OnStatusChanged, data);
 }
 
 void MoveController::ExitCurrentStatus(bool isFromServer, bool ignorePosition) {
     if (OnExitCurrentStatus) {
-        Notify(OnExitCurrentStatus, _status, isFromServer, ignorePosition);
+        engine::CallField(OnExitCurrentStatus, _status, isFromServer, ignorePosition);
         return;
     }
     int next = _status == MovingStatus::RideRun ? MovingStatus::Run : MovingStatus::Idle;
@@ -177,7 +177,7 @@ void MoveController::SetStepPosition(const Vector3& pos, bool checkWater) {
     } else if (checkWater && HitGround(pos, _raycastHit, 2.0f, extraDistance)) {
         transform()->SetPosition(_raycastHit.point);
         if (CheckIsInWater() &&
-            !engine::CallOut(this, [&] { Notify(OnChangeToSwim, _currentWaterHeight - _waterHeight); }))
+            !engine::CallOut(this, [&] { engine::CallField(OnChangeToSwim, _currentWaterHeight - _waterHeight); }))
             return;
     } else {
         transform()->SetPosition(pos);

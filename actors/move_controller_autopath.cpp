@@ -5,8 +5,8 @@
 
 #include "actors/anim_extension.h"
 #include "actors/move_controller.h"
-#include "actors/notify.h"
 #include "actors/player_controller.h"
+#include "engine/core/call_out.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
@@ -48,7 +48,7 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
     auto out = [this, run](auto&& call) { return engine::CallOut(this, _movingSerial, run, call); };
     if (_enableDebugLine) AnimExtension::DrawLine(c, engine::Color(1, 0, 0, 1), "path");
     _isAutoPathing = true;
-    if (!out([&] { Notify(OnAutoPathingStart); })) co_return;
+    if (!out([&] { engine::CallField(OnAutoPathingStart); })) co_return;
     auto record = std::make_shared<MovingStatusChangeData>();
     record->newStatus = _status == MovingStatus::RideIdle   ? MovingStatus::RideRun
                         : _status == MovingStatus::SwimIdle ? MovingStatus::SwimRun
@@ -101,7 +101,7 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
                                                                    : MovingStatus::Idle;
             if (!out([&] { SetMoveStatus(record); })) return false;
             _isAutoPathing = false;
-            (void)out([&] { Notify(OnAutoPathingEnd); });
+            (void)out([&] { engine::CallField(OnAutoPathingEnd); });
             return false;
         }
         bool needJump = CheckNeedJump(c[i], c[i + 1]);
@@ -149,10 +149,10 @@ engine::Routine MoveController::AutoPathingCo(std::shared_ptr<engine::NavMeshPat
             // fires its event, and the next step cannot fire it again.
             float before = totalDistance, after = totalDistance + sinceCount;
             if (hasRush && before < startDistance && startDistance <= after && OnAutoPathingStartRush &&
-                !out([&] { Notify(OnAutoPathingStartRush); }))
+                !out([&] { engine::CallField(OnAutoPathingStartRush); }))
                 return false;
             if (hasRush && before < totalEndDistance && totalEndDistance <= after && OnAutoPathingEndRush &&
-                !out([&] { Notify(OnAutoPathingEndRush); }))
+                !out([&] { engine::CallField(OnAutoPathingEndRush); }))
                 return false;
             totalDistance = after;
             sinceCount = 0;
@@ -229,7 +229,7 @@ void MoveController::StopPathing(bool changeStatus) {
     // The route is over from here; a listener of the end event that starts another move (or stops
     // this one, or destroys the character) takes over, and nothing below runs.
     const engine::RunSerial::Ticket ticket = _movingSerial.Begin();
-    if (!engine::CallOut(this, _movingSerial, ticket, [&] { Notify(OnAutoPathingEnd); })) return;
+    if (!engine::CallOut(this, _movingSerial, ticket, [&] { engine::CallField(OnAutoPathingEnd); })) return;
     StopMovingCoroutine();
     if (changeStatus) {
         int next = _status == MovingStatus::RideRun ? MovingStatus::RideIdle : MovingStatus::Idle;
@@ -268,7 +268,7 @@ engine::Routine MoveController::AutoPathingWithFlyCo(Vector3 destination, engine
         float wait = player ? player->StopJump() : 0.0f;
         co_await engine::WaitForSeconds{wait};
         _isAutoPathing = false;
-        Notify(OnAutoPathingEnd);
+        engine::CallField(OnAutoPathingEnd);
         co_return;
     }
 }

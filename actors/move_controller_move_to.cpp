@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "actors/move_controller.h"
-#include "actors/notify.h"
+#include "engine/core/call_out.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
@@ -231,7 +231,7 @@ engine::Routine MoveController::MoveToPointCo(Vector3 target, float direction, f
         if (!timed) tr->SetPosition(target);
         tr->SetRotation(Quaternion::Euler(0, direction, 0));
         co_await engine::NextFrame{};
-        Notify(OnMovingCoroutineEnd, usedTime);
+        engine::CallField(OnMovingCoroutineEnd, usedTime);
         co_return;
     }
     const int startFrame = engine::Time::frameCount();
@@ -328,7 +328,7 @@ engine::Routine MoveController::MoveToPointCo(Vector3 target, float direction, f
     _isMovingToPoint = false;
     // The end is the scripts' cue for the next move (which replaces this one) or for removing the
     // character: the prediction runs only for a move still alive and current.
-    if (!engine::CallOut(this, _movingSerial, run, [&] { Notify(OnMovingCoroutineEnd, usedTime); })) co_return;
+    if (!engine::CallOut(this, _movingSerial, run, [&] { engine::CallField(OnMovingCoroutineEnd, usedTime); })) co_return;
     if (predictTime < engine::Mathf::Epsilon || !_moveWithLine || _pauseMoveToPoint) co_return;
     float predictStep = xzSpeed * (engine::Time::deltaTime() - usedTime);
     _nextPos = tr->position();

@@ -11,7 +11,6 @@
 #include "actors/hero_input_controller.h"
 #include "actors/move_controller_with_agent.h"
 #include "actors/moving_status.h"
-#include "actors/notify.h"
 #include "engine/core/call_out.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -250,7 +249,7 @@ bool PlayerController::UpdateRun() {
         // Half-open, as in auto-pathing: a count that lands exactly on the distance raises the
         // notice in that frame and not again in the next.
         if (_deltaRun < _startRushDistance && _startRushDistance <= _deltaRun + step && OnStartRush &&
-            !engine::CallOut(this, [&] { Notify(OnStartRush); }))
+            !engine::CallOut(this, [&] { engine::CallField(OnStartRush); }))
             return false;
         _deltaRun += step;
     }
@@ -326,7 +325,7 @@ void PlayerController::UpdatePosition() {
         const float during = mc->MoveTime();
         mc->SetMoveTime(0);
         _lastPos = p;
-        Notify(OnPositionChanged, p, old, transform()->eulerAngles().y, during);
+        engine::CallField(OnPositionChanged, p, old, transform()->eulerAngles().y, during);
     }
 }
 
@@ -373,7 +372,7 @@ bool PlayerController::StartJump() {
 }
 
 bool PlayerController::DropToEdge(const Vector3& p) {
-    return engine::CallOut(this, [&] { Notify(OnDropToEdge, p); });
+    return engine::CallOut(this, [&] { engine::CallField(OnDropToEdge, p); });
 }
 
 bool PlayerController::UpdateJump() {
@@ -543,7 +542,7 @@ bool PlayerController::CheckSwim() {
     const int s = Status();
     if (s != MovingStatus::SwimRun && s != MovingStatus::SwimIdle) {
         if (CheckIsInWater() && OnChangeToSwim)
-            return engine::CallOut(this, [&] { Notify(OnChangeToSwim, _currentWaterHeight - _waterHeight); });
+            return engine::CallOut(this, [&] { engine::CallField(OnChangeToSwim, _currentWaterHeight - _waterHeight); });
         return true;
     }
     if (CheckIsInWater()) return true;

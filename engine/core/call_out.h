@@ -53,14 +53,16 @@ template <class F>
     return ctl->alive && serial.Current(ticket);
 }
 
-// Calls a callback field (a std::function a script sets) through a copy: a callback that sets
-// the field again while it runs, as a script replacing its own handler does, keeps its closure
-// alive until it returns. An empty field is not called.
+// Calls a callback field (a std::function a script sets) through copies of the callable and of
+// the arguments: a callback that sets the field again while it runs (a script replacing its own
+// handler), or that destroys the raiser and every member an argument could refer to, never
+// frees what the running call reads. An empty field is not called. The raiser still checks its
+// own liveness afterwards (CallOut).
 template <class Fn, class... A>
-void CallField(const Fn& field, A&&... args) {
+void CallField(const Fn& field, A... args) {
     if (!field) return;
     const Fn running = field;
-    running(std::forward<A>(args)...);
+    running(args...);
 }
 
 }  // namespace engine
