@@ -127,10 +127,6 @@ class alignas(64) ActionInstant {
     virtual bool IsInterval() const { return false; }
     // The class name without namespace ("ActionMoveTo"), as templates and scripts know it.
     virtual const char* ClassName() const { return "ActionInstant"; }
-    // The action a step of this one goes on to (a composite's running child, once started), or
-    // null: the actor follows it to ask for a tree's memory ahead of its update. Reads only; the
-    // child lives as long as this action holds it.
-    const ActionInstant* StepChild() const { return stepChild_; }
     void SetActor(Actor* actor);
     Actor* actor() const;
 
@@ -164,7 +160,7 @@ class alignas(64) ActionInstant {
     // Copies the locks and the duration into a clone.
     void CopyBaseTo(ActionInstant& other) const;
 
-    // The link a step goes on to; composites keep it (see StepChild).
+    // The link a step goes on to; composites keep it (see StepPath).
     ActionInstant* StepLink() const { return stepChild_; }
     void SetStepLink(ActionInstant* child) {
         if (stepChild_ != child) ChangedStepWay();

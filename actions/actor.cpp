@@ -17,37 +17,6 @@ void MethodHolder::Run(const std::any&) {
 Actor::Actor() {
     // The late pass has work only in frames that attached an action or saw one end.
     SetLateUpdateOnRequest();
-    static const bool hinted = (engine::World::SetUpdatePrefetchHint(typeid(Actor), &Actor::PrefetchUpdate), true);
-    (void)hinted;
-}
-
-void Actor::PrefetchUpdate(const engine::Component* component) {
-    const auto* self = static_cast<const Actor*>(component);
-    const std::uintptr_t* links = self->hintedLinks_;
-    if (!links[0]) return;  // nothing listed at the last update
-    __builtin_prefetch(self->actions.data());
-    // A composite's step reads its first line, the leaf's its first three (see the layout notes
-    // of ActionInstant); the last link noted is the leaf.
-    const char* leaf = nullptr;
-    for (int k = 0; k < kHintedLinks && links[k]; ++k) {
-        leaf = reinterpret_cast<const char*>(links[k]);
-        __builtin_prefetch(leaf, 1);
-    }
-    // The first link, a composite, steps along the path it keeps in its own first fields (the
-    // third line: StepPath) and goes straight to the leaf; a leaf there reads that line anyway.
-    __builtin_prefetch(reinterpret_cast<const char*>(links[0]) + 128, 1);
-    __builtin_prefetch(leaf + 64, 1);
-    __builtin_prefetch(leaf + 128, 1);
-    // A part's control block, and the bytes from its component fields through its type's first
-    // 40 (what the setters the actions call read and write): two lines of a 16-byte aligned
-    // object.
-    for (int k = 0; k < kHintedParts; ++k) {
-        const char* object = reinterpret_cast<const char*>(self->hintedParts_[2 * k + 1]);
-        if (!object) continue;
-        __builtin_prefetch(reinterpret_cast<const char*>(self->hintedParts_[2 * k]));
-        __builtin_prefetch(object + 64, 1);
-        __builtin_prefetch(object + 136, 1);
-    }
 }
 
 Actor::~Actor() = default;
@@ -129,12 +98,6 @@ void Actor::Update() {
             actionsToDelete.push_back(actions[i]);
             RequestLateUpdate();
         }
-    }
-    // The path the next step takes, read now while the tree is in cache.
-    const ActionInstant* link = n ? actions.front().get() : nullptr;
-    for (std::uintptr_t& slot : hintedLinks_) {
-        slot = reinterpret_cast<std::uintptr_t>(link);
-        if (link) link = link->StepChild();
     }
 }
 

@@ -83,24 +83,13 @@ class TypedMethodHolder : public MethodHolder {
 class Actor : public engine::Component {
   protected:
     // Declared first, right after the component's own fields: these are what the per-frame
-    // passes read, so over many actors they share the lines the frame loop already fetched.
+    // passes read, so they sit together.
   private:
     bool paused = false;
     bool running = false;
 
   protected:
     std::vector<ActionPtr> actions;
-
-  private:
-    // What the next frame's step reads, for PrefetchUpdate: the running path of the first
-    // listed action (taken by each Update) and the control blocks and objects of the parts the
-    // actions change (the transform, the interface rectangle and the interaction group, taken at
-    // Awake). Plain numbers, because they are only ever prefetched, never read through: one gone
-    // stale (a tree changed, a part destroyed) costs a wasted fetch and nothing else.
-    static constexpr int kHintedLinks = 3;
-    static constexpr int kHintedParts = 3;
-    std::uintptr_t hintedLinks_[kHintedLinks] = {};
-    std::uintptr_t hintedParts_[2 * kHintedParts] = {};
 
   protected:
     std::vector<ActionPtr> actionsToDelete;
@@ -159,9 +148,6 @@ class Actor : public engine::Component {
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
-    // The frame loop's update hint: asks for the list, the first listed action's running path
-    // and the parts the actions change, as the last Update and Awake found them.
-    static void PrefetchUpdate(const engine::Component* component);
 
   protected:
     std::map<std::string, std::unique_ptr<MethodHolder>, std::less<>> methodsCache;
@@ -170,8 +156,6 @@ class Actor : public engine::Component {
   private:
     // Takes the interface parts (image, label, interaction group, adding the group if missing).
     void TakeInterfaceComponents();
-    // Notes the addresses of the parts the actions change, for PrefetchUpdate.
-    void NoteHintedParts();
     void InsertUnique(const std::string& key, std::unique_ptr<MethodHolder> holder);
 
     ActionPtr cachedAction;

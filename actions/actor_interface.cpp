@@ -4,7 +4,6 @@
 #include "actions/actor.h"
 
 #include <algorithm>
-#include <iterator>
 #include "actions/transform_actions.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas_group.h"
@@ -20,15 +19,6 @@ void Actor::TakeInterfaceComponents() {
     engine::CanvasGroup* group = GetComponent<engine::CanvasGroup>();
     if (!group) group = gameObject()->AddComponent<engine::CanvasGroup>();
     mInteractionGroup = group;
-    NoteHintedParts();
-}
-
-void Actor::NoteHintedParts() {
-    const engine::Ref<engine::RectTransform> rect(GetComponent<engine::RectTransform>());
-    const std::uintptr_t parts[] = {transformCached.controlAddress(), transformCached.objectAddress(),
-                                    rect.controlAddress(),            rect.objectAddress(),
-                                    mInteractionGroup.controlAddress(), mInteractionGroup.objectAddress()};
-    std::copy(std::begin(parts), std::end(parts), hintedParts_);
 }
 
 float Actor::GetAlpha() const {

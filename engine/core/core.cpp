@@ -548,11 +548,8 @@ void MergePending() {
                      [](const ComponentEntry& a, const ComponentEntry& b) { return a.order < b.order; });
     std::vector<PhaseEntry> batch;
     batch.reserve(pending.size());
-    for (const ComponentEntry& e : pending) {
-        auto hint = s.updateHints.find(std::type_index(typeid(*e.component)));
-        batch.push_back({e.component, e.control.get(), e.component->gameObject(),
-                         hint == s.updateHints.end() ? nullptr : hint->second, e.seq, e.order, e.lateCell});
-    }
+    for (const ComponentEntry& e : pending)
+        batch.push_back({e.component, e.control.get(), e.component->gameObject(), e.seq, e.order, e.lateCell});
     auto has = [](std::uint8_t callback) {
         return [callback](const PhaseEntry& e) { return (WorldAccess::FrameCallbacks(e.component) & callback) != 0; };
     };
@@ -578,19 +575,13 @@ void MergePending() {
 // only in MergePending, never during a phase.
 //
 // Each entry's control block, component and game object are separate allocations, so over many
-// components the walk waits on memory, not on the calls: it asks for them ahead, and in the
-// update phase runs the types' hints for the entries further on (see SetUpdatePrefetchHint); a
-// hint runs only for an entry whose block is still alive, as a destroyed component is freed.
-template <bool kHints, class F>
+// components the walk waits on memory, not on the calls: it asks for an entry's memory a few
+// entries before it gets there.
+template <class F>
 void ForEachRunnable(const std::vector<PhaseEntry>& list, const char* what, F&& call) {
-    constexpr std::size_t kAhead = kHints ? World::kUpdatePrefetchAhead : 2;
-    constexpr std::size_t kHintLead = World::kUpdateHintLead;
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i + kAhead < list.size()) WorldAccess::Prefetch(list[i + kAhead]);  // the last few go without
-        if (kHints && i + kHintLead < list.size()) {
-            const PhaseEntry& ahead = list[i + kHintLead];
-            if (ahead.hint && ahead.control->alive) ahead.hint(ahead.component);
-        }
         const PhaseEntry& e = list[i];
         if (!e.control->alive) continue;
         Component* c = e.component;
@@ -625,7 +616,6 @@ void RunLatePhase() {
         const bool haveRequest = merging && j < onRequest.size();
         if (!haveEvery && !haveRequest) break;
         const bool fromEvery = haveEvery && (!haveRequest || FrameOrderBefore(every[i], onRequest[j]));
-        if (fromEvery && i + 2 < every.size()) WorldAccess::Prefetch(every[i + 2]);
         passed = fromEvery ? every[i++] : onRequest[j++];
         last = &passed;
         if (!fromEvery && !s.lateCells[passed.lateCell]) continue;
@@ -691,15 +681,11 @@ void World::RunPendingStarts() {
     }
 }
 
-void World::SetUpdatePrefetchHint(const std::type_info& type, PrefetchHint hint) {
-    State().updateHints[std::type_index(type)] = hint;
-}
-
 void World::RunFixedUpdate() {
-    ForEachRunnable<false>(State().fixedUpdates, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    ForEachRunnable(State().fixedUpdates, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
 }
 void World::RunUpdate() {
-    ForEachRunnable<true>(State().updates, "Update", [](Component* c) { c->Update(); });
+    ForEachRunnable(State().updates, "Update", [](Component* c) { c->Update(); });
 }
 void World::RunLateUpdate() {
     RunLatePhase();

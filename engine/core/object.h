@@ -87,11 +87,6 @@ class Ref {
     explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
 
-    // Where a read through this handle goes (its control block, the object), for code that asks
-    // for memory ahead of use. Only ever to be prefetched, never read through: either may be gone.
-    std::uintptr_t controlAddress() const { return reinterpret_cast<std::uintptr_t>(ctl_.get()); }
-    std::uintptr_t objectAddress() const { return reinterpret_cast<std::uintptr_t>(ptr_); }
-
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }

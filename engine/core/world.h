@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -66,19 +65,6 @@ class World {
     static void SendApplicationFocus(bool focused);
     static void SendApplicationQuit();
     static void SendLowMemory();
-
-    // Memory hints for the update phase. Over many components the phase waits on memory, and a
-    // type whose Update reads objects of its own (a tree it steps, the components it changes)
-    // can ask for them ahead: the phase asks for each entry's control block, object and the
-    // component's first lines kUpdatePrefetchAhead entries ahead of the one it runs, and calls
-    // hint(c) for the live component c that is kUpdateHintLead entries ahead, when c's own
-    // lines have had time to arrive. A hint reads only the component's own fields, calls
-    // nothing that changes state, and only prefetches. Set per exact type; components merged
-    // into the phases afterwards use it.
-    static constexpr int kUpdatePrefetchAhead = 10;
-    static constexpr int kUpdateHintLead = 5;
-    using PrefetchHint = void (*)(const Component* component);
-    static void SetUpdatePrefetchHint(const std::type_info& type, PrefetchHint hint);
 
     // Frame phases, driven by the loop.
     static void RunPendingStarts();

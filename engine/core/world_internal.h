@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -26,12 +25,11 @@ struct ComponentEntry {
 // is owned by the component's entry in WorldState::components, which leaves no earlier than
 // these (every sweep drops dead entries from all lists at once), so the raw pointer stays valid.
 // The component's game object rides along (a component never changes object) so that a walk
-// can ask for its memory ahead without reading the component first.
+// can ask for its flag ahead without reading the component first.
 struct PhaseEntry {
     Component* component;
     const detail::ObjectControl* control;
     const GameObject* object;
-    World::PrefetchHint hint;  // the type's update hint, or null
     std::uint64_t seq;
     int order;
     // A late-on-request component's flag in WorldState::lateCells (0: called every frame): the
@@ -76,7 +74,6 @@ struct WorldState {
     std::unordered_map<SceneHandle, RootList> roots;
     std::size_t holes = 0;  // null entries in objects/owned, left by destroyed objects
     std::vector<std::pair<World::SubscriptionId, std::function<void()>>> lowMemory;
-    std::unordered_map<std::type_index, World::PrefetchHint> updateHints;  // kept across resets
     World::SubscriptionId nextSubscription = 1;
     bool resetting = false;
 };
@@ -118,17 +115,16 @@ struct WorldAccess {
         const GameObject* go = c->gameObject_;
         return c->started_ && c->enabled_ && !c->destroying_ && go && go->activeInHierarchy_;
     }
-    // Asks for the lines a phase walk reads of an entry: the control block, the component's
-    // first four lines (its vtable pointer, its own fields and the first fields of its type,
-    // which an update hint reads) and the object's flag. A prefetch never faults, so an entry
-    // that died meanwhile costs nothing but the fetch.
+    // Asks for what a phase walk reads of an entry before its call: the control block, the
+    // component's own fields (from its vtable pointer through the last flag the walk tests), the
+    // first fields of its type (which its callback reads first) and the object's flag. A prefetch
+    // never faults, so an entry that died meanwhile costs nothing but the fetch.
     static void Prefetch(const PhaseEntry& e) {
-        const char* c = reinterpret_cast<const char*>(e.component);
+        const Component* c = e.component;
         __builtin_prefetch(e.control);
         __builtin_prefetch(c);
-        __builtin_prefetch(c + 64);
-        __builtin_prefetch(c + 128);
-        __builtin_prefetch(c + 192);
+        __builtin_prefetch(&c->destroying_);
+        __builtin_prefetch(reinterpret_cast<const char*>(c) + sizeof(Component));
         if (e.object) __builtin_prefetch(&e.object->activeInHierarchy_);
     }
     static std::uint8_t FrameCallbacks(const Component* c) { return c->frameCallbacks_; }

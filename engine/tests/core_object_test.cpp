@@ -507,66 +507,39 @@ TEST(CoreHandle, InstanceIdsAreUniqueAndRefsOutliveObjects) {
 
 }  // namespace
 
-// The update phase runs a type's memory hint for the live components ahead of the one it calls:
-// once each, before that component's Update, never once the component is destroyed; the calls
-// themselves keep their frame order.
-namespace hinted {
-std::vector<std::string> g_log;
-struct Hinted : Component {
+// A component destroyed by an earlier Update of the same phase is not called; the others keep
+// their frame order and are each called once.
+namespace doomed {
+std::vector<int> g_log;
+struct Logged : Component {
     int id = 0;
     std::function<void()> onUpdate;
     void Update() override {
-        g_log.push_back("u" + std::to_string(id));
+        g_log.push_back(id);
         if (onUpdate) onUpdate();
     }
 };
-void Hint(const Component* c) {
-    // Reads the component, as a real hint does: a freed one is caught by the sanitizer.
-    g_log.push_back("h" + std::to_string(static_cast<const Hinted*>(c)->id));
-}
-}  // namespace hinted
+}  // namespace doomed
 
-TEST_F(CoreTest, UpdateHintsRunAheadForLiveComponentsOnly) {
-    using hinted::g_log;
-    using hinted::Hinted;
-    engine::World::SetUpdatePrefetchHint(typeid(Hinted), &hinted::Hint);
+TEST_F(CoreTest, UpdateSkipsComponentDestroyedEarlierInThePhase) {
+    using doomed::g_log;
+    using doomed::Logged;
     constexpr int kCount = 30;
-    constexpr int kLead = engine::World::kUpdateHintLead;
-    // The killer runs before the doomed one's hint would: that hint must not run at all.
     constexpr int kKiller = 5;
-    constexpr int kDoomed = kKiller + kLead + 2;
-    static_assert(kDoomed < kCount);
-    std::vector<Hinted*> list;
+    constexpr int kDoomed = 12;
+    std::vector<Logged*> list;
     for (int i = 0; i < kCount; ++i) {
-        list.push_back(GameObject::Create("h")->AddComponent<Hinted>());
+        list.push_back(GameObject::Create("h")->AddComponent<Logged>());
         list.back()->id = i;
     }
     StepFrames(1);
-    Hinted* doomed = list[kDoomed];
-    list[kKiller]->onUpdate = [doomed] { Object::DestroyImmediate(doomed->gameObject()); };
+    Logged* victim = list[kDoomed];
+    list[kKiller]->onUpdate = [victim] { Object::DestroyImmediate(victim->gameObject()); };
     g_log.clear();
     StepFrames(1);
-    engine::World::SetUpdatePrefetchHint(typeid(Hinted), nullptr);
 
-    auto at = [](const std::string& event) {
-        return std::find(g_log.begin(), g_log.end(), event) - g_log.begin();
-    };
-    std::vector<std::string> updates;
-    for (const auto& e : g_log)
-        if (e[0] == 'u') updates.push_back(e);
-    std::vector<std::string> expected;
+    std::vector<int> expected;
     for (int i = 0; i < kCount; ++i)
-        if (i != kDoomed) expected.push_back("u" + std::to_string(i));
-    EXPECT_EQ(updates, expected);
-
-    // Every live component at least the lead from the front is hinted once, before its update.
-    for (int id = kLead; id < kCount; ++id) {
-        const std::string h = "h" + std::to_string(id);
-        if (id == kDoomed) {
-            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), h), 0);
-            continue;
-        }
-        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), h), 1) << h;
-        EXPECT_LT(at(h), at("u" + std::to_string(id - kLead))) << h;  // a lead ahead
-    }
+        if (i != kDoomed) expected.push_back(i);
+    EXPECT_EQ(g_log, expected);
 }
