@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "actors/camera_zoom.h"
+#include "actors/scene_layer.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/loop/routine.h"
@@ -30,7 +31,6 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui_event.h"
 #include "platform/camera_zoom_source.h"
-#include "world/scene_layer.h"
 
 namespace engine {
 class Camera;

@@ -18,12 +18,12 @@
 //  5. The stick named by joystickControl when the hub wakes drives the joystick entry points until
 //     the hub is destroyed; the hub then leaves no listener on a stick that outlives it.
 
+#include "actors/scene_tap_source.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/input/touch.h"
 #include "engine/math/math.h"
 #include "engine/ui/ui_event.h"
-#include "world/scene_tap_source.h"
 
 namespace QM {
 

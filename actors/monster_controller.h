@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/material.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/color.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 
 namespace QM {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/material.h"
 #include "engine/core/core.h"
-#include "engine/render/material.h"
 
 namespace QM {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/material.h"
 #include "engine/core/core.h"
 #include "engine/math/color.h"
-#include "engine/render/material.h"
 #include "engine/render/texture_2d.h"
 
 namespace QM {

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
-#include "engine/render/material.h"
 #include "world/scene_setting_manager.h"
 
 namespace QM {

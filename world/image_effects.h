@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/material.h"
 #include "engine/core/component.h"
 #include "engine/loop/routine.h"
-#include "engine/render/material.h"
 #include "engine/render/render_texture.h"
 #include "world/multicast.h"
 

@@ -4,11 +4,11 @@
 #include <limits>
 #include <random>
 
+#include "engine/assets/material.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/loop/time.h"
 #include "engine/math/mathf.h"
-#include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "resources/resources_manager.h"
 

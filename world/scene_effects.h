@@ -19,10 +19,10 @@
 
 #include "engine/anim/animation_curve.h"
 #include "engine/anim/particles.h"
+#include "engine/assets/material.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
-#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/scenes/scene_manager.h"

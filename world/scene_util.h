@@ -16,11 +16,11 @@
 #include <functional>
 #include <string>
 
+#include "actors/scene_tap_source.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/scenes/scene_manager.h"
-#include "world/scene_tap_source.h"
 
 namespace QM {
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/material.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "world/tile_manager.h"
 

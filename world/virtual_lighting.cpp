@@ -1,10 +1,10 @@
 #include "world/virtual_lighting.h"
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/light.h"
 #include "engine/render/light_probes.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "world/scene_setting_manager.h"

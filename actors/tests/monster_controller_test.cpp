@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "actors/monster_controller.h"
+#include "engine/assets/material.h"
 #include "engine/core/core.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"

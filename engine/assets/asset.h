@@ -22,7 +22,7 @@
 
 #include "engine/math/color.h"
 
-#include "engine/ui/text_generator.h"
+#include "engine/assets/font.h"
 
 namespace engine {
 
@@ -137,7 +137,7 @@ class Sprite : public Asset {
     SpriteRect rect_;
 };
 
-class Material;  // engine/render/material.h
+class Material;  // engine/assets/material.h
 
 // A dynamic font asset: the text generator's metrics plus the glyph texture that characters are
 // requested into.
@@ -170,4 +170,4 @@ std::string AssetObjectName(std::string_view path);
 
 // Materials belong to the rendering state but are assets too; every includer of the asset kinds
 // sees the full type.
-#include "engine/render/material.h"
+#include "engine/assets/material.h"

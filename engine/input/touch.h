@@ -14,6 +14,9 @@
 //     or together (each update), and the pinch end once one of them lifts. Listeners may add or
 //     remove listeners while being called.
 //  4. Nothing here allocates per frame once the finger and listener lists have grown.
+//
+// input and ui include each other: the on-screen controls here take the toolkit's rectangles and
+// events, and the toolkit's key events carry the key codes of input.h and register the controls.
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,6 @@
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
-#include "engine/ui/canvas.h"
 
 namespace engine {
 
@@ -147,8 +146,16 @@ Matrix4x4 Camera::GetGPUProjectionMatrix(const Matrix4x4& projection, bool /*ren
     return projection;
 }
 
+namespace {
+Camera::PreRenderHook g_preRender = nullptr;
+}  // namespace
+
+void Camera::SetPreRenderHook(PreRenderHook hook) {
+    g_preRender = hook;
+}
+
 void Camera::Render() {
-    Canvas::SendWillRenderCanvases();
+    if (g_preRender) g_preRender();
     ++renderCount_;
     lastRender_.clear();
     for (Renderer* r : World::FindObjectsOfType<Renderer>()) {

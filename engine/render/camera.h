@@ -105,9 +105,14 @@ class Camera final : public Component {
         int layer = 0;
         std::string shader;
     };
-    // Renders once now: runs the toolkit's pre-render canvas callbacks, then draws (records)
-    // every active, enabled renderer on a layer of cullingMask, in object creation order.
+    // Renders once now: runs the pre-render hook (the interface toolkit's canvas callbacks), then
+    // draws (records) every active, enabled renderer on a layer of cullingMask, in object creation
+    // order.
     void Render();
+    // What every render runs first. The toolkit, which draws through cameras, sets it once its
+    // canvas callbacks exist; none before.
+    using PreRenderHook = void (*)();
+    static void SetPreRenderHook(PreRenderHook hook);
     const std::vector<Drawn>& lastRender() const { return lastRender_; }
     int renderCount() const { return renderCount_; }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/loop/loop.h"
 #include "engine/render/camera.h"
-#include "engine/render/material.h"
 
 namespace engine {
 

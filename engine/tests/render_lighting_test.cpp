@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/light_probes.h"
-#include "engine/render/material.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"

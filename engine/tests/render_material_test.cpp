@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "testing/engine_test.h"

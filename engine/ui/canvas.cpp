@@ -35,6 +35,7 @@ Canvas::WillRenderCanvases& Canvas::willRenderCanvases() {
     static WillRenderCanvases* list = [] {
         auto* made = new WillRenderCanvases();
         Loop::AddResetHook([made] { made->clear(); });
+        Camera::SetPreRenderHook(&Canvas::SendWillRenderCanvases);
         return made;
     }();
     return *list;

@@ -7,14 +7,6 @@
 
 namespace engine {
 
-bool Font::HasCharacter(char16_t c) const {
-    if (glyphRanges.empty()) return true;
-    for (const auto& [lo, hi] : glyphRanges) {
-        if (c >= lo && c <= hi) return true;
-    }
-    return false;
-}
-
 namespace {
 
 bool StartsWith(std::u16string_view text, std::size_t pos, std::u16string_view prefix) {

@@ -25,7 +25,7 @@ status=0
 for target in cdb_reader cdb_make lzma bundle_index chat_markup manifest version_answer frame_decoder; do
   bin="$out/${target}_fuzz"
   src=host/fuzz/${target}_fuzz.cpp
-  for dir in engine resources net; do
+  for dir in engine resources net ui; do
     [[ -f "$src" ]] || src=$dir/fuzz/${target}_fuzz.cpp
   done
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$src" "${objs[@]}" "${libs[@]}" -o "$bin"

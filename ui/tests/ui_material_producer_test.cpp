@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/render/material.h"
 #include "resources/tests/store_fixture.h"
 #include "world/scene_setting_manager.h"
 #include "world/weather.h"

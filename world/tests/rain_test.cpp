@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/application.h"
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
-#include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "testing/engine_test.h"
 #include "testing/log_capture.h"

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actors/scene_tap_source.h"
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/render/shader.h"
@@ -24,7 +25,6 @@
 #include "world/audio_object.h"
 #include "world/big_world_manager.h"
 #include "world/scene_setting_manager.h"
-#include "world/scene_tap_source.h"
 #include "world/scene_util.h"
 #include "world/tests/reentry_sweep_rows.h"
 #include "world/tile_manager.h"

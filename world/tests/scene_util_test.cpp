@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/scene_layer.h"
 #include "engine/loop/time.h"
 #include "testing/log_capture.h"
-#include "world/scene_layer.h"
 #include "world/tests/world_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/material.h"
 #include "engine/render/light.h"
 #include "engine/render/light_probes.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "world/scene_setting_manager.h"

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "engine/anim/animation_curve.h"
-#include "engine/assets/asset_bundle.h"
-#include "engine/scenes/scene_manager.h"
-#include "engine/timeline/timeline.h"
 #include "engine/anim/animator.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/material.h"
 #include "engine/audio/audio.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
 #include "engine/nav/nav.h"
 #include "engine/net/tcp_socket.h"
 #include "engine/physics/physics.h"
-#include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/scenes/scene_manager.h"
+#include "engine/timeline/timeline.h"
 #include "script/bindings/engine/engine_classes.h"
 #include "script/bindings/wrap.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/material.h"
+#include "engine/assets/material.h"
 
 namespace engine {
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the scene utilities use of the main input controller: its scene-tap event (screen pixels),
-// and the name of the touch-input canvas that carries it. Header only, so that the character
-// subsystem's input controller (below this folder in the build order) can implement it without
-// linking the world library.
+// and the name of the touch-input canvas that carries it. Kept apart from the controller so that
+// the world's scene utilities depend on this small interface only.
 
 #include <cstdint>
 #include <functional>
