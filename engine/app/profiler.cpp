@@ -2,8 +2,6 @@
 
 #include <malloc.h>
 
-#include "engine/lua/state.h"
-
 namespace engine {
 
 std::int64_t Profiler::GetTotalAllocatedMemoryLong() {
@@ -11,8 +9,16 @@ std::int64_t Profiler::GetTotalAllocatedMemoryLong() {
     return static_cast<std::int64_t>(mi.uordblks) + static_cast<std::int64_t>(mi.hblkhd);
 }
 
+namespace {
+std::int64_t (*gHeapSource)() = nullptr;
+}  // namespace
+
 std::int64_t GC::GetTotalMemory() {
-    return static_cast<std::int64_t>(lua::LuaState::TotalHeapBytes());
+    return gHeapSource != nullptr ? gHeapSource() : 0;
+}
+
+void GC::SetHeapSource(std::int64_t (*source)()) {
+    gHeapSource = source;
 }
 
 }  // namespace engine

@@ -17,8 +17,11 @@ class Profiler {
 
 class GC {
   public:
-    // Bytes held by the garbage-collected heaps (the live Lua states), read without collecting.
+    // Bytes held by the garbage-collected heaps (the live Lua states), read without collecting;
+    // 0 until the script runtime hands its source over.
     static std::int64_t GetTotalMemory();
+    // Set by the script runtime (engine/lua), which sits above this area.
+    static void SetHeapSource(std::int64_t (*source)());
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/app/profiler.h"
 #include "engine/log/log.h"
 #include "engine/lua/registry.h"
 #include "engine/lua/script_env.h"
@@ -42,6 +43,7 @@ std::size_t LuaState::TotalHeapBytes() {
 }
 
 LuaState::LuaState() : handle_(std::make_shared<StateHandle>()) {
+    engine::GC::SetHeapSource([] { return static_cast<std::int64_t>(TotalHeapBytes()); });
     L_ = luaL_newstate();
     if (L_ == nullptr) throw std::bad_alloc();
     LiveStates().push_back(this);
